@@ -1,0 +1,134 @@
+// The hub server: HTTP requests through the routing table, and a WebSocket
+// on the same port (base address, no path) that pushes events to clients.
+
+import http from 'node:http';
+import { WebSocket, WebSocketServer } from 'ws';
+import { authenticate, createSessions } from './auth.js';
+import { createDemoData } from './demo.js';
+import { HttpError, readJsonObject, sendJson } from './http_json.js';
+import { createRoutes } from './routes.js';
+import { checkSettings } from './settings.js';
+import { openStore } from './store.js';
+
+const consoleLog = { info: console.log, error: console.error };
+
+// '/api/auth/approve/:id' -> matcher giving { id } for '/api/auth/approve/7'.
+function compilePath(path) {
+  const parts = path.split('/');
+  return (requestPath) => {
+    const given = requestPath.split('/');
+    if (given.length !== parts.length) return null;
+    const params = {};
+    for (let i = 0; i < parts.length; i++) {
+      if (parts[i].startsWith(':')) {
+        if (!/^[1-9]\d{0,14}$/.test(given[i])) return { invalidId: given[i] };
+        params[parts[i].slice(1)] = Number(given[i]);
+      } else if (parts[i] !== given[i]) {
+        return null;
+      }
+    }
+    return { params };
+  };
+}
+
+function createRouter(routes, { sessions, store, log }) {
+  const table = routes.map((r) => ({ ...r, match: compilePath(r.path) }));
+
+  async function handle(req, path, query) {
+    const matching = table.map((r) => ({ route: r, found: r.match(path) })).filter((m) => m.found);
+    if (matching.length === 0) throw new HttpError(404, `No such endpoint: ${path}`);
+    const hit = matching.find((m) => m.route.method === req.method);
+    if (!hit) {
+      const allowed = [...new Set(matching.map((m) => m.route.method))].join(', ');
+      throw new HttpError(405, `${req.method} is not allowed here; use ${allowed}`, { Allow: allowed });
+    }
+    if (hit.found.invalidId !== undefined) {
+      throw new HttpError(400, `Invalid id: ${hit.found.invalidId}`);
+    }
+    const { route } = hit;
+    const auth = route.access === 'public' ? {} : authenticate(req, route.access, sessions, (id) => store.findUser(id));
+    const result = await route.handler({ params: hit.found.params, query, body: () => readJsonObject(req), ...auth });
+    return [route.status ?? 200, result];
+  }
+
+  return async (req, res) => {
+    const started = Date.now();
+    const mark = req.url.indexOf('?');
+    const path = mark === -1 ? req.url : req.url.slice(0, mark);
+    const query = new URLSearchParams(mark === -1 ? '' : req.url.slice(mark + 1));
+    // Method, path and status only: bodies, queries and headers may hold secrets.
+    res.on('finish', () => log.info(`${req.method} ${path} ${res.statusCode} ${Date.now() - started}ms`));
+    try {
+      const [status, body] = await handle(req, path, query);
+      sendJson(res, status, body);
+    } catch (err) {
+      if (err instanceof HttpError) {
+        sendJson(res, err.status, { error: err.message }, err.headers);
+      } else {
+        log.error(`${req.method} ${path} failed: ${err.stack ?? err}`);
+        sendJson(res, 500, { error: 'Internal server error' });
+      }
+    }
+  };
+}
+
+function listen(server, port, host) {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, () => {
+      server.off('error', reject);
+      resolve();
+    });
+  });
+}
+
+// Starts a hub and resolves once it listens. Rejects on bad settings, an
+// unreadable data file, or a port that cannot be taken (err.code EADDRINUSE).
+export async function startHub({ port = 8080, host = '127.0.0.1', dataDir, settings, log = consoleLog }) {
+  checkSettings(settings);
+  const store = await openStore(dataDir, () => createDemoData(settings));
+  const sessions = createSessions();
+  const server = http.createServer();
+  server.on('clientError', (err, socket) => {
+    // Unparseable HTTP: still answer with a JSON error when the socket allows.
+    if (!socket.writable) {
+      socket.destroy();
+      return;
+    }
+    const body = JSON.stringify({ error: 'Malformed HTTP request' });
+    socket.end(
+      'HTTP/1.1 400 Bad Request\r\nContent-Type: application/json; charset=utf-8\r\n' +
+        `Content-Length: ${Buffer.byteLength(body)}\r\nConnection: close\r\n\r\n${body}`,
+    );
+  });
+  await listen(server, port, host);
+
+  // Created after listening, so a listen error is not re-emitted on it.
+  const wss = new WebSocketServer({ server, path: '/', maxPayload: 64 * 1024 });
+  wss.on('error', (err) => log.error(`WebSocket server error: ${err.message}`));
+  wss.on('connection', (socket) => {
+    // What clients send is ignored; a bad frame only closes that socket.
+    socket.on('error', () => socket.terminate());
+  });
+  const broadcast = (event) => {
+    const text = JSON.stringify(event);
+    for (const client of wss.clients) {
+      if (client.readyState === WebSocket.OPEN) client.send(text);
+    }
+  };
+
+  const routes = createRoutes({ store, settings, sessions, broadcast, onlineCount: () => wss.clients.size });
+  server.on('request', createRouter(routes, { sessions, store, log }));
+  store.addLog('hub_started', 'Hub started');
+  store.commit();
+
+  return {
+    port: server.address().port,
+    close() {
+      for (const client of wss.clients) client.terminate();
+      wss.close();
+      server.closeAllConnections();
+      return new Promise((resolve) => server.close(() => resolve()));
+    },
+  };
+}

@@ -1,0 +1,41 @@
+// Entry script: node server_core/src/index.js (from any working directory).
+//
+//   HUB_PORT      port on 127.0.0.1 (default 8080; 0 picks a free one)
+//   HUB_SETTINGS  settings file (default server_core/settings.json)
+//   HUB_DATA_DIR  data folder (default server_core/data)
+
+import { fileURLToPath } from 'node:url';
+import { resolve } from 'node:path';
+import { startHub } from './hub.js';
+import { readSettingsFile } from './settings.js';
+
+const hubRoot = fileURLToPath(new URL('..', import.meta.url));
+
+function portFromEnv(text) {
+  if (text === undefined || text === '') return 8080;
+  const port = /^\d+$/.test(text) ? Number(text) : NaN;
+  if (!(port >= 0 && port <= 65535)) throw new Error(`HUB_PORT must be a port number from 0 to 65535, not "${text}"`);
+  return port;
+}
+
+async function main() {
+  const port = portFromEnv(process.env.HUB_PORT);
+  const settings = readSettingsFile(resolve(process.env.HUB_SETTINGS || resolve(hubRoot, 'settings.json')));
+  const dataDir = resolve(process.env.HUB_DATA_DIR || resolve(hubRoot, 'data'));
+  let hub;
+  try {
+    hub = await startHub({ port, dataDir, settings });
+  } catch (err) {
+    if (err.code === 'EADDRINUSE') throw new Error(`Port ${port} on 127.0.0.1 is already in use; is another hub running?`);
+    throw err;
+  }
+  console.log(`Hub listening on http://127.0.0.1:${hub.port} (data in ${dataDir})`);
+  const stop = () => hub.close().then(() => process.exit(0));
+  process.once('SIGINT', stop);
+  process.once('SIGTERM', stop);
+}
+
+main().catch((err) => {
+  console.error(`Hub failed to start: ${err.message}`);
+  process.exit(1);
+});

@@ -1,0 +1,340 @@
+// The hub's requests: one routing table, one handler per request.
+//
+// A handler gets { params, query, body, user, token } (body() reads the JSON
+// object the request carries) and returns the reply object, or throws an
+// HttpError. Each change is committed to disk before its event goes out.
+
+import { hashPassword, verifyPassword, MIN_PASSWORD_LENGTH, USERNAME_PATTERN } from './auth.js';
+import { compareVersions } from './settings.js';
+import { HttpError, badRequest, countField, textField } from './http_json.js';
+
+const MAX_NAME_LENGTH = 255;
+const DEFAULT_LOG_LIMIT = 100;
+const MAX_LOG_LIMIT = 1000;
+
+// Local time as YYYY-MM-DD HH:MM:SS.
+export function formatTime(ms) {
+  const d = new Date(ms);
+  const p = (n) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())} ${p(d.getHours())}:${p(d.getMinutes())}:${p(d.getSeconds())}`;
+}
+
+function notFound(what, id) {
+  return new HttpError(404, `No ${what} with id ${id}`);
+}
+
+function nameField(body, key) {
+  const value = textField(body, key).trim();
+  if (value === '' || value.length > MAX_NAME_LENGTH) {
+    throw badRequest(`"${key}" must be 1 to ${MAX_NAME_LENGTH} characters`);
+  }
+  return value;
+}
+
+function newPasswordField(body, key) {
+  const value = textField(body, key);
+  if (value.length < MIN_PASSWORD_LENGTH) {
+    throw badRequest(`"${key}" must be at least ${MIN_PASSWORD_LENGTH} characters`);
+  }
+  return value;
+}
+
+export function createRoutes({ store, settings, sessions, broadcast, onlineCount }) {
+  const users = () => store.data.users;
+  const files = () => store.data.files;
+  const displayName = (userId) => store.findUser(userId)?.display_name ?? 'Unknown';
+  const isAdmin = (u) => u.role === 'admin';
+
+  const record = (eventType, description) => {
+    store.addLog(eventType, description);
+    store.commit();
+  };
+
+  const userWithStatus = (id, status) => {
+    const user = store.findUser(id);
+    if (!user) throw notFound('user', id);
+    if (user.status !== status) throw new HttpError(409, `User ${id} is not ${status}`);
+    return user;
+  };
+
+  const fileById = (id) => {
+    const file = files().find((f) => f.id === id);
+    if (!file) throw notFound('file', id);
+    return file;
+  };
+
+  const requireUsb = () => {
+    if (!store.data.usb.connected) throw new HttpError(503, 'USB storage is disconnected');
+  };
+
+  const lockView = (f) => ({
+    file_id: f.id,
+    filename: f.filename,
+    locked_by: f.lock.user_id,
+    locked_by_name: displayName(f.lock.user_id),
+    locked_at: formatTime(f.lock.at),
+    duration_minutes: Math.max(0, Math.floor((Date.now() - f.lock.at) / 60000)),
+  });
+
+  const fileView = (f) => ({
+    id: f.id,
+    filename: f.filename,
+    owner_id: f.owner_id,
+    owner_name: displayName(f.owner_id),
+    file_size: f.file_size,
+    uploaded_at: formatTime(f.uploaded_at),
+    is_locked: f.lock ? 1 : 0,
+  });
+
+  const accountView = (u) => ({ id: u.id, username: u.username, display_name: u.display_name, role: u.role });
+
+  // --- open to everyone ---
+
+  function health() {
+    return {
+      status: 'ok',
+      hubInitialized: users().some(isAdmin),
+      connectedUsers: onlineCount(),
+      inviteCode: settings.inviteCode,
+    };
+  }
+
+  async function login({ body }) {
+    const b = await body();
+    const username = textField(b, 'username');
+    const password = textField(b, 'password');
+    const user = users().find((u) => u.username === username);
+    if (!(await verifyPassword(password, user?.password))) {
+      record('login_failed', `Failed sign-in for @${username}`);
+      throw new HttpError(401, 'Invalid username or password');
+    }
+    if (user.status === 'pending') throw new HttpError(403, 'Your sign-up is still waiting for approval');
+    if (user.status === 'denied') throw new HttpError(403, 'Your sign-up was denied');
+    record('user_login', `${user.display_name} signed in`);
+    return { token: sessions.issue(user.id), user: accountView(user) };
+  }
+
+  async function register({ body }) {
+    const b = await body();
+    const username = textField(b, 'username');
+    if (!USERNAME_PATTERN.test(username)) {
+      throw badRequest('"username" must be 3 to 32 letters, digits, dots, dashes or underscores');
+    }
+    const name = nameField(b, 'displayName');
+    const password = newPasswordField(b, 'password');
+    if (settings.inviteCode !== null && b.inviteCode !== settings.inviteCode) {
+      throw new HttpError(403, 'Invalid invite code');
+    }
+    const hash = await hashPassword(password);
+    // Checked after the wait so two sign-ups cannot take the same name.
+    if (users().some((u) => u.username === username)) {
+      throw new HttpError(409, `The username ${username} is taken`);
+    }
+    const user = {
+      id: store.nextId('user'),
+      username,
+      display_name: name,
+      role: 'user',
+      status: 'pending',
+      password: hash,
+      created_at: Date.now(),
+    };
+    users().push(user);
+    record('user_registered', `${name} (@${username}) signed up`);
+    return { success: true, id: user.id, status: user.status };
+  }
+
+  function checkUpdate({ query }) {
+    const app = query.get('app');
+    const current = query.get('currentVersion');
+    if (!app || !current) throw badRequest('Query parameters "app" and "currentVersion" are required');
+    const order = compareVersions(settings.update.latestVersion, current);
+    if (order === null) throw badRequest('"currentVersion" must be a dotted version such as 1.0.0');
+    if (!settings.update.enabled || app !== 'admin' || order <= 0) return { updateAvailable: false };
+    const { latestVersion, downloadUrl, changelog, isForceUpdate } = settings.update;
+    return { updateAvailable: true, latestVersion, downloadUrl, changelog, isForceUpdate };
+  }
+
+  // --- any signed-in account ---
+
+  async function changePassword({ body, user, token }) {
+    const b = await body();
+    const current = textField(b, 'currentPassword');
+    const next = newPasswordField(b, 'newPassword');
+    if (!(await verifyPassword(current, user.password))) {
+      throw new HttpError(403, 'Current password is incorrect');
+    }
+    user.password = await hashPassword(next);
+    record('password_changed', `${user.display_name} changed their password`);
+    sessions.revokeUser(user.id, token);
+    return { success: true };
+  }
+
+  async function shareFile({ body, user }) {
+    const b = await body();
+    const filename = nameField(b, 'filename');
+    const fileSize = countField(b, 'file_size');
+    requireUsb();
+    const file = {
+      id: store.nextId('file'),
+      filename,
+      owner_id: user.id,
+      file_size: fileSize,
+      uploaded_at: Date.now(),
+      lock: null,
+    };
+    files().push(file);
+    record('file_upload', `${user.display_name} shared ${filename}`);
+    broadcast({ type: 'file_shared', file_id: file.id, filename, owner_name: user.display_name });
+    return { success: true, file: fileView(file) };
+  }
+
+  function lockFile({ params, user }) {
+    requireUsb();
+    const file = fileById(params.id);
+    if (file.lock) {
+      throw new HttpError(409, `${file.filename} is already locked by ${displayName(file.lock.user_id)}`);
+    }
+    file.lock = { user_id: user.id, at: Date.now() };
+    record('file_locked', `${user.display_name} locked ${file.filename}`);
+    return { success: true, lock: lockView(file) };
+  }
+
+  function unlockFile({ params, user }) {
+    requireUsb();
+    const file = fileById(params.id);
+    if (!file.lock) throw new HttpError(409, `${file.filename} is not locked`);
+    if (file.lock.user_id !== user.id) {
+      throw new HttpError(403, `${file.filename} is locked by ${displayName(file.lock.user_id)}`);
+    }
+    file.lock = null;
+    record('file_unlocked', `${user.display_name} unlocked ${file.filename}`);
+    return { success: true };
+  }
+
+  // --- admin only ---
+
+  function listPending() {
+    return {
+      pending: users()
+        .filter((u) => u.status === 'pending')
+        .map((u) => ({ id: u.id, username: u.username, display_name: u.display_name, created_at: formatTime(u.created_at) })),
+    };
+  }
+
+  function listUsers() {
+    return {
+      users: users()
+        .filter((u) => u.status === 'approved')
+        .map((u) => ({
+          ...accountView(u),
+          file_count: files().filter((f) => f.owner_id === u.id).length,
+          created_at: formatTime(u.created_at),
+        })),
+    };
+  }
+
+  function listFiles() {
+    return { files: files().map(fileView) };
+  }
+
+  function listLocks() {
+    return { locks: files().filter((f) => f.lock).map(lockView) };
+  }
+
+  function listLogs({ query }) {
+    const text = query.get('limit') ?? String(DEFAULT_LOG_LIMIT);
+    const limit = /^\d+$/.test(text) ? Number(text) : NaN;
+    if (!(limit >= 1 && limit <= MAX_LOG_LIMIT)) {
+      throw badRequest(`"limit" must be a whole number from 1 to ${MAX_LOG_LIMIT}`);
+    }
+    return {
+      logs: store.data.logs
+        .slice(-limit)
+        .reverse()
+        .map((l) => ({ id: l.id, timestamp: formatTime(l.at), event_type: l.event_type, description: l.description })),
+    };
+  }
+
+  function usbStatus() {
+    const { connected, info } = store.data.usb;
+    return { connected, info: connected ? info : null };
+  }
+
+  function approve({ params }) {
+    const user = userWithStatus(params.id, 'pending');
+    user.status = 'approved';
+    record('user_approved', `Approved ${user.display_name} (@${user.username})`);
+    broadcast({ type: 'user_approved', user_id: user.id, username: user.username });
+    return { success: true };
+  }
+
+  function deny({ params }) {
+    const user = userWithStatus(params.id, 'pending');
+    user.status = 'denied';
+    record('user_denied', `Denied ${user.display_name} (@${user.username})`);
+    return { success: true };
+  }
+
+  function deleteUser({ params }) {
+    const user = store.findUser(params.id);
+    if (!user) throw notFound('user', params.id);
+    if (isAdmin(user)) throw new HttpError(403, 'The admin account cannot be deleted');
+    const data = store.data;
+    data.users = data.users.filter((u) => u !== user);
+    data.files = data.files.filter((f) => f.owner_id !== user.id);
+    for (const f of data.files) if (f.lock?.user_id === user.id) f.lock = null;
+    record('user_deleted', `Deleted ${user.display_name} (@${user.username}) and their files`);
+    sessions.revokeUser(user.id);
+    return { success: true };
+  }
+
+  function breakLock({ params }) {
+    const file = fileById(params.id);
+    if (!file.lock) throw new HttpError(409, `${file.filename} is not locked`);
+    const holder = displayName(file.lock.user_id);
+    file.lock = null;
+    record('lock_broken', `Admin broke ${holder}'s lock on ${file.filename}`);
+    return { success: true };
+  }
+
+  function safeEject() {
+    const usb = store.data.usb;
+    if (!usb.connected) throw new HttpError(409, 'USB storage is already ejected');
+    usb.connected = false;
+    record('usb_ejected', 'USB storage ejected safely');
+    return { success: true };
+  }
+
+  function reinsertUsb() {
+    const usb = store.data.usb;
+    if (usb.connected) throw new HttpError(409, 'USB storage is already connected');
+    usb.connected = true;
+    record('usb_reinserted', 'USB storage reinserted; hub back online');
+    broadcast({ type: 'hub_online' });
+    return { success: true };
+  }
+
+  return [
+    { method: 'GET', path: '/api/health', access: 'public', handler: health },
+    { method: 'POST', path: '/api/auth/login', access: 'public', handler: login },
+    { method: 'POST', path: '/api/auth/register', access: 'public', handler: register, status: 201 },
+    { method: 'GET', path: '/api/updates/check', access: 'public', handler: checkUpdate },
+    { method: 'POST', path: '/api/auth/change-password', access: 'user', handler: changePassword },
+    { method: 'POST', path: '/api/files', access: 'user', handler: shareFile, status: 201 },
+    { method: 'POST', path: '/api/files/:id/lock', access: 'user', handler: lockFile },
+    { method: 'POST', path: '/api/files/:id/unlock', access: 'user', handler: unlockFile },
+    { method: 'GET', path: '/api/auth/pending', access: 'admin', handler: listPending },
+    { method: 'GET', path: '/api/admin/users', access: 'admin', handler: listUsers },
+    { method: 'GET', path: '/api/admin/files/all', access: 'admin', handler: listFiles },
+    { method: 'GET', path: '/api/admin/locks', access: 'admin', handler: listLocks },
+    { method: 'GET', path: '/api/admin/logs', access: 'admin', handler: listLogs },
+    { method: 'GET', path: '/api/admin/usb-status', access: 'admin', handler: usbStatus },
+    { method: 'POST', path: '/api/auth/approve/:id', access: 'admin', handler: approve },
+    { method: 'POST', path: '/api/auth/deny/:id', access: 'admin', handler: deny },
+    { method: 'DELETE', path: '/api/auth/users/:id', access: 'admin', handler: deleteUser },
+    { method: 'POST', path: '/api/admin/break-lock/:id', access: 'admin', handler: breakLock },
+    { method: 'POST', path: '/api/admin/safe-eject', access: 'admin', handler: safeEject },
+    { method: 'POST', path: '/api/admin/usb-reinsert', access: 'admin', handler: reinsertUsb },
+  ];
+}
