@@ -1,0 +1,238 @@
+// Sign-in, sign-up, tokens and password changes.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { settings, startTestHub } from '../test_support/hub_harness.js';
+
+const ADMIN_ROUTES = [
+  ['GET', '/api/auth/pending'],
+  ['GET', '/api/admin/users'],
+  ['GET', '/api/admin/files/all'],
+  ['GET', '/api/admin/locks'],
+  ['GET', '/api/admin/logs?limit=5'],
+  ['GET', '/api/admin/usb-status'],
+  ['POST', '/api/auth/approve/5'],
+  ['POST', '/api/auth/deny/5'],
+  ['DELETE', '/api/auth/users/2'],
+  ['POST', '/api/admin/break-lock/1'],
+  ['POST', '/api/admin/safe-eject'],
+  ['POST', '/api/admin/usb-reinsert'],
+];
+const ACCOUNT_ROUTES = [
+  ['POST', '/api/auth/change-password'],
+  ['POST', '/api/files'],
+  ['POST', '/api/files/2/lock'],
+  ['POST', '/api/files/2/unlock'],
+];
+
+const register = (hub, fields) =>
+  hub.call('POST', '/api/auth/register', {
+    body: { username: 'newbie', password: 'pass-1234', displayName: 'New Bie', inviteCode: settings.inviteCode, ...fields },
+  });
+
+describe('sign-in', () => {
+  let hub;
+  before(async () => {
+    hub = await startTestHub();
+  });
+  after(() => hub.close());
+
+  it('gives the admin a token and the account', async () => {
+    const res = await hub.call('POST', '/api/auth/login', {
+      body: { username: settings.adminUsername, password: settings.adminPassword },
+    });
+    assert.equal(res.status, 200);
+    assert.equal(typeof res.json.token, 'string');
+    assert.ok(res.json.token.length >= 32);
+    assert.equal(res.json.user.role, 'admin');
+    const again = await hub.adminToken();
+    assert.notEqual(again, res.json.token, 'each sign-in gets its own token');
+  });
+
+  it('refuses bad credentials, unapproved accounts and bad input', async () => {
+    const admin = await hub.adminToken();
+    const denied = (await register(hub, { username: 'refused' })).json.id;
+    await hub.call('POST', `/api/auth/deny/${denied}`, { token: admin });
+    const cases = [
+      { name: 'wrong password', body: { username: settings.adminUsername, password: 'nope' }, status: 401 },
+      { name: 'unknown user', body: { username: 'ghost', password: 'whatever' }, status: 401 },
+      { name: 'pending sign-up', body: { username: 'lena', password: settings.demoPassword }, status: 403, error: /waiting/ },
+      { name: 'denied sign-up', body: { username: 'refused', password: 'pass-1234' }, status: 403, error: /denied/ },
+      { name: 'missing password', body: { username: settings.adminUsername }, status: 400 },
+      { name: 'password not text', body: { username: settings.adminUsername, password: 123 }, status: 400 },
+      { name: 'empty username', body: { username: '', password: 'x' }, status: 400 },
+    ];
+    for (const c of cases) {
+      const res = await hub.call('POST', '/api/auth/login', { body: c.body });
+      assert.equal(res.status, c.status, c.name);
+      assert.equal(typeof res.json.error, 'string', c.name);
+      if (c.error) assert.match(res.json.error, c.error, c.name);
+      assert.equal(res.json.token, undefined, c.name);
+    }
+  });
+
+  it('logs failed sign-ins without the password', async () => {
+    const admin = await hub.adminToken();
+    await hub.call('POST', '/api/auth/login', { body: { username: 'maya', password: 'secret-guess' } });
+    const entry = await hub.latestLog(admin);
+    assert.equal(entry.event_type, 'login_failed');
+    assert.match(entry.description, /@maya/);
+    assert.ok(!entry.description.includes('secret-guess'));
+  });
+
+  it('lets demo users sign in with the demo password', async () => {
+    assert.equal(typeof (await hub.login('maya', settings.demoPassword)), 'string');
+  });
+});
+
+describe('sign-up', () => {
+  let hub;
+  before(async () => {
+    hub = await startTestHub();
+  });
+  after(() => hub.close());
+
+  it('adds a pending sign-up that the admin sees and can approve into a working account', async () => {
+    const admin = await hub.adminToken();
+    const res = await register(hub, {});
+    assert.equal(res.status, 201);
+    assert.equal(res.json.status, 'pending');
+    assert.equal((await hub.latestLog(admin)).event_type, 'user_registered');
+    const pending = (await hub.call('GET', '/api/auth/pending', { token: admin })).json.pending;
+    const { created_at: createdAt, ...record } = pending.find((p) => p.id === res.json.id);
+    assert.deepEqual(record, { id: res.json.id, username: 'newbie', display_name: 'New Bie' });
+    assert.match(createdAt, /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
+    await hub.call('POST', `/api/auth/approve/${res.json.id}`, { token: admin });
+    assert.equal(typeof (await hub.login('newbie', 'pass-1234')), 'string');
+  });
+
+  it('refuses bad sign-ups', async () => {
+    await register(hub, { username: 'taken' });
+    const cases = [
+      { name: 'username too short', fields: { username: 'ab' }, status: 400 },
+      { name: 'username with spaces', fields: { username: 'two words' }, status: 400 },
+      { name: 'username not text', fields: { username: 7 }, status: 400 },
+      { name: 'password too short', fields: { username: 'shorty', password: 'abc' }, status: 400 },
+      { name: 'display name blank', fields: { username: 'blank', displayName: '   ' }, status: 400 },
+      { name: 'display name missing', fields: { username: 'nameless', displayName: undefined }, status: 400 },
+      { name: 'wrong invite code', fields: { username: 'sneaky', inviteCode: 'WRONG' }, status: 403 },
+      { name: 'no invite code', fields: { username: 'sneaky', inviteCode: undefined }, status: 403 },
+      { name: 'username taken', fields: { username: 'taken' }, status: 409 },
+      { name: 'admin name taken', fields: { username: settings.adminUsername }, status: 409 },
+    ];
+    for (const c of cases) {
+      const res = await register(hub, c.fields);
+      assert.equal(res.status, c.status, c.name);
+      assert.equal(typeof res.json.error, 'string', c.name);
+    }
+    const pending = (await hub.call('GET', '/api/auth/pending', { token: await hub.adminToken() })).json.pending;
+    assert.equal(pending.filter((p) => p.username === 'taken').length, 1);
+  });
+
+  it('needs no invite code when the settings have none', async () => {
+    const open = await startTestHub({ inviteCode: null });
+    try {
+      assert.equal((await open.call('GET', '/api/health')).json.inviteCode, null);
+      assert.equal((await register(open, { inviteCode: undefined })).status, 201);
+    } finally {
+      await open.close();
+    }
+  });
+});
+
+describe('tokens', () => {
+  let hub;
+  let userToken;
+  before(async () => {
+    hub = await startTestHub();
+    userToken = await hub.login('maya', settings.demoPassword);
+  });
+  after(() => hub.close());
+
+  it('refuses protected requests without a valid token', async () => {
+    const badHeaders = [
+      { name: 'no header', headers: {} },
+      { name: 'unknown token', headers: { Authorization: 'Bearer not-a-real-token' } },
+      { name: 'empty bearer', headers: { Authorization: 'Bearer ' } },
+      { name: 'other scheme', headers: { Authorization: `Basic ${userToken}` } },
+    ];
+    for (const [method, path] of [...ADMIN_ROUTES, ...ACCOUNT_ROUTES]) {
+      for (const { name, headers } of badHeaders) {
+        const res = await hub.call(method, path, { headers, body: {} });
+        assert.equal(res.status, 401, `${method} ${path}, ${name}`);
+        assert.equal(typeof res.json.error, 'string');
+      }
+    }
+  });
+
+  it('refuses admin requests with a user token and changes nothing', async () => {
+    for (const [method, path] of ADMIN_ROUTES) {
+      const res = await hub.call(method, path, { token: userToken });
+      assert.equal(res.status, 403, `${method} ${path}`);
+      assert.equal(typeof res.json.error, 'string');
+    }
+    const admin = await hub.adminToken();
+    const usb = (await hub.call('GET', '/api/admin/usb-status', { token: admin })).json;
+    assert.equal(usb.connected, true);
+    const pending = (await hub.call('GET', '/api/auth/pending', { token: admin })).json.pending;
+    assert.ok(pending.some((p) => p.id === 5));
+  });
+
+  it('stops accepting a deleted user\'s token', async () => {
+    const admin = await hub.adminToken();
+    const { id, token } = await hub.newUser(admin, 'shortlived');
+    assert.equal((await hub.call('POST', '/api/files', { token, body: { filename: 'a.txt', file_size: 1 } })).status, 201);
+    await hub.call('DELETE', `/api/auth/users/${id}`, { token: admin });
+    assert.equal((await hub.call('POST', '/api/files', { token, body: { filename: 'b.txt', file_size: 1 } })).status, 401);
+  });
+});
+
+describe('change password', () => {
+  let hub;
+  before(async () => {
+    hub = await startTestHub();
+  });
+  after(() => hub.close());
+
+  const change = (token, body) => hub.call('POST', '/api/auth/change-password', { token, body });
+
+  it('refuses a wrong current password, a short new one and bad input', async () => {
+    const token = await hub.adminToken();
+    const cases = [
+      { name: 'wrong current', body: { currentPassword: 'wrong', newPassword: 'long-enough' }, status: 403 },
+      { name: 'new too short', body: { currentPassword: settings.adminPassword, newPassword: 'abc' }, status: 400 },
+      { name: 'new missing', body: { currentPassword: settings.adminPassword }, status: 400 },
+      { name: 'current missing', body: { newPassword: 'long-enough' }, status: 400 },
+      { name: 'new not text', body: { currentPassword: settings.adminPassword, newPassword: 12345 }, status: 400 },
+    ];
+    for (const c of cases) {
+      const res = await change(token, c.body);
+      assert.equal(res.status, c.status, c.name);
+      assert.equal(typeof res.json.error, 'string', c.name);
+    }
+    assert.equal(typeof (await hub.adminToken()), 'string', 'the password must be unchanged');
+  });
+
+  it('accepts exactly four characters, switches the password and ends the other sessions', async () => {
+    const token = await hub.adminToken();
+    const otherSession = await hub.adminToken();
+    const res = await change(token, { currentPassword: settings.adminPassword, newPassword: 'four' });
+    assert.equal(res.status, 200);
+    assert.equal(res.json.success, true);
+    assert.equal((await hub.latestLog(token)).event_type, 'password_changed');
+
+    const oldLogin = await hub.call('POST', '/api/auth/login', {
+      body: { username: settings.adminUsername, password: settings.adminPassword },
+    });
+    assert.equal(oldLogin.status, 401);
+    assert.equal(typeof (await hub.login(settings.adminUsername, 'four')), 'string');
+    assert.equal((await hub.call('GET', '/api/auth/pending', { token })).status, 200, 'own session stays');
+    assert.equal((await hub.call('GET', '/api/auth/pending', { token: otherSession })).status, 401);
+  });
+
+  it('works for a non-admin account too', async () => {
+    const token = await hub.login('jonas', settings.demoPassword);
+    assert.equal((await change(token, { currentPassword: settings.demoPassword, newPassword: 'jonas-new' })).status, 200);
+    assert.equal(typeof (await hub.login('jonas', 'jonas-new')), 'string');
+  });
+});
