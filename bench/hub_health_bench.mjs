@@ -1,0 +1,74 @@
+// Latency of GET /api/health on loopback: starts the hub on a free port with
+// a temporary data folder, sends 1,000 sequential requests over one
+// keep-alive connection, prints the median and p95, and stops the hub.
+//
+//   node bench/hub_health_bench.mjs        (after npm ci in server_core/)
+
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import http from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const REQUESTS = 1000;
+const WARMUP = 50;
+const entryScript = fileURLToPath(new URL('../server_core/src/index.js', import.meta.url));
+
+function startHub(dataDir) {
+  const child = spawn(process.execPath, [entryScript], {
+    env: { ...process.env, HUB_PORT: '0', HUB_DATA_DIR: dataDir },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  return new Promise((resolve, reject) => {
+    let output = '';
+    const onData = (chunk) => {
+      output += chunk;
+      const match = /listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(output);
+      if (match) {
+        // Keep draining the per-request log lines so the pipe never fills.
+        child.stdout.off('data', onData).resume();
+        resolve({ child, port: Number(match[1]) });
+      }
+    };
+    child.stdout.on('data', onData);
+    child.once('exit', (code) => reject(new Error(`hub exited with code ${code}`)));
+  });
+}
+
+function getHealth(agent, port) {
+  return new Promise((resolve, reject) => {
+    const started = process.hrtime.bigint();
+    http
+      .get({ host: '127.0.0.1', port, path: '/api/health', agent }, (res) => {
+        res.resume();
+        res.on('end', () => {
+          if (res.statusCode !== 200) reject(new Error(`health answered ${res.statusCode}`));
+          else resolve(Number(process.hrtime.bigint() - started) / 1e6);
+        });
+      })
+      .on('error', reject);
+  });
+}
+
+function percentile(sorted, p) {
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
+
+const dataDir = mkdtempSync(join(tmpdir(), 'hub-bench-'));
+const { child, port } = await startHub(dataDir);
+const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+try {
+  for (let i = 0; i < WARMUP; i++) await getHealth(agent, port);
+  const times = [];
+  for (let i = 0; i < REQUESTS; i++) times.push(await getHealth(agent, port));
+  times.sort((a, b) => a - b);
+  console.log(`GET /api/health x ${REQUESTS} (sequential, keep-alive, ${WARMUP} warm-up requests not counted)`);
+  console.log(`median ${percentile(times, 50).toFixed(3)} ms`);
+  console.log(`p95    ${percentile(times, 95).toFixed(3)} ms`);
+} finally {
+  agent.destroy();
+  child.kill('SIGTERM');
+  await new Promise((resolve) => child.once('exit', resolve));
+  rmSync(dataDir, { recursive: true, force: true });
+}
