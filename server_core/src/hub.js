@@ -12,20 +12,19 @@ import { openStore } from './store.js';
 
 const consoleLog = { info: console.log, error: console.error };
 
-// '/api/auth/approve/:id' -> matcher giving { id } for '/api/auth/approve/7'.
+// '/api/auth/approve/:id' -> matcher giving { params: { id: 7 } } for
+// '/api/auth/approve/7', { invalidId: 'x' } for '/api/auth/approve/x', else null.
 function compilePath(path) {
   const parts = path.split('/');
   return (requestPath) => {
     const given = requestPath.split('/');
     if (given.length !== parts.length) return null;
+    if (parts.some((part, i) => !part.startsWith(':') && part !== given[i])) return null;
     const params = {};
     for (let i = 0; i < parts.length; i++) {
-      if (parts[i].startsWith(':')) {
-        if (!/^[1-9]\d{0,14}$/.test(given[i])) return { invalidId: given[i] };
-        params[parts[i].slice(1)] = Number(given[i]);
-      } else if (parts[i] !== given[i]) {
-        return null;
-      }
+      if (!parts[i].startsWith(':')) continue;
+      if (!/^[1-9]\d{0,14}$/.test(given[i])) return { invalidId: given[i] };
+      params[parts[i].slice(1)] = Number(given[i]);
     }
     return { params };
   };

@@ -13,7 +13,7 @@ const DEFAULT_LOG_LIMIT = 100;
 const MAX_LOG_LIMIT = 1000;
 
 // Local time as YYYY-MM-DD HH:MM:SS.
-export function formatTime(ms) {
+function formatTime(ms) {
   const d = new Date(ms);
   const p = (n) => String(n).padStart(2, '0');
   return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())} ${p(d.getHours())}:${p(d.getMinutes())}:${p(d.getSeconds())}`;

@@ -45,7 +45,7 @@ describe('protocol', () => {
   });
 
   it('answers unknown paths with 404 and known paths with the wrong method with 405', async () => {
-    const unknown = ['/', '/api', '/api/health/', '/API/HEALTH', '/api/admin/unknown', '/api/auth/approve/1/extra', '/api/auth/approve'];
+    const unknown = ['/', '/api', '/api/health/', '/API/HEALTH', '/api/admin/unknown', '/api/auth/approve/1/extra', '/api/auth/approve', '/api/files/abc/open'];
     for (const path of unknown) {
       assertJsonError(await hub.call('GET', path, { token: admin }), 404, path);
     }
