@@ -2,6 +2,7 @@
 // request-body and field readers that turn bad input into 4xx errors.
 
 export const MAX_BODY_BYTES = 1024 * 1024;
+const MAX_TEXT_LENGTH = 1000;
 
 export class HttpError extends Error {
   constructor(status, message, headers = {}) {
@@ -66,11 +67,11 @@ export function badRequest(message) {
   return new HttpError(400, message);
 }
 
-// A required, non-empty text field.
+// A required, non-empty text field of bounded length.
 export function textField(body, key) {
   const value = body[key];
-  if (typeof value !== 'string' || value.length === 0) {
-    throw badRequest(`"${key}" must be a non-empty string`);
+  if (typeof value !== 'string' || value.length === 0 || value.length > MAX_TEXT_LENGTH) {
+    throw badRequest(`"${key}" must be a non-empty string of at most ${MAX_TEXT_LENGTH} characters`);
   }
   return value;
 }

@@ -61,6 +61,7 @@ describe('sign-in', () => {
       { name: 'missing password', body: { username: settings.adminUsername }, status: 400 },
       { name: 'password not text', body: { username: settings.adminUsername, password: 123 }, status: 400 },
       { name: 'empty username', body: { username: '', password: 'x' }, status: 400 },
+      { name: 'huge username', body: { username: 'u'.repeat(1001), password: 'x' }, status: 400 },
     ];
     for (const c of cases) {
       const res = await hub.call('POST', '/api/auth/login', { body: c.body });
