@@ -39,7 +39,8 @@ const DEMO_LOGS = [
 export async function createDemoData(settings, now = Date.now()) {
   const accounts = [
     { username: settings.adminUsername, display_name: 'Administrator', role: 'admin', status: 'approved', minutesAgo: 10080 },
-    ...DEMO_USERS.map((u) => ({ ...u, role: 'user' })),
+    // A demo name that the admin already has stays the admin's.
+    ...DEMO_USERS.filter((u) => u.username !== settings.adminUsername).map((u) => ({ ...u, role: 'user' })),
   ];
   const hashes = await Promise.all(
     accounts.map((a, i) => hashPassword(i === 0 ? settings.adminPassword : settings.demoPassword)),

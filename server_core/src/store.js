@@ -4,10 +4,10 @@
 import { closeSync, fsyncSync, mkdirSync, openSync, readFileSync, renameSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 
-export const DATA_FILE_NAME = 'hub.json';
+const DATA_FILE_NAME = 'hub.json';
 const MAX_LOG_ENTRIES = 1000;
 
-export class Store {
+class Store {
   constructor(file, data) {
     this.file = file;
     this.data = data;
