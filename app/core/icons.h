@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QPainter;
+class QRectF;
+class QWidget;
+
+// Material Icons, drawn by ligature name ("admin_panel_settings", "error_outline"...).
+namespace icons {
+
+inline const QString kFamily = QStringLiteral("Material Icons");
+
+// Loads the icon font shipped in data/fonts; true when it is available.
+bool loadFont();
+
+QFont font(int pixelSize);
+
+// A label that shows one icon; it has the icon's name as accessible name.
+QLabel* label(const QString& name, int pixelSize, const QColor& color, QWidget* parent = nullptr);
+
+void draw(QPainter& painter, const QRectF& rect, const QString& name, int pixelSize, const QColor& color);
+
+} // namespace icons

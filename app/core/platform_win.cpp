@@ -1,0 +1,56 @@
+#include "platform.h"
+
+#include <QProcess>
+
+namespace platform {
+
+namespace {
+
+// Quotes one argument the way CommandLineToArgvW reads it back.
+QString quoteArgument(const QString& argument)
+{
+    QString quoted = QStringLiteral("\"");
+    int backslashes = 0;
+    for (const QChar c : argument) {
+        if (c == u'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == u'"')
+            quoted += QString(backslashes * 2 + 1, u'\\');
+        else
+            quoted += QString(backslashes, u'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted += QString(backslashes * 2, u'\\');
+    quoted += u'"';
+    return quoted;
+}
+
+// cmd.exe reads the command line before the program does: every character that it
+// treats specially is escaped with ^ so that it reaches the program literally.
+QString escapeForCmd(const QString& text)
+{
+    static const QString special = QStringLiteral("()%!^\"<>&|");
+    QString escaped;
+    for (const QChar c : text) {
+        if (special.contains(c))
+            escaped += u'^';
+        escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace
+
+void setShellCommand(QProcess& process, const QString& program, const QStringList& arguments)
+{
+    QString command = escapeForCmd(quoteArgument(program));
+    for (const QString& argument : arguments)
+        command += u' ' + escapeForCmd(quoteArgument(argument));
+    process.setProgram(QStringLiteral("cmd.exe"));
+    process.setNativeArguments(QStringLiteral("/d /c ") + command);
+}
+
+} // namespace platform

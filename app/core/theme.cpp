@@ -1,0 +1,99 @@
+#include "theme.h"
+
+#include "palette.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+
+namespace {
+
+QString styleSheetText()
+{
+    using namespace palette;
+    // Raised buttons are the default push button; flat ones are the text buttons.
+    return QStringLiteral(R"(
+QWidget { color: %1; }
+QDialog { background: %2; border-radius: 12px; }
+QPushButton {
+    background: %3; color: %1; border: none; border-radius: 8px;
+    padding: 12px 24px; font-weight: 600;
+}
+QPushButton:hover { background: %4; }
+QPushButton:pressed { background: %5; }
+QPushButton:disabled { background: %6; color: %7; }
+QPushButton[flat="true"] { background: transparent; color: %3; padding: 8px 12px; }
+QPushButton[flat="true"]:hover { background: %8; }
+QFrame[card="true"] { background: %2; border-radius: 12px; }
+QFrame[appBar="true"] { background: %2; color: %1; }
+QFrame[divider="true"] { background: %9; border: none; }
+QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }
+QToolTip { background: %9; color: %1; border: none; padding: 4px 8px; }
+QScrollBar:vertical { background: transparent; width: 8px; }
+QScrollBar::handle:vertical { background: %10; border-radius: 4px; min-height: 24px; }
+QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }
+)")
+        .arg(css(bright), css(surface), css(accent), css(0xFF33C3E0), css(0xFF0096B4), css(bright, 0.12),
+             css(bright, 0.38), css(accent, 0.08), css(fieldFill), css(muted, 0.6));
+}
+
+} // namespace
+
+Theme AppTheme::darkTheme()
+{
+    using namespace palette;
+    QPalette p;
+    p.setColor(QPalette::Window, QColor::fromRgba(pageBackground));
+    p.setColor(QPalette::WindowText, QColor::fromRgba(bright));
+    p.setColor(QPalette::Base, QColor::fromRgba(fieldFill));
+    p.setColor(QPalette::AlternateBase, QColor::fromRgba(surface));
+    p.setColor(QPalette::Text, QColor::fromRgba(bright));
+    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(muted));
+    p.setColor(QPalette::Button, QColor::fromRgba(accent));
+    p.setColor(QPalette::ButtonText, QColor::fromRgba(bright));
+    p.setColor(QPalette::BrightText, QColor::fromRgba(bright));
+    p.setColor(QPalette::Highlight, withOpacity(accent, 0.4));
+    p.setColor(QPalette::HighlightedText, QColor::fromRgba(bright));
+    p.setColor(QPalette::Link, QColor::fromRgba(accent));
+    p.setColor(QPalette::ToolTipBase, QColor::fromRgba(fieldFill));
+    p.setColor(QPalette::ToolTipText, QColor::fromRgba(bright));
+    p.setColor(QPalette::Mid, QColor::fromRgba(fieldFill));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor::fromRgba(muted));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor::fromRgba(muted));
+    return Theme{p, styleSheetText(), bodyMedium()};
+}
+
+void AppTheme::apply(QApplication& app, const Theme& theme)
+{
+    app.setPalette(theme.palette);
+    app.setFont(theme.font);
+    app.setStyleSheet(theme.styleSheet);
+}
+
+QFont AppTheme::font(int pixelSize, QFont::Weight weight, qreal letterSpacing)
+{
+    QFont f;
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    if (letterSpacing != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return f;
+}
+
+void AppTheme::makeCard(QFrame& frame)
+{
+    frame.setProperty("card", true);
+    auto* shadow = new QGraphicsDropShadowEffect(&frame);
+    shadow->setBlurRadius(6);
+    shadow->setOffset(0, 2);
+    shadow->setColor(palette::withOpacity(palette::black, 0.35));
+    frame.setGraphicsEffect(shadow);
+}
+
+QFrame* AppTheme::divider()
+{
+    auto* line = new QFrame;
+    line->setProperty("divider", true);
+    line->setFixedHeight(1);
+    return line;
+}

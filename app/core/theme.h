@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+class QFrame;
+
+// The console's one theme: dark, accent cyan, as a palette plus a style sheet.
+struct Theme {
+    QPalette palette;
+    QString styleSheet;
+    QFont font;
+};
+
+class AppTheme {
+public:
+    // Builds a new theme value on each call.
+    static Theme darkTheme();
+    static void apply(QApplication& app, const Theme& theme);
+
+    // A font of the console: pixel size, weight and letter spacing in pixels.
+    static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal, qreal letterSpacing = 0);
+    // The theme's text styles.
+    static QFont headlineLarge() { return font(32, QFont::Bold); }
+    static QFont headlineMedium() { return font(28, QFont::Bold); }
+    static QFont bodyLarge() { return font(16); }
+    static QFont bodyMedium() { return font(14); }
+    static QFont bodySmall() { return font(12); }
+
+    // Turns a frame into a card of the theme: surface fill, radius 12, elevation 2.
+    static void makeCard(QFrame& frame);
+    // A horizontal divider line of the theme.
+    static QFrame* divider();
+};

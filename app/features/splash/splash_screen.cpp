@@ -1,0 +1,7 @@
+#include "splash_screen.h"
+
+AdminSplashScreen::AdminSplashScreen(ApiService& api, std::function<void()> onServerReady, QWidget* parent)
+    : QWidget(parent), _api(api), _onServerReady(std::move(onServerReady))
+{
+    setObjectName(QStringLiteral("splashScreen"));
+}

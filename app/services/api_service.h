@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <optional>
+#include <utility>
+
+// Query entries, sent in this order.
+using Query = QList<std::pair<QString, QString>>;
+
+// The console's one client of the hub's REST interface. Each request completes with
+// the reply's JSON object or raises: ApiException for a status of 400 or more,
+// TransportError, FormatError or TypeError otherwise (hub_errors.h).
+class ApiService {
+    Q_DISABLE_COPY_MOVE(ApiService)
+public:
+    explicit ApiService(QString baseUrl);
+
+    const QString& baseUrl() const { return _baseUrl; }
+
+    // Set by the sign-in screen; carried by every request after it.
+    std::optional<QString> token;
+
+    QCoro::Task<QJsonObject> get(QString path, std::optional<Query> query = std::nullopt);
+    QCoro::Task<QJsonObject> post(QString path, std::optional<QJsonObject> body = std::nullopt);
+    QCoro::Task<QJsonObject> deleteResource(QString path);
+
+    // The headers of every request.
+    QHash<QByteArray, QByteArray> headers() const;
+
+private:
+    QCoro::Task<QJsonObject> send(QByteArray method, QUrl url, std::optional<QByteArray> body);
+    QUrl urlFor(const QString& path) const;
+
+    const QString _baseUrl;
+};

@@ -1,0 +1,72 @@
+#include "http_reply.h"
+
+#include "hub_errors.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkReply>
+#include <QStringDecoder>
+
+namespace http_reply {
+
+namespace {
+
+// QNetworkReply also flags replies with a status of 400 or more as errors; those are
+// answers of the hub, not failures of the transport.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    using E = QNetworkReply::NetworkError;
+    return error == E::NoError || error == E::ProtocolInvalidOperationError
+        || error == E::ProxyAuthenticationRequiredError
+        || (error >= E::ContentAccessDenied && error <= E::UnknownContentError)
+        || (error >= E::InternalServerError && error <= E::UnknownServerError);
+}
+
+} // namespace
+
+void requireHttpReply(const QNetworkReply& reply)
+{
+    const bool hasStatus = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (!hasStatus || !isStatusError(reply.error()))
+        throw TransportError(reply.errorString());
+}
+
+int status(const QNetworkReply& reply)
+{
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+QJsonObject parseObject(const QByteArray& body)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(body);
+    if (utf8.hasError())
+        throw FormatError(QStringLiteral("Reply is not valid UTF-8"));
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw FormatError(QStringLiteral("Reply is not JSON: %1 at offset %2")
+                              .arg(parseError.errorString())
+                              .arg(parseError.offset));
+    if (!document.isObject())
+        throw TypeError(QStringLiteral("Reply is %1, not a JSON object")
+                            .arg(document.isArray() ? QStringLiteral("a list") : QStringLiteral("not an object")));
+    return document.object();
+}
+
+QString kindOf(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("a truth value");
+    case QJsonValue::Double: return QStringLiteral("a number");
+    case QJsonValue::String: return QStringLiteral("a text");
+    case QJsonValue::Array: return QStringLiteral("a list");
+    case QJsonValue::Object: return QStringLiteral("an object");
+    case QJsonValue::Undefined: break;
+    }
+    return QStringLiteral("absent");
+}
+
+} // namespace http_reply

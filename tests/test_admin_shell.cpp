@@ -1,0 +1,58 @@
+#include "fixtures/fake_hub.h"
+
+#include "features/dashboard/dashboard_screen.h"
+#include "features/login/login_screen.h"
+#include "features/splash/splash_screen.h"
+#include "main.h"
+
+#include <QPointer>
+#include <QTest>
+
+class TestAdminShell : public QObject {
+    Q_OBJECT
+private slots:
+    void flowGoesForwardWithOneApiService_data();
+    void flowGoesForwardWithOneApiService();
+};
+
+void TestAdminShell::flowGoesForwardWithOneApiService_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::newRow("token") << QStringLiteral("abc123");
+    QTest::newRow("empty token") << QString();
+}
+
+void TestAdminShell::flowGoesForwardWithOneApiService()
+{
+    QFETCH(QString, token);
+    AdminShell shell(QStringLiteral("http://127.0.0.1:%1").arg(unusedPort()));
+    shell.show();
+
+    // Boot first, whatever runs already.
+    auto* splash = qobject_cast<AdminSplashScreen*>(shell.currentScreen());
+    QVERIFY(splash);
+    QCOMPARE(&splash->api(), &shell.api());
+    QVERIFY(shell.state().showSplash);
+
+    const auto onServerReady = splash->onServerReady();
+    onServerReady();
+    QPointer<QWidget> shownAfterFirstCall;
+    QTRY_VERIFY((shownAfterFirstCall = qobject_cast<LoginScreen*>(shell.currentScreen())));
+    QVERIFY(!shell.state().showSplash);
+
+    // A second ready call changes nothing: the same sign-in screen stays.
+    onServerReady();
+    QTest::qWait(50);
+    QCOMPARE(shell.currentScreen(), shownAfterFirstCall.data());
+
+    auto* login = qobject_cast<LoginScreen*>(shell.currentScreen());
+    QCOMPARE(&login->api(), &shell.api());
+    login->onLoginSuccess()(token);
+    QTRY_VERIFY(qobject_cast<DashboardScreen*>(shell.currentScreen()));
+    QVERIFY(shell.state().isLoggedIn);
+    QVERIFY(shownAfterFirstCall.isNull()); // the sign-in screen is gone for good
+    QCOMPARE(&qobject_cast<DashboardScreen*>(shell.currentScreen())->api(), &shell.api());
+}
+
+QTEST_MAIN(TestAdminShell)
+#include "test_admin_shell.moc"

@@ -1,0 +1,223 @@
+#include "fixtures/coro_test.h"
+#include "fixtures/fake_hub.h"
+
+#include "core/debug_console.h"
+#include "services/api_service.h"
+#include "services/hub_errors.h"
+
+#include <QJsonDocument>
+#include <QNetworkProxyFactory>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestApiService : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void replyOutcomes_data();
+    void replyOutcomes();
+    void unreachableHubFailsWithClientText();
+    void logLineCarriesFullUrlBeforeSending();
+    void queryIsFormEncodedInOrder();
+    void headersBeforeAndAfterSignIn();
+    void postSendsJsonBodyOrNoneWithContentType();
+    void deleteResourceSendsDelete();
+    void requestsRunConcurrently();
+    void loopbackBypassesEnvironmentProxy();
+
+private:
+    FakeHub* _hub = nullptr;
+    QStringList _log;
+};
+
+void TestApiService::init()
+{
+    _hub = new FakeHub(this);
+    _log.clear();
+    debug_console::setListener([this](const QString& line) { _log << line; });
+}
+
+void TestApiService::cleanup()
+{
+    debug_console::setListener({});
+    delete _hub;
+}
+
+namespace {
+enum class Kind { Ok, Api, Format, Type };
+
+Kind kindOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException&) {
+        return Kind::Api;
+    } catch (const FormatError&) {
+        return Kind::Format;
+    } catch (const TypeError&) {
+        return Kind::Type;
+    } catch (...) {
+        QTest::qFail("unexpected failure type", __FILE__, __LINE__);
+    }
+    return Kind::Ok;
+}
+} // namespace
+
+void TestApiService::replyOutcomes_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text"); // the failure's text form, for hub-reported ones
+
+    const auto ok = int(Kind::Ok), api = int(Kind::Api), format = int(Kind::Format), type = int(Kind::Type);
+    QTest::newRow("200 object") << 200 << QByteArray(R"({"status":"ok"})") << ok << "";
+    QTest::newRow("201 counts as success") << 201 << QByteArray(R"({"id":1})") << ok << "";
+    QTest::newRow("200 empty body") << 200 << QByteArray() << format << "";
+    QTest::newRow("204 no content") << 204 << QByteArray() << format << "";
+    QTest::newRow("500 with error text") << 500 << QByteArray(R"({"error":"Disk full"})") << api << "Disk full";
+    QTest::newRow("401 with error text") << 401 << QByteArray(R"({"error":"Invalid token"})") << api
+                                         << "Invalid token";
+    QTest::newRow("404 not JSON") << 404 << QByteArray("<html>Not Found</html>") << format << "";
+    QTest::newRow("400 empty object") << 400 << QByteArray("{}") << api << "Request failed";
+    QTest::newRow("400 error null") << 400 << QByteArray(R"({"error":null})") << api << "Request failed";
+    QTest::newRow("200 list") << 200 << QByteArray("[]") << type << "";
+    QTest::newRow("500 list") << 500 << QByteArray(R"(["error"])") << type << "";
+    QTest::newRow("500 error is a number") << 500 << QByteArray(R"({"error":42})") << type << "";
+    QTest::newRow("200 invalid UTF-8") << 200 << QByteArray("{\"name\":\"\xC3\x28\"}") << format << "";
+    QTest::newRow("500 invalid UTF-8") << 500 << QByteArray("{\"error\":\"\xFF\"}") << format << "";
+}
+
+void TestApiService::replyOutcomes()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+
+    _hub->setReply(QStringLiteral("/api/thing"), {status, body});
+    ApiService api(_hub->baseUrl());
+    const auto outcome = runToEnd(api.get(QStringLiteral("/api/thing")));
+
+    if (Kind(kind) == Kind::Ok) {
+        QVERIFY(!outcome.error);
+        QCOMPARE(*outcome.value, QJsonDocument::fromJson(body).object());
+        return;
+    }
+    QVERIFY(outcome.error);
+    QCOMPARE(int(kindOf(outcome.error)), kind);
+    QVERIFY(!errorText(outcome.error).isEmpty());
+    if (!text.isEmpty())
+        QCOMPARE(errorText(outcome.error), text);
+}
+
+void TestApiService::unreachableHubFailsWithClientText()
+{
+    ApiService api(QStringLiteral("http://127.0.0.1:%1").arg(unusedPort()));
+    const auto outcome = runToEnd(api.post(QStringLiteral("/api/auth/login")));
+    QVERIFY(outcome.error);
+    QVERIFY_THROWS_EXCEPTION(TransportError, std::rethrow_exception(outcome.error));
+    QCOMPARE(errorText(outcome.error), QStringLiteral("Connection refused"));
+    QCOMPARE(_log, QStringList{QStringLiteral("[API] POST http://127.0.0.1:%1/api/auth/login").arg(api.baseUrl().section(':', -1))});
+}
+
+void TestApiService::logLineCarriesFullUrlBeforeSending()
+{
+    _hub->setReply(QStringLiteral("/api/admin/logs"), {200, R"({"logs":[]})"});
+    ApiService api(_hub->baseUrl());
+    connect(_hub, &FakeHub::requestReceived, this, [this] {
+        // The line is already out when the request reaches the hub.
+        QCOMPARE(_log.size(), 1);
+    });
+    const auto outcome = runToEnd(api.get(QStringLiteral("/api/admin/logs"), Query{{"limit", "20"}}));
+    QVERIFY(!outcome.error);
+    QCOMPARE(_log, QStringList{"[API] GET " + _hub->baseUrl() + "/api/admin/logs?limit=20"});
+    QCOMPARE(_hub->requests().value(0).target, QStringLiteral("/api/admin/logs?limit=20"));
+}
+
+void TestApiService::queryIsFormEncodedInOrder()
+{
+    _hub->setReply(QStringLiteral("/api/updates/check"), {200, "{}"});
+    ApiService api(_hub->baseUrl());
+    const Query query{{"currentVersion", "1.0.0"}, {"app", "admin"}, {"q", "a b&c=d+e/é~*"}};
+    QVERIFY(!runToEnd(api.get(QStringLiteral("/api/updates/check"), query)).error);
+    QCOMPARE(_hub->requests().value(0).target,
+             QStringLiteral("/api/updates/check?currentVersion=1.0.0&app=admin&q=a+b%26c%3Dd%2Be%2F%C3%A9~*"));
+}
+
+void TestApiService::headersBeforeAndAfterSignIn()
+{
+    _hub->setReply(QStringLiteral("/api/x"), {200, "{}"});
+    ApiService api(_hub->baseUrl());
+    QVERIFY(!runToEnd(api.get(QStringLiteral("/api/x"))).error);
+    api.token = QStringLiteral("tok-123.abc");
+    QVERIFY(!runToEnd(api.get(QStringLiteral("/api/x"))).error);
+    QVERIFY(!runToEnd(api.post(QStringLiteral("/api/x"))).error);
+    QVERIFY(!runToEnd(api.deleteResource(QStringLiteral("/api/x"))).error);
+
+    const auto& requests = _hub->requests();
+    QCOMPARE(requests.size(), 4);
+    QVERIFY(!requests[0].headers.contains("authorization"));
+    for (const auto& request : requests)
+        QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
+    for (qsizetype i = 1; i < requests.size(); ++i)
+        QCOMPARE(requests[i].headers.value("authorization"), QByteArray("Bearer tok-123.abc"));
+}
+
+void TestApiService::postSendsJsonBodyOrNoneWithContentType()
+{
+    _hub->setReply(QStringLiteral("/api/auth/login"), {200, R"({"token":"t"})"});
+    ApiService api(_hub->baseUrl());
+    const QJsonObject body{{"username", "admin"}, {"password", " pässword "}};
+    QVERIFY(!runToEnd(api.post(QStringLiteral("/api/auth/login"), body)).error);
+    QVERIFY(!runToEnd(api.post(QStringLiteral("/api/auth/login"))).error);
+
+    const auto& requests = _hub->requests();
+    QCOMPARE(requests[0].method, QByteArray("POST"));
+    QCOMPARE(QJsonDocument::fromJson(requests[0].body).object(), body);
+    QCOMPARE(requests[1].method, QByteArray("POST"));
+    QVERIFY(requests[1].body.isEmpty());
+    QCOMPARE(requests[1].headers.value("content-type"), QByteArray("application/json"));
+}
+
+void TestApiService::deleteResourceSendsDelete()
+{
+    _hub->setReply(QStringLiteral("/api/auth/users/7"), {200, R"({"success":true})"});
+    ApiService api(_hub->baseUrl());
+    QVERIFY(!runToEnd(api.deleteResource(QStringLiteral("/api/auth/users/7"))).error);
+    QCOMPARE(_hub->requests().value(0).method, QByteArray("DELETE"));
+    QCOMPARE(_log.value(0), "[API] DELETE " + _hub->baseUrl() + "/api/auth/users/7");
+}
+
+void TestApiService::requestsRunConcurrently()
+{
+    // The slow reply is started first and completes last; the others do not wait for it.
+    _hub->setReply(QStringLiteral("/slow"), {200, R"({"n":1})", std::chrono::milliseconds(400)});
+    _hub->setReply(QStringLiteral("/fast"), {200, R"({"n":2})"});
+    ApiService api(_hub->baseUrl());
+    QStringList completed;
+    auto slow = api.get(QStringLiteral("/slow")).then([&](const QJsonObject&) { completed << "slow"; });
+    auto fast1 = api.get(QStringLiteral("/fast")).then([&](const QJsonObject&) { completed << "fast"; });
+    auto fast2 = api.get(QStringLiteral("/fast")).then([&](const QJsonObject&) { completed << "fast"; });
+    QTRY_COMPARE(completed.size(), 3);
+    QCOMPARE(completed, (QStringList{"fast", "fast", "slow"}));
+    QCOMPARE(_hub->requests().size(), 3);
+}
+
+void TestApiService::loopbackBypassesEnvironmentProxy()
+{
+    qputenv("http_proxy", QByteArray("http://127.0.0.1:") + QByteArray::number(unusedPort()));
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    _hub->setReply(QStringLiteral("/api/health"), {200, R"({"status":"ok"})"});
+    ApiService api(_hub->baseUrl());
+    const auto outcome = runToEnd(api.get(QStringLiteral("/api/health")));
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    qunsetenv("http_proxy");
+    QVERIFY(!outcome.error);
+    QCOMPARE(_hub->requestCount(QStringLiteral("/api/health")), 1);
+}
+
+QTEST_GUILESS_MAIN(TestApiService)
+#include "test_api_service.moc"
