@@ -1,0 +1,35 @@
+// Renders every screen and dialog in its main looks to PNG files, offscreen:
+//   screenshots OUTPUT_FOLDER
+#include "shots.h"
+
+#include "core/icons.h"
+#include "core/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+    QDir().mkpath(folder);
+    icons::loadFont();
+    AppTheme::apply(app, AppTheme::darkTheme());
+
+    const ShotWriter write = [&](const QString& name, QWidget& widget) {
+        if (!widget.isWindow() || widget.size() == QSize(640, 480))
+            widget.resize(widget.isWindow() && widget.inherits("QDialog") ? widget.sizeHint() : QSize(1280, 720));
+        widget.show();
+        QTest::qWait(50);
+        const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+        widget.grab().save(path);
+        std::printf("%s\n", qPrintable(path));
+    };
+    renderSplashShots(write);
+    renderLoginShots(write);
+    return 0;
+}
