@@ -21,8 +21,10 @@ int main(int argc, char* argv[])
     AppTheme::apply(app, AppTheme::darkTheme());
 
     const ShotWriter write = [&](const QString& name, QWidget& widget) {
-        if (!widget.isWindow() || widget.size() == QSize(640, 480))
-            widget.resize(widget.isWindow() && widget.inherits("QDialog") ? widget.sizeHint() : QSize(1280, 720));
+        if (widget.inherits("QDialog"))
+            widget.adjustSize();
+        else
+            widget.resize(1280, 720);
         widget.show();
         QTest::qWait(50);
         const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
