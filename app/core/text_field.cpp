@@ -24,7 +24,9 @@ TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent), _
     _edit->setAccessibleName(label);
     _edit->setFrame(false);
     _edit->setFont(AppTheme::bodyLarge());
-    _edit->setStyleSheet(QStringLiteral("background: transparent; color: white; border: none; padding: 0;"));
+    // One bullet per letter when obscured, whatever the platform style prefers.
+    _edit->setStyleSheet(QStringLiteral(
+        "background: transparent; color: white; border: none; padding: 0; lineedit-password-character: 8226;"));
     _edit->installEventFilter(this);
     connect(_edit, &QLineEdit::textChanged, this, qOverload<>(&QWidget::update));
 }
@@ -49,8 +51,6 @@ void TextField::setLeadingIcon(const QString& iconName)
 void TextField::setObscured(bool obscured)
 {
     _edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
-    // One bullet per typed letter, whatever the platform style prefers.
-    _edit->setStyleSheet(_edit->styleSheet() + QStringLiteral("lineedit-password-character: 8226;"));
 }
 
 QSize TextField::sizeHint() const
