@@ -120,12 +120,13 @@ LoginScreen::LoginScreen(ApiService& api, std::function<void(const QString&)> on
     items->addSpacing(32);
     items->addWidget(buildCreditPanel());
 
-    // The column takes nearly all of the width up to its maximum; the two stretches
+    // The column takes the width up to its maximum; only then do the two spacers
     // share what is left, which centres it.
     auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(column, 1000);
-    row->addStretch(1);
+    row->setSpacing(0);
+    row->addStretch(0);
+    row->addWidget(column, 1);
+    row->addStretch(0);
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(kEdgeMargin, kEdgeMargin, kEdgeMargin, kEdgeMargin);
@@ -136,6 +137,7 @@ LoginScreen::LoginScreen(ApiService& api, std::function<void(const QString&)> on
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("loginScroll"));
     scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(page);
