@@ -1,4 +1,3 @@
-#include "core/settings.h"
 #include "core/text_field.h"
 #include "dialogs/change_password_dialog.h"
 #include "features/login/login_screen.h"
@@ -80,13 +79,21 @@ void TestLoginEndToEnd::cleanupTestCase()
 
 void TestLoginEndToEnd::signInChangePasswordAndSignInAgain()
 {
-    const Settings& settings = Settings::current();
+    // The account that the sign-in screen's hint shows is the hub's factory account.
+    QString username;
+    QString password;
+    {
+        ApiService unused(_baseUrl);
+        LoginScreen screen(unused, [](const QString&) {});
+        username = screen.findChild<QLabel*>(QStringLiteral("hintUsername"))->text().remove(QStringLiteral("Username: "));
+        password = screen.findChild<QLabel*>(QStringLiteral("hintPassword"))->text().remove(QStringLiteral("Password: "));
+    }
+    QVERIFY(!username.isEmpty() && !password.isEmpty());
     const QString newPassword = QStringLiteral(" n3w pass ");
 
-    // The hint's account is the hub's factory account.
     ApiService api(_baseUrl);
     SignIn first;
-    signIn(api, settings.defaultUsername, settings.defaultPassword, first);
+    signIn(api, username, password, first);
     QCOMPARE(first.error, QString());
     QCOMPARE(first.tokens.size(), 1);
     QCOMPARE(api.token, std::optional<QString>(first.tokens.first()));
@@ -94,8 +101,7 @@ void TestLoginEndToEnd::signInChangePasswordAndSignInAgain()
     // The dialog, modal, with the token of that sign-in.
     ChangePasswordDialog dialog(api);
     QTimer::singleShot(0, &dialog, [&] {
-        QTest::keyClicks(dialog.findChild<TextField*>(QStringLiteral("currentPasswordField"))->edit(),
-                         settings.defaultPassword);
+        QTest::keyClicks(dialog.findChild<TextField*>(QStringLiteral("currentPasswordField"))->edit(), password);
         QTest::keyClicks(dialog.findChild<TextField*>(QStringLiteral("newPasswordField"))->edit(), newPassword);
         QLineEdit* confirm = dialog.findChild<TextField*>(QStringLiteral("confirmPasswordField"))->edit();
         QTest::keyClicks(confirm, newPassword);
@@ -105,13 +111,13 @@ void TestLoginEndToEnd::signInChangePasswordAndSignInAgain()
 
     ApiService later(_baseUrl);
     SignIn old;
-    signIn(later, settings.defaultUsername, settings.defaultPassword, old);
+    signIn(later, username, password, old);
     QCOMPARE(old.error, QStringLiteral("Invalid username or password"));
     QVERIFY(old.tokens.isEmpty());
     QVERIFY(!later.token);
 
     SignIn again;
-    signIn(later, settings.defaultUsername, newPassword, again);
+    signIn(later, username, newPassword, again);
     QCOMPARE(again.error, QString());
     QCOMPARE(again.tokens.size(), 1);
     QCOMPARE(later.token, std::optional<QString>(again.tokens.first()));

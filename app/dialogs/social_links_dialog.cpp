@@ -14,11 +14,10 @@
 
 namespace {
 
+// Texts inside a link row leave its clicks to the row.
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color)
 {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    QLabel* label = AppTheme::label(text, font, color);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }

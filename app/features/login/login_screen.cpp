@@ -28,10 +28,8 @@ constexpr int kEdgeMargin = 32;
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, const QString& objectName = {})
 {
-    auto* label = new QLabel(text);
+    QLabel* label = AppTheme::label(text, font, color);
     label->setObjectName(objectName);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
     return label;
 }
 
