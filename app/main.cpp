@@ -2,6 +2,8 @@
 
 #include "core/constants.h"
 #include "core/icons.h"
+#include "core/link_launcher.h"
+#include "core/plugins.h"
 #include "core/theme.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/login/login_screen.h"
@@ -67,6 +69,12 @@ void AdminShell::refresh()
     _shown = wanted;
     layout()->addWidget(_screen.get());
     _screen->setFocus();
+}
+
+void velmora_register_plugins()
+{
+    plugins::registerPlugin(link_launcher::kPluginName,
+                            [] { link_launcher::registerNative(std::make_shared<SystemLinkLauncher>()); });
 }
 
 QWidget* velmora_app_main()

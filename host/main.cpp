@@ -8,14 +8,21 @@
 
 namespace {
 
+using RegisterPlugins = void (*)();
 using AppMain = QWidget* (*)();
 
+struct AppEntry {
+    RegisterPlugins registerPlugins = nullptr;
+    AppMain appMain = nullptr;
+};
+
 // The app library lives in data/ beside this executable, wherever it is started from.
-AppMain loadAppMain()
+AppEntry loadApp()
 {
     QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app")));
-    auto entry = reinterpret_cast<AppMain>(library.resolve("velmora_app_main"));
-    if (!entry)
+    AppEntry entry{reinterpret_cast<RegisterPlugins>(library.resolve("velmora_register_plugins")),
+                   reinterpret_cast<AppMain>(library.resolve("velmora_app_main"))};
+    if (!entry.registerPlugins || !entry.appMain)
         std::fprintf(stderr, "velmora: cannot load the app library: %s\n", qPrintable(library.errorString()));
     return entry;
 }
@@ -25,11 +32,13 @@ AppMain loadAppMain()
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    const AppMain appMain = loadAppMain();
-    if (!appMain)
+    const AppEntry app = loadApp();
+    if (!app.registerPlugins || !app.appMain)
         return 1;
 
-    HostWindow window(appMain());
+    // The native half of opening links is in place before the first screen.
+    app.registerPlugins();
+    HostWindow window(app.appMain());
     window.show();
     return QApplication::exec();
 }

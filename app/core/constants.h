@@ -18,6 +18,9 @@ inline const QString kHubBaseUrl = QStringLiteral("http://127.0.0.1:8080");
 
 inline const QString kNodeVersion = QStringLiteral("22.14.0");
 
+// How long the system may take to tell whether it can open a link.
+inline constexpr std::chrono::milliseconds kLinkQueryTimeout{5000};
+
 } // namespace constants
 
 // Every wait and time limit of the console. Components take a Timings value; the

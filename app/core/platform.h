@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+
+#include <QCoroTask>
 
 class QProcess;
 
@@ -17,6 +20,11 @@ void setShellCommand(QProcess& process, const QString& program, const QStringLis
 QString executablePath();
 
 QString tempFolder();
+
+// Whether the system has an application for links of the URL's scheme.
+QCoro::Task<bool> canOpenLink(QUrl url);
+// Hands the URL to that application, outside the console; true once handed over.
+QCoro::Task<bool> openLink(QUrl url);
 
 // Ends the process at once, without clean-up.
 [[noreturn]] void exitProcess(int code);

@@ -1,6 +1,10 @@
 #include "platform.h"
 
+#include "constants.h"
+
 #include <QProcess>
+
+#include <QCoroProcess>
 
 namespace platform {
 
@@ -10,6 +14,31 @@ void setShellCommand(QProcess& process, const QString& program, const QStringLis
     // positional parameters $0, $1, ... and are never parsed as shell text.
     process.setProgram(QStringLiteral("/bin/sh"));
     process.setArguments(QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\""), program} + arguments);
+}
+
+QCoro::Task<bool> canOpenLink(QUrl url)
+{
+    // xdg-mime names the desktop entry registered for the scheme, or nothing.
+    QProcess query;
+    const QStringList arguments{QStringLiteral("query"), QStringLiteral("default"),
+                                QStringLiteral("x-scheme-handler/") + url.scheme()};
+    const bool started = co_await qCoro(query).start(QStringLiteral("xdg-mime"), arguments);
+    if (!started)
+        co_return false;
+    const bool finished = co_await qCoro(query).waitForFinished(constants::kLinkQueryTimeout);
+    if (!finished) {
+        query.kill();
+        query.waitForFinished();
+        co_return false;
+    }
+    co_return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0
+        && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+QCoro::Task<bool> openLink(QUrl url)
+{
+    // xdg-open waits for the application it starts, so it runs on its own.
+    co_return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 
 } // namespace platform

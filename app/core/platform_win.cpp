@@ -1,6 +1,10 @@
 #include "platform.h"
 
+#include <QDesktopServices>
 #include <QProcess>
+
+#include <windows.h>
+#include <shlwapi.h>
 
 namespace platform {
 
@@ -51,6 +55,22 @@ void setShellCommand(QProcess& process, const QString& program, const QStringLis
         command += u' ' + escapeForCmd(quoteArgument(argument));
     process.setProgram(QStringLiteral("cmd.exe"));
     process.setNativeArguments(QStringLiteral("/d /c ") + command);
+}
+
+QCoro::Task<bool> canOpenLink(QUrl url)
+{
+    // The command registered for the scheme's "open" verb, as the shell looks it up.
+    // Without an output buffer the call only reports the size it would need.
+    const std::wstring scheme = url.scheme().toStdWString();
+    DWORD size = 0;
+    const HRESULT result = AssocQueryStringW(ASSOCF_IS_PROTOCOL, ASSOCSTR_COMMAND, scheme.c_str(), L"open", nullptr, &size);
+    co_return result == S_FALSE && size > 0;
+}
+
+QCoro::Task<bool> openLink(QUrl url)
+{
+    // Qt hands the URL to ShellExecute, which starts the registered application.
+    co_return QDesktopServices::openUrl(url);
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QLabel>
 
 namespace {
 
@@ -96,4 +97,12 @@ QFrame* AppTheme::divider()
     line->setProperty("divider", true);
     line->setFixedHeight(1);
     return line;
+}
+
+QLabel* AppTheme::label(const QString& text, const QFont& font, const QColor& color)
+{
+    auto* label = new QLabel(text);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
+    return label;
 }

@@ -6,6 +6,7 @@
 
 class QApplication;
 class QFrame;
+class QLabel;
 
 // The console's one theme: dark, accent cyan, as a palette plus a style sheet.
 struct Theme {
@@ -33,4 +34,6 @@ public:
     static void makeCard(QFrame& frame);
     // A horizontal divider line of the theme.
     static QFrame* divider();
+    // A text in one font and colour on a transparent background.
+    static QLabel* label(const QString& text, const QFont& font, const QColor& color);
 };

@@ -1,3 +1,65 @@
 #include "shots.h"
 
-void renderLoginShots(const ShotWriter&) {}
+#include "fixtures/fake_hub.h"
+
+#include "core/text_field.h"
+#include "dialogs/change_password_dialog.h"
+#include "dialogs/social_links_dialog.h"
+#include "features/login/login_screen.h"
+#include "services/api_service.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+void type(QWidget& root, const QString& field, const QString& text)
+{
+    QTest::keyClicks(root.findChild<TextField*>(field)->edit(), text);
+}
+
+void click(QWidget& root, const QString& button)
+{
+    QTest::mouseClick(root.findChild<QPushButton*>(button), Qt::LeftButton);
+    QTest::qWait(20);
+}
+
+} // namespace
+
+void renderLoginShots(const ShotWriter& write)
+{
+    // A hub that takes every request and never answers keeps the forms busy.
+    FakeHub hub;
+    hub.setReply(QStringLiteral("/api/auth/login"), {.neverAnswer = true});
+    hub.setReply(QStringLiteral("/api/auth/change-password"), {.neverAnswer = true});
+    ApiService api(hub.baseUrl());
+
+    {
+        LoginScreen screen(api, [](const QString&) {});
+        write(QStringLiteral("login_empty"), screen);
+        click(screen, QStringLiteral("signInButton"));
+        write(QStringLiteral("login_error"), screen);
+        type(screen, QStringLiteral("usernameField"), QStringLiteral("admin"));
+        type(screen, QStringLiteral("passwordField"), QStringLiteral("secret"));
+        click(screen, QStringLiteral("signInButton"));
+        write(QStringLiteral("login_busy"), screen);
+    }
+    {
+        SocialLinksDialog dialog;
+        write(QStringLiteral("social_links_dialog"), dialog);
+    }
+    {
+        ChangePasswordDialog dialog(api);
+        write(QStringLiteral("change_password_empty"), dialog);
+        type(dialog, QStringLiteral("currentPasswordField"), QStringLiteral("old-pass"));
+        type(dialog, QStringLiteral("newPasswordField"), QStringLiteral("abc"));
+        type(dialog, QStringLiteral("confirmPasswordField"), QStringLiteral("abc"));
+        click(dialog, QStringLiteral("changePasswordButton"));
+        write(QStringLiteral("change_password_error"), dialog);
+        type(dialog, QStringLiteral("newPasswordField"), QStringLiteral("d"));
+        type(dialog, QStringLiteral("confirmPasswordField"), QStringLiteral("d"));
+        click(dialog, QStringLiteral("changePasswordButton"));
+        write(QStringLiteral("change_password_busy"), dialog);
+    }
+}

@@ -1,12 +1,36 @@
 #pragma once
 
+#include "core/screen_state.h"
+
 #include <QWidget>
 
+#include <QCoroTask>
+
 #include <functional>
+#include <optional>
 
 class ApiService;
+class CircularProgress;
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+class TextField;
+struct ContactLink;
 
-// The sign-in screen: stores the hub's token in the shared ApiService and calls back.
+class LoginScreenState : public ScreenState {
+    Q_OBJECT
+public:
+    using ScreenState::ScreenState;
+
+    // A sign-in request is under way.
+    bool isLoading = false;
+    // Shown under the password field.
+    std::optional<QString> error;
+};
+
+// The sign-in screen: sends the administrator's user name and password to the hub,
+// stores the hub's token in the shared ApiService and calls back. Below the form it
+// shows the hub's factory account and the developer's contact links.
 class LoginScreen : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LoginScreen)
@@ -15,8 +39,25 @@ public:
 
     ApiService& api() const { return _api; }
     const std::function<void(const QString&)>& onLoginSuccess() const { return _onLoginSuccess; }
+    const LoginScreenState& state() const { return _state; }
 
 private:
+    // Run by "Sign In" and by Enter in the password field; never raises.
+    QCoro::Task<> _login();
+    // One round contact-link icon that opens the link's target.
+    static QAbstractButton* _socialIcon(const ContactLink& link);
+
+    QWidget* buildHintPanel();
+    QWidget* buildCreditPanel();
+    void refresh();
+
     ApiService& _api;
     const std::function<void(const QString&)> _onLoginSuccess;
+    LoginScreenState _state;
+
+    TextField* _usernameInput;
+    TextField* _passwordInput;
+    QLabel* _errorLabel;
+    QPushButton* _signInButton;
+    CircularProgress* _progress;
 };

@@ -1,0 +1,19 @@
+#include "plugins.h"
+
+#include "debug_console.h"
+#include "services/hub_errors.h"
+
+namespace plugins {
+
+void registerPlugin(const QString& name, const std::function<void()>& registration)
+{
+    try {
+        registration();
+    } catch (...) {
+        debug_console::print(QStringLiteral("`%1` threw an error: %2. The app may not function as expected until you "
+                                            "remove this plugin from %3")
+                                 .arg(name, errorText(std::current_exception()), kManifest));
+    }
+}
+
+} // namespace plugins

@@ -1,0 +1,159 @@
+#include "change_password_dialog.h"
+
+#include "core/circular_progress.h"
+#include "core/palette.h"
+#include "core/text_field.h"
+#include "core/theme.h"
+#include "services/api_service.h"
+#include "services/hub_errors.h"
+
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TextField* hiddenField(const QString& label, const QString& objectName)
+{
+    auto* field = new TextField(label);
+    field->setObjectName(objectName);
+    field->setObscured(true);
+    return field;
+}
+
+} // namespace
+
+ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* parent)
+    : QDialog(parent), _api(api),
+      _currentInput(hiddenField(QStringLiteral("Current Password"), QStringLiteral("currentPasswordField"))),
+      _newInput(hiddenField(QStringLiteral("New Password (min 4 chars)"), QStringLiteral("newPasswordField"))),
+      _confirmInput(hiddenField(QStringLiteral("Confirm New Password"), QStringLiteral("confirmPasswordField"))),
+      _errorLabel(new QLabel), _changeButton(new QPushButton(QStringLiteral("Change Password"))),
+      _progress(new CircularProgress(16, QColor::fromRgba(palette::bright), 2, _changeButton))
+{
+    const QString title = QStringLiteral("🔑 Change Password");
+    setObjectName(QStringLiteral("changePasswordDialog"));
+    setWindowTitle(title);
+    setModal(true);
+
+    auto* titleLabel = new QLabel(title);
+    titleLabel->setObjectName(QStringLiteral("changePasswordTitle"));
+    titleLabel->setFont(AppTheme::font(20, QFont::Medium));
+
+    _errorLabel->setObjectName(QStringLiteral("changePasswordError"));
+    _errorLabel->setFont(AppTheme::font(13));
+    _errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::danger)));
+    _errorLabel->setWordWrap(true);
+    _errorLabel->hide();
+
+    auto* content = new QWidget;
+    content->setFixedWidth(320);
+    auto* fields = new QVBoxLayout(content);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(12);
+    fields->addWidget(_currentInput);
+    fields->addWidget(_newInput);
+    fields->addWidget(_confirmInput);
+    fields->addWidget(_errorLabel);
+
+    // Enter must run the change from the confirmation field only: no button is the
+    // dialog's default.
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setFlat(true);
+    cancel->setAutoDefault(false);
+    _changeButton->setObjectName(QStringLiteral("changePasswordButton"));
+    _changeButton->setAutoDefault(false);
+    _progress->setObjectName(QStringLiteral("changePasswordProgress"));
+    _progress->hide();
+    auto* buttonLayout = new QHBoxLayout(_changeButton);
+    buttonLayout->setContentsMargins(0, 0, 0, 0);
+    buttonLayout->addWidget(_progress, 0, Qt::AlignCenter);
+    // The label's width, kept while the indicator stands in for it.
+    _changeButton->setMinimumWidth(_changeButton->sizeHint().width());
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch();
+    actions->addWidget(cancel);
+    actions->addWidget(_changeButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(0);
+    layout->addWidget(titleLabel);
+    layout->addSpacing(20);
+    layout->addWidget(content);
+    layout->addSpacing(24);
+    layout->addLayout(actions);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(_confirmInput->edit(), &QLineEdit::returnPressed, this, [this] { _changePassword(); });
+    connect(_changeButton, &QPushButton::clicked, this, [this] { _changePassword(); });
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        _outcome = false;
+        reject();
+    });
+    connect(&_state, &ScreenState::changed, this, &ChangePasswordDialog::refresh);
+}
+
+std::optional<bool> ChangePasswordDialog::run()
+{
+    _outcome.reset();
+    exec();
+    return _outcome;
+}
+
+void ChangePasswordDialog::refresh()
+{
+    _errorLabel->setVisible(_state.error.has_value());
+    _errorLabel->setText(_state.error.value_or(QString()));
+    _changeButton->setEnabled(!_state.isLoading);
+    _changeButton->setText(_state.isLoading ? QString() : QStringLiteral("Change Password"));
+    _progress->setVisible(_state.isLoading);
+}
+
+QCoro::Task<> ChangePasswordDialog::_changePassword()
+{
+    // Exactly as typed: none of the three is trimmed.
+    const QString current = _currentInput->text();
+    const QString newPassword = _newInput->text();
+    const QString confirmation = _confirmInput->text();
+    std::optional<QString> problem;
+    if (current.isEmpty() || newPassword.isEmpty())
+        problem = QStringLiteral("Fill all fields");
+    else if (newPassword.size() < 4) // UTF-16 code units
+        problem = QStringLiteral("New password must be at least 4 characters");
+    else if (newPassword != confirmation)
+        problem = QStringLiteral("New passwords do not match");
+    if (problem) {
+        _state.setState([&] { _state.error = problem; });
+        co_return;
+    }
+
+    QPointer self(this);
+    _state.setState([&] {
+        _state.isLoading = true;
+        _state.error.reset();
+    });
+    try {
+        const QJsonObject body{{QStringLiteral("currentPassword"), current}, {QStringLiteral("newPassword"), newPassword}};
+        co_await _api.post(QStringLiteral("/api/auth/change-password"), body);
+        // A dialog closed meanwhile ("Cancel") is left alone.
+        if (!self || !isVisible())
+            co_return;
+        _outcome = true;
+        accept();
+        co_return;
+    } catch (...) {
+        const QString text = errorText(std::current_exception()).remove(QStringLiteral("Exception: "));
+        if (self && isVisible())
+            _state.setState([&] { _state.error = text; });
+    }
+    if (self && isVisible())
+        _state.setState([&] { _state.isLoading = false; });
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/screen_state.h"
+
+#include <QDialog>
+
+#include <QCoroTask>
+
+#include <optional>
+
+class ApiService;
+class CircularProgress;
+class QLabel;
+class QPushButton;
+class TextField;
+
+class ChangePasswordDialogState : public ScreenState {
+    Q_OBJECT
+public:
+    using ScreenState::ScreenState;
+
+    // The change request is under way.
+    bool isLoading = false;
+    // Shown under the fields.
+    std::optional<QString> error;
+};
+
+// Changes the admin password on the hub: three hidden fields, checked before the
+// request is sent with the shared ApiService's token.
+class ChangePasswordDialog : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ChangePasswordDialog)
+public:
+    explicit ChangePasswordDialog(ApiService& api, QWidget* parent = nullptr);
+
+    ApiService& api() const { return _api; }
+    const ChangePasswordDialogState& state() const { return _state; }
+
+    // Shows the dialog modally and waits for it to close: true once the hub has
+    // accepted the change, false after "Cancel", none when dismissed otherwise
+    // (Escape, the window's close button).
+    std::optional<bool> run();
+    // What the dialog closed with so far.
+    std::optional<bool> outcome() const { return _outcome; }
+
+private:
+    // Run by "Change Password" and by Enter in the confirmation field; never raises.
+    QCoro::Task<> _changePassword();
+    void refresh();
+
+    ApiService& _api;
+    ChangePasswordDialogState _state;
+    std::optional<bool> _outcome;
+
+    TextField* _currentInput;
+    TextField* _newInput;
+    TextField* _confirmInput;
+    QLabel* _errorLabel;
+    QPushButton* _changeButton;
+    CircularProgress* _progress;
+};

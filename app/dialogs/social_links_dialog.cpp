@@ -1,0 +1,106 @@
+#include "social_links_dialog.h"
+
+#include "core/icons.h"
+#include "core/link_launcher.h"
+#include "core/palette.h"
+#include "core/settings.h"
+#include "core/theme.h"
+#include "core/tile_button.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Texts inside a link row leave its clicks to the row.
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color)
+{
+    QLabel* label = AppTheme::label(text, font, color);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+QWidget* logoTile()
+{
+    auto* tile = icons::label(QStringLiteral("code"), 36, QColor::fromRgba(palette::accent));
+    tile->setObjectName(QStringLiteral("developerLogo"));
+    tile->setFixedSize(72, 72);
+    tile->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 20px;")
+                            .arg(palette::css(palette::accent), palette::css(palette::accent, 0.15),
+                                 palette::css(palette::accent, 0.3)));
+    return tile;
+}
+
+} // namespace
+
+SocialLinksDialog::SocialLinksDialog(QWidget* parent) : QDialog(parent)
+{
+    const Settings& settings = Settings::current();
+    const QString credit = QStringLiteral("Developed by %1").arg(settings.developerName);
+    setObjectName(QStringLiteral("socialLinksDialog"));
+    setWindowTitle(credit);
+    setModal(true);
+    setStyleSheet(QStringLiteral("QDialog#socialLinksDialog { background: %1; border-radius: 20px; }")
+                      .arg(palette::css(palette::surface)));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(0);
+    layout->addWidget(logoTile(), 0, Qt::AlignHCenter);
+    layout->addSpacing(16);
+    layout->addWidget(textLabel(credit, AppTheme::font(20, QFont::Bold), QColor::fromRgba(palette::bright)), 0,
+                      Qt::AlignHCenter);
+    layout->addSpacing(4);
+    layout->addWidget(textLabel(settings.developerDescription, AppTheme::font(13), QColor::fromRgba(palette::muted)), 0,
+                      Qt::AlignHCenter);
+    layout->addSpacing(4);
+    layout->addWidget(textLabel(settings.developerEmail, AppTheme::font(11), palette::withOpacity(palette::accent, 0.7)),
+                      0, Qt::AlignHCenter);
+    layout->addSpacing(20);
+    for (qsizetype i = 0; i < settings.contactLinks.size(); ++i) {
+        if (i > 0)
+            layout->addSpacing(10);
+        layout->addWidget(_socialButton(settings.contactLinks[i]));
+    }
+    layout->addSpacing(20);
+
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setFlat(true);
+    close->setAutoDefault(false);
+    close->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::muted)));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignHCenter);
+    setFixedWidth(400);
+}
+
+QAbstractButton* SocialLinksDialog::_socialButton(const ContactLink& link)
+{
+    auto* row = new TileButton(palette::withOpacity(link.color, 0.08), palette::withOpacity(link.color, 0.2), 12,
+                               QColor::fromRgba(link.color));
+    row->setObjectName(QStringLiteral("linkRow_") + QString(link.label).remove(u' '));
+    row->setAccessibleName(link.label);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(textLabel(link.label, AppTheme::font(14, QFont::DemiBold), QColor::fromRgba(palette::bright)));
+    texts->addWidget(textLabel(link.subtitle, AppTheme::font(11), QColor::fromRgba(palette::muted)));
+
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(16);
+    QLabel* icon = icons::label(link.icon, 24, QColor::fromRgba(link.color));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(icon);
+    layout->addLayout(texts, 1);
+    QLabel* open = icons::label(QStringLiteral("open_in_new"), 16, QColor::fromRgba(palette::muted));
+    open->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(open);
+
+    const QString target = link.target;
+    connect(row, &QAbstractButton::clicked, row, [target] { link_launcher::launch(target); });
+    return row;
+}
