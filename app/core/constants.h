@@ -17,6 +17,9 @@ inline constexpr int kHubPort = 8080;
 inline const QString kHubBaseUrl = QStringLiteral("http://127.0.0.1:8080");
 
 inline const QString kNodeVersion = QStringLiteral("22.14.0");
+// The official Windows installer of that version and its published SHA-256.
+inline const QString kNodeInstallerUrl = QStringLiteral("https://nodejs.org/dist/v22.14.0/node-v22.14.0-x64.msi");
+inline constexpr const char* kNodeInstallerSha256 = "2c0cc97ec64c1e4111362e1e32e0547fd870e4d9c79ec844c117da583f21b386";
 
 // How long the system may take to tell whether it can open a link.
 inline constexpr std::chrono::milliseconds kLinkQueryTimeout{5000};

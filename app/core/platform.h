@@ -16,6 +16,25 @@ namespace platform {
 // shell. The arguments cross the shell as data, never as command text.
 void setShellCommand(QProcess& process, const QString& program, const QStringList& arguments);
 
+// The shell command that succeeds exactly when `name` is a command it can find
+// ("where name" on Windows, "command -v name" elsewhere), as program and arguments.
+QStringList commandLookup(const QString& name);
+
+// The one Node.js installer the console may run: where it comes from, where it is
+// saved, the digest it must have, and the silent-install command.
+struct NodeInstaller {
+    QUrl source;
+    QString localPath;
+    // SHA-256 of the official file, in hexadecimal.
+    QByteArray sha256;
+    QString program;
+    QStringList arguments;
+    // Set where the system has no silent installer: what the user should do instead.
+    QString unavailable;
+};
+
+NodeInstaller nodeInstaller();
+
 // Fully resolved path of the running executable; empty when it cannot be told.
 QString executablePath();
 

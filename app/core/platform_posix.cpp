@@ -16,6 +16,22 @@ void setShellCommand(QProcess& process, const QString& program, const QStringLis
     process.setArguments(QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\""), program} + arguments);
 }
 
+QStringList commandLookup(const QString& name)
+{
+    return {QStringLiteral("command"), QStringLiteral("-v"), name};
+}
+
+NodeInstaller nodeInstaller()
+{
+    NodeInstaller installer;
+    installer.source = QUrl(constants::kNodeInstallerUrl);
+    installer.localPath = tempFolder() + QStringLiteral("/node_install.msi");
+    installer.sha256 = constants::kNodeInstallerSha256;
+    installer.unavailable = QStringLiteral("no silent Node.js installer on this system; "
+                                           "install Node.js 22 with the system's package manager");
+    return installer;
+}
+
 QCoro::Task<bool> canOpenLink(QUrl url)
 {
     // xdg-mime names the desktop entry registered for the scheme, or nothing.

@@ -1,6 +1,9 @@
 #include "platform.h"
 
+#include "constants.h"
+
 #include <QDesktopServices>
+#include <QDir>
 #include <QProcess>
 
 #include <windows.h>
@@ -55,6 +58,22 @@ void setShellCommand(QProcess& process, const QString& program, const QStringLis
         command += u' ' + escapeForCmd(quoteArgument(argument));
     process.setProgram(QStringLiteral("cmd.exe"));
     process.setNativeArguments(QStringLiteral("/d /c ") + command);
+}
+
+QStringList commandLookup(const QString& name)
+{
+    return {QStringLiteral("where"), name};
+}
+
+NodeInstaller nodeInstaller()
+{
+    NodeInstaller installer;
+    installer.source = QUrl(constants::kNodeInstallerUrl);
+    installer.localPath = QDir::toNativeSeparators(tempFolder()) + QStringLiteral("\\node_install.msi");
+    installer.sha256 = constants::kNodeInstallerSha256;
+    installer.program = QStringLiteral("msiexec");
+    installer.arguments = {QStringLiteral("/i"), installer.localPath, QStringLiteral("/quiet"), QStringLiteral("/norestart")};
+    return installer;
 }
 
 QCoro::Task<bool> canOpenLink(QUrl url)

@@ -6,6 +6,7 @@
 #include <QJsonParseError>
 #include <QNetworkReply>
 #include <QStringDecoder>
+#include <QTimer>
 
 namespace http_reply {
 
@@ -34,6 +35,15 @@ void requireHttpReply(const QNetworkReply& reply)
 int status(const QNetworkReply& reply)
 {
     return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+void limitConnectTime(QNetworkReply& reply, std::chrono::milliseconds limit)
+{
+    auto* timer = new QTimer(&reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, &reply, &QNetworkReply::abort);
+    QObject::connect(&reply, &QNetworkReply::requestSent, timer, &QTimer::stop);
+    timer->start(limit);
 }
 
 QJsonObject parseObject(const QByteArray& body)
