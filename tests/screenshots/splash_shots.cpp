@@ -1,3 +1,37 @@
 #include "shots.h"
 
-void renderSplashShots(const ShotWriter&) {}
+#include "features/splash/splash_screen.h"
+#include "features/splash/splash_view.h"
+
+namespace {
+
+struct Look {
+    const char* name;
+    QString status;
+    double progress;
+    bool failed;
+};
+
+} // namespace
+
+void renderSplashShots(const ShotWriter& write)
+{
+    const Look looks[] = {
+        {"splash_starting", QStringLiteral("Connecting to hub... (3/20)"), -1.0, false},
+        {"splash_download_0", QStringLiteral("Downloading Node.js (LTS)..."), 0.0, false},
+        {"splash_download_996", QStringLiteral("Downloading Node.js (LTS)..."), 0.996, false},
+        {"splash_download_done", QStringLiteral("Downloading Node.js (LTS)..."), 1.0, false},
+        {"splash_failed", QStringLiteral("Server not reachable — check connection"), -1.0, true},
+    };
+    for (const Look& look : looks) {
+        // The view alone, after its entrance, showing a state: no boot runs.
+        AdminSplashScreenState state;
+        state.statusText = look.status;
+        state.downloadProgress = look.progress;
+        state.bootFailed = look.failed;
+        SplashView view;
+        view.setEntrance(1.0);
+        view.show(state);
+        write(QString::fromLatin1(look.name), view);
+    }
+}

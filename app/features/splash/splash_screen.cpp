@@ -1,6 +1,7 @@
 #include "splash_screen.h"
 
 #include "core/debug_console.h"
+#include "core/wait.h"
 #include "hub_launch.h"
 #include "node_provisioning.h"
 #include "services/api_service.h"
@@ -16,7 +17,6 @@
 #include <QVariantAnimation>
 
 #include <QCoroNetworkReply>
-#include <QCoroTimer>
 
 namespace {
 
@@ -92,7 +92,7 @@ void AdminSplashScreen::refresh()
 QCoro::Task<> AdminSplashScreen::_startBootSequence()
 {
     QPointer self(this);
-    co_await QCoro::sleepFor(_config.timings.bootStartDelay);
+    co_await waitFor(_config.timings.bootStartDelay);
     if (!self)
         co_return;
     _state.setStatus(QStringLiteral("Starting backend server..."));
@@ -106,7 +106,7 @@ QCoro::Task<> AdminSplashScreen::_startBootSequence()
 
     if (_state.serverReady) {
         _state.setStatus(QStringLiteral("Server ready ✓"));
-        co_await QCoro::sleepFor(_config.timings.readyHandOverDelay);
+        co_await waitFor(_config.timings.readyHandOverDelay);
         if (self)
             _onServerReady();
         co_return;
@@ -152,7 +152,7 @@ QCoro::Task<> AdminSplashScreen::_pollForServer()
             debug_console::print(QStringLiteral("[BOOT] Health check OK — server is running"));
             co_return;
         }
-        co_await QCoro::sleepFor(_config.timings.healthRetryDelay);
+        co_await waitFor(_config.timings.healthRetryDelay);
     }
     if (self) {
         _state.setState([this] {

@@ -1,0 +1,281 @@
+#include "fixtures/fake_hub.h"
+
+#include "core/debug_console.h"
+#include "features/splash/splash_screen.h"
+#include "features/splash/splash_view.h"
+#include "services/api_service.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using Replies = QList<FakeHub::Reply>;
+
+namespace {
+
+const QString kHealth = QStringLiteral("/api/health");
+const QString kFailed = QStringLiteral("Server not reachable — check connection");
+
+// A boot with short waits, Node.js present ("sh" always is) and no hub on disk.
+BootConfig fastBoot(const QString& folder)
+{
+    BootConfig config;
+    config.timings.bootStartDelay = 10ms;
+    config.timings.healthRetryDelay = 10ms;
+    config.timings.healthReplyTimeout = 100ms;
+    config.timings.readyHandOverDelay = 10ms;
+    config.nodeCommand = QStringLiteral("sh");
+    config.executablePath = folder + QStringLiteral("/console");
+    return config;
+}
+
+// One boot screen with what it reports: the status texts as drawn and the calls back.
+struct Boot {
+    Boot(const QString& baseUrl, BootConfig config)
+        : api(baseUrl), screen(std::make_unique<AdminSplashScreen>(api, [this] { ++readyCalls; }, nullptr, config))
+    {
+        QObject::connect(&screen->state(), &ScreenState::changed, screen.get(),
+                         [this] { statuses << screen->state().statusText; });
+        debug_console::setListener([this](const QString& line) { lines << line; });
+        screen->show();
+    }
+    ~Boot() { debug_console::setListener({}); }
+
+    bool ended() const { return readyCalls > 0 || (screen && screen->state().bootFailed); }
+
+    ApiService api;
+    std::unique_ptr<AdminSplashScreen> screen;
+    int readyCalls = 0;
+    QStringList statuses;
+    QStringList lines;
+};
+
+} // namespace
+
+class TestSplashScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void healthPollRoads_data();
+    void healthPollRoads();
+    void nothingListeningCountsTwentyAttempts();
+    void realTimingsHandOverOnce();
+    void disposedScreenIsLeftAlone_data();
+    void disposedScreenIsLeftAlone();
+    void entranceCurves();
+    void viewFollowsTheState_data();
+    void viewFollowsTheState();
+
+private:
+    QTemporaryDir _folder;
+    QString _previousDir;
+};
+
+void TestSplashScreen::initTestCase()
+{
+    // The relative candidates look in the current directory: make it one without a hub.
+    QVERIFY(_folder.isValid());
+    _previousDir = QDir::currentPath();
+    QDir::setCurrent(_folder.path());
+}
+
+void TestSplashScreen::cleanupTestCase()
+{
+    QDir::setCurrent(_previousDir);
+}
+
+void TestSplashScreen::healthPollRoads_data()
+{
+    QTest::addColumn<Replies>("first");
+    QTest::addColumn<FakeHub::Reply>("standing");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<int>("requests");
+
+    const FakeHub::Reply ok{.status = 200, .body = R"({"status":"ok"})"};
+    const FakeHub::Reply unavailable{.status = 503, .body = R"({"status":"ok"})"};
+    QTest::newRow("healthy at once") << Replies{} << ok << true << 1;
+    QTest::newRow("healthy on attempt 7") << Replies(6, unavailable) << ok << true << 7;
+    QTest::newRow("200 with another status") << Replies{} << FakeHub::Reply{.body = R"({"status":"starting"})"} << false
+                                             << 20;
+    QTest::newRow("200 with a status that is no text") << Replies{} << FakeHub::Reply{.body = R"({"status":true})"}
+                                                       << false << 20;
+    QTest::newRow("200 without status") << Replies{} << FakeHub::Reply{.body = "{}"} << false << 20;
+    QTest::newRow("non-200 with ok") << Replies{} << unavailable << false << 20;
+    QTest::newRow("empty body") << Replies{} << FakeHub::Reply{.body = ""} << false << 20;
+    QTest::newRow("plain-text body") << Replies{} << FakeHub::Reply{.body = "ok", .contentType = "text/plain"} << false
+                                     << 20;
+    QTest::newRow("list body") << Replies{} << FakeHub::Reply{.body = R"([{"status":"ok"}])"} << false << 20;
+    QTest::newRow("accepts and never answers") << Replies{} << FakeHub::Reply{.neverAnswer = true} << false << 20;
+}
+
+void TestSplashScreen::healthPollRoads()
+{
+    QFETCH(Replies, first);
+    QFETCH(FakeHub::Reply, standing);
+    QFETCH(bool, ready);
+    QFETCH(int, requests);
+
+    FakeHub hub;
+    for (const FakeHub::Reply& reply : first)
+        hub.enqueueReply(kHealth, reply);
+    hub.setReply(kHealth, standing);
+    Boot boot(hub.baseUrl(), fastBoot(_folder.path()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(boot.ended(), 20000);
+    QTest::qWait(50);
+    QCOMPARE(hub.requestCount(kHealth), requests);
+    QCOMPARE(boot.readyCalls, ready ? 1 : 0);
+    QCOMPARE(boot.screen->state().serverReady, ready);
+    QCOMPARE(boot.screen->state().bootFailed, !ready);
+    QCOMPARE(boot.lines.contains(QStringLiteral("[BOOT] Health check OK — server is running")), ready);
+    // A failed attempt is silent: no line of its own.
+    QCOMPARE(boot.lines.filter(QStringLiteral("health"), Qt::CaseInsensitive).size(), ready ? 1 : 0);
+
+    const QString last = QStringLiteral("Connecting to hub... (%1/20)").arg(requests);
+    const qsizetype lastAttempt = boot.statuses.indexOf(last);
+    QVERIFY2(lastAttempt >= 0, qPrintable(boot.statuses.join(u'|')));
+    QCOMPARE(boot.statuses.mid(lastAttempt + 1), QStringList{ready ? QStringLiteral("Server ready ✓") : kFailed});
+
+    const FakeHub::Request& request = hub.requests().first();
+    QCOMPARE(request.method, QByteArray("GET"));
+    QCOMPARE(request.target, kHealth);
+    QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
+    QVERIFY(!request.headers.contains("authorization"));
+}
+
+void TestSplashScreen::nothingListeningCountsTwentyAttempts()
+{
+    Boot boot(QStringLiteral("http://127.0.0.1:%1").arg(unusedPort()), fastBoot(_folder.path()));
+    QTRY_VERIFY_WITH_TIMEOUT(boot.ended(), 20000);
+    QTest::qWait(50);
+
+    // Every drawn status, in order: the launch's own texts give way to the first
+    // attempt's before a redraw, and the poll's failure text to the boot's.
+    QStringList expected{QStringLiteral("Starting backend server...")};
+    for (int n = 1; n <= 20; ++n)
+        expected << QStringLiteral("Connecting to hub... (%1/20)").arg(n);
+    expected << kFailed;
+    QCOMPARE(boot.statuses, expected);
+    QVERIFY(boot.screen->state().bootFailed);
+    QCOMPARE(boot.readyCalls, 0);
+    QCOMPARE(boot.lines, QStringList{QStringLiteral("[BOOT] server_core/src/index.js not found on disk")});
+}
+
+void TestSplashScreen::realTimingsHandOverOnce()
+{
+    FakeHub hub;
+    hub.setReply(kHealth, {.body = R"({"status":"ok"})"});
+    BootConfig config;
+    config.nodeCommand = QStringLiteral("sh");
+    config.executablePath = _folder.path() + QStringLiteral("/console");
+    QElapsedTimer clock;
+    clock.start();
+    Boot boot(hub.baseUrl(), config);
+
+    QTRY_COMPARE_WITH_TIMEOUT(hub.requestCount(kHealth), 1, 5000);
+    const qint64 firstRequest = clock.elapsed();
+    QVERIFY2(firstRequest >= 1500, qPrintable(QString::number(firstRequest)));
+    QTRY_COMPARE_WITH_TIMEOUT(boot.readyCalls, 1, 5000);
+    QVERIFY(clock.elapsed() - firstRequest >= 800);
+    QCOMPARE(boot.screen->state().statusText, QStringLiteral("Server ready ✓"));
+    QTest::qWait(300);
+    QCOMPARE(boot.readyCalls, 1);
+}
+
+void TestSplashScreen::disposedScreenIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("during the start wait") << QStringLiteral("start");
+    QTest::newRow("during a health check") << QStringLiteral("poll");
+    QTest::newRow("during the hand-over wait") << QStringLiteral("hand-over");
+}
+
+void TestSplashScreen::disposedScreenIsLeftAlone()
+{
+    QFETCH(QString, when);
+    FakeHub hub;
+    BootConfig config = fastBoot(_folder.path());
+    config.timings.bootStartDelay = 200ms;
+    config.timings.readyHandOverDelay = 300ms;
+    config.timings.healthReplyTimeout = 300ms;
+    hub.setReply(kHealth, when == QStringLiteral("poll") ? FakeHub::Reply{.neverAnswer = true}
+                                                          : FakeHub::Reply{.body = R"({"status":"ok"})"});
+    Boot boot(hub.baseUrl(), config);
+
+    if (when == QStringLiteral("start"))
+        QTest::qWait(50);
+    else if (when == QStringLiteral("poll"))
+        QTRY_COMPARE(hub.requestCount(kHealth), 1);
+    else
+        QTRY_VERIFY(boot.screen->state().serverReady);
+    boot.screen.reset();
+
+    QTest::qWait(800);
+    QCOMPARE(boot.readyCalls, 0);
+    QCOMPARE(hub.requestCount(kHealth), when == QStringLiteral("start") ? 0 : 1);
+}
+
+void TestSplashScreen::entranceCurves()
+{
+    // Logo: elastic out over the first 1.2 s, overshooting to about 1.27 at 0.2 s.
+    QCOMPARE(SplashEntrance::at(0.0).logoScale, 0.0);
+    QVERIFY(qAbs(SplashEntrance::at(0.2 / 3).logoScale - 1.27) < 0.01);
+    QCOMPARE(SplashEntrance::at(0.4).logoScale, 1.0);
+    // Ease in (0.42, 0, 1, 1): halfway through its interval it is well below half.
+    const SplashEntrance mid = SplashEntrance::at(0.6);
+    QCOMPARE(mid.logoOpacity, 1.0);
+    QVERIFY(qAbs(mid.titleOpacity - 0.315) < 0.01);
+    QCOMPARE(mid.statusOpacity, 0.0);
+    QCOMPARE(SplashEntrance::at(0.8).titleOpacity, 1.0);
+    QCOMPARE(SplashEntrance::at(1.0).statusOpacity, 1.0);
+}
+
+void TestSplashScreen::viewFollowsTheState_data()
+{
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("percent"); // empty: not shown
+    QTest::addColumn<int>("barHeight");
+
+    QTest::newRow("no determinate progress") << -1.0 << false << QString() << 3;
+    QTest::newRow("download started") << 0.0 << false << QStringLiteral("0%") << 8;
+    QTest::newRow("rounded half") << 0.505 << false << QStringLiteral("51%") << 8;
+    QTest::newRow("nearly done") << 0.996 << false << QStringLiteral("100%") << 8;
+    QTest::newRow("done") << 1.0 << false << QString() << 8;
+    QTest::newRow("failed") << -1.0 << true << QString() << 3;
+}
+
+void TestSplashScreen::viewFollowsTheState()
+{
+    QFETCH(double, progress);
+    QFETCH(bool, failed);
+    QFETCH(QString, percent);
+    QFETCH(int, barHeight);
+
+    AdminSplashScreenState state;
+    state.statusText = QStringLiteral("Downloading Node.js (LTS)...");
+    state.downloadProgress = progress;
+    state.bootFailed = failed;
+    SplashView view;
+    view.resize(1280, 720);
+    view.show(state);
+    view.QWidget::show();
+
+    auto* percentLabel = view.findChild<QLabel*>(QStringLiteral("downloadPercent"));
+    QCOMPARE(percentLabel->isVisible(), !percent.isEmpty());
+    if (!percent.isEmpty())
+        QCOMPARE(percentLabel->text(), percent);
+    QCOMPARE(view.findChild<QWidget*>(QStringLiteral("bootProgress"))->height(), barHeight);
+    QCOMPARE(view.findChild<QLabel*>(QStringLiteral("statusText"))->text(), state.statusText);
+    QCOMPARE(view.findChild<QLabel*>(QStringLiteral("errorIcon"))->isVisible(), failed);
+}
+
+QTEST_MAIN(TestSplashScreen)
+#include "test_splash_screen.moc"
