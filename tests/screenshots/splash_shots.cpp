@@ -3,6 +3,8 @@
 #include "features/splash/splash_screen.h"
 #include "features/splash/splash_view.h"
 
+#include <QTest>
+
 namespace {
 
 struct Look {
@@ -32,6 +34,8 @@ void renderSplashShots(const ShotWriter& write)
         SplashView view;
         view.setEntrance(1.0);
         view.show(state);
+        // The activity dot brightens over its first second.
+        QTest::qWait(1000);
         write(QString::fromLatin1(look.name), view);
     }
 }
