@@ -9,6 +9,10 @@ import { resolve } from 'node:path';
 import { startHub } from './hub.js';
 import { readSettingsFile } from './settings.js';
 
+// The console that started the hub may end and close these pipes; a failed log
+// write (EPIPE, then a destroyed stream) must not end the hub with it.
+for (const stream of [process.stdout, process.stderr]) stream.on('error', () => {});
+
 const hubRoot = fileURLToPath(new URL('..', import.meta.url));
 
 function portFromEnv(text) {

@@ -110,6 +110,20 @@ describe('entry script', () => {
     }
   });
 
+  it('keeps serving after whoever read its output has gone', async () => {
+    const hub = spawnHub({ env: { HUB_DATA_DIR: freshDir() } });
+    const port = await hub.started;
+    hub.child.stdout.destroy();
+    hub.child.stderr.destroy();
+    // Each request logs a line into the closed pipes.
+    for (let i = 0; i < 3; i++) {
+      const login = await request(port, 'POST', '/api/auth/login', { body: { username: 'nobody', password: 'x' } });
+      assert.equal(login.status, 401);
+    }
+    assert.equal((await request(port, 'GET', '/api/health')).status, 200);
+    assert.equal(await stop(hub), 0);
+  });
+
   it('creates a missing data folder on first start', async () => {
     const dataDir = join(freshDir(), 'nested', 'data');
     const hub = spawnHub({ env: { HUB_DATA_DIR: dataDir } });

@@ -13,9 +13,11 @@ class AdminSplashScreenState;
 namespace hub_launch {
 
 struct EntryScript {
-    // As found: absolute, or relative to the current directory.
+    // As found: absolute, or relative to the current directory; where '/' is the only
+    // separator, with every '\' read as '/'.
     QString path;
-    // The folder that holds server_core, three levels above the script.
+    // The folder that holds server_core, three levels above the script; relative
+    // ("." or "..") for a relative path.
     QString workingFolder;
 };
 
@@ -26,9 +28,10 @@ QString baseFolder(const QString& executablePath);
 // directory; writes "[BOOT] Found server at: ..." when one exists.
 std::optional<EntryScript> findEntryScript(const QString& baseFolder);
 
-// Starts `node script` through the command shell and relays its output to the
-// debug console for as long as it runs. The process is never stopped by the
-// console. A failed start sets the status line. Never raises.
+// Starts `node script` through the command shell in the script's working folder and
+// relays its output to the debug console for as long as it runs. The process is never
+// stopped by the console. A failed start sets the status line while `state` lives.
+// Never raises.
 QCoro::Task<> start(EntryScript script, QString nodeCommand, QPointer<AdminSplashScreenState> state);
 
 } // namespace hub_launch
