@@ -35,4 +35,6 @@ for (let run = 0; run < RUNS; run++) {
 }
 times.sort((a, b) => a - b);
 console.log(`median: ${times[Math.floor(RUNS / 2)].toFixed(1)} ms`);
+// The last console's hub is still starting: hold the port until it has given up.
+await new Promise((resolve) => setTimeout(resolve, 3000));
 server.close();
