@@ -155,7 +155,8 @@ platform::NodeInstaller TestNodeProvisioning::scriptedInstaller(const QUrl& sour
     installer.source = source;
     installer.localPath = _dir->filePath(QStringLiteral("node_install.msi"));
     installer.program = writeInstallerScript(*_dir, exitCode);
-    installer.arguments = {QStringLiteral("/i"), installer.localPath, QStringLiteral("/quiet"), QStringLiteral("/norestart")};
+    installer.arguments = {QStringLiteral("/i"), installer.localPath, QStringLiteral("/quiet"),
+                           QStringLiteral("/norestart")};
     return installer;
 }
 
@@ -237,6 +238,10 @@ void TestNodeProvisioning::install_data()
         << serving(1'000'000, 1'000'000) << true << true << script << 0
         << QStringList{"[BOOT] Downloaded 1.0 MB", "[BOOT] Node.js installed (exit=0)"}
         << QStringList{kDownloading, installing, installed} << -1.0 << false << true << true;
+    QTest::newRow("one byte short of the smallest installer")
+        << serving(999'999, 999'999) << true << true << script << 0
+        << QStringList{"[BOOT] Node.js installer too small: 999999 bytes"}
+        << QStringList{kDownloading, "Download incomplete (1.0 MB)"} << -1.0 << true << false << false;
     QTest::newRow("small error page with status 200")
         << serving(524'288, 524'288) << true << true << script << 0
         << QStringList{"[BOOT] Node.js installer too small: 524288 bytes"}
@@ -245,25 +250,26 @@ void TestNodeProvisioning::install_data()
         << serving(1'000'000, 1'000'000) << true << false << script << 0
         << QStringList{"[BOOT] Node.js installer checksum mismatch"}
         << QStringList{kDownloading, "Node.js download failed"} << -1.0 << false << false << false;
-    QTest::newRow("HTTP 404") << serving(9, 9, 404) << true << true << script << 0
-                              << QStringList{"[BOOT] Node.js download failed: HTTP 404"}
-                              << QStringList{kDownloading, "Node.js download failed"} << 0.0 << false << false
-                              << false;
-    QTest::newRow("connection refused") << DownloadReply{} << false << true << script << 0
-                                        << QStringList{"[BOOT] Node.js download error: Connection refused"}
-                                        << QStringList{kDownloading, "Failed to download Node.js"} << 0.0 << false
-                                        << false << false;
+    QTest::newRow("HTTP 404")
+        << serving(9, 9, 404) << true << true << script << 0
+        << QStringList{"[BOOT] Node.js download failed: HTTP 404"}
+        << QStringList{kDownloading, "Node.js download failed"} << 0.0 << false << false << false;
+    QTest::newRow("connection refused")
+        << DownloadReply{} << false << true << script << 0
+        << QStringList{"[BOOT] Node.js download error: Connection refused"}
+        << QStringList{kDownloading, "Failed to download Node.js"} << 0.0 << false << false << false;
     QTest::newRow("stalled transfer: partial file left")
         << stalling(serving(1'000'000, 1'000'000), 300'000) << true << true << script << 0
         << QStringList{"[BOOT] Node.js download error: Operation canceled"}
         << QStringList{kDownloading, "Failed to download Node.js"} << 0.3 << true << false << false;
-    QTest::newRow("installer fails") << serving(1'000'000, 1'000'000) << true << true << script << 3
-                                     << QStringList{"[BOOT] Downloaded 1.0 MB", "[BOOT] Node.js installer exit=3"}
-                                     << QStringList{kDownloading, installing, "Node.js install failed (error 3)"}
-                                     << -1.0 << false << true << true;
+    QTest::newRow("installer fails")
+        << serving(1'000'000, 1'000'000) << true << true << script << 3
+        << QStringList{"[BOOT] Downloaded 1.0 MB", "[BOOT] Node.js installer exit=3"}
+        << QStringList{kDownloading, installing, "Node.js install failed (error 3)"} << -1.0 << false << true << true;
     QTest::newRow("installer missing")
         << serving(1'000'000, 1'000'000) << true << true << Installer::Missing << 0
-        << QStringList{"[BOOT] Downloaded 1.0 MB", "[BOOT] Node.js install error: /nonexistent/node-installer not found"}
+        << QStringList{"[BOOT] Downloaded 1.0 MB",
+                       "[BOOT] Node.js install error: /nonexistent/node-installer not found"}
         << QStringList{kDownloading, "Node.js install error"} << -1.0 << false << false << true;
     QTest::newRow("no silent installer: nothing downloaded")
         << serving(1'000'000, 1'000'000) << true << true << Installer::Unavailable << 0

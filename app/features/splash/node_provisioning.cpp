@@ -64,7 +64,7 @@ QCoro::Task<std::optional<Downloaded>> download(QPointer<AdminSplashScreenState>
                                                 QString localPath, Timings timings)
 {
     const std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
-    // The source is one fixed address; no proxy of the environment is asked.
+    // The one fixed source is reached directly, never through a proxy of the environment.
     client->setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(source);
     request.setTransferTimeout(int(timings.downloadStallTimeout.count()));
@@ -171,7 +171,8 @@ InstallerOutcome installerOutcome(int exitCode)
 {
     // 3010: installed, and a restart is needed to finish.
     if (exitCode == 0 || exitCode == 3010)
-        return {QStringLiteral("[BOOT] Node.js installed (exit=%1)").arg(exitCode), QStringLiteral("Node.js installed ✓")};
+        return {QStringLiteral("[BOOT] Node.js installed (exit=%1)").arg(exitCode),
+                QStringLiteral("Node.js installed ✓")};
     return {QStringLiteral("[BOOT] Node.js installer exit=%1").arg(exitCode),
             QStringLiteral("Node.js install failed (error %1)").arg(exitCode)};
 }
@@ -186,7 +187,8 @@ QCoro::Task<> installNodeJs(QPointer<AdminSplashScreenState> state, platform::No
     }
 
     setStatus(state, QStringLiteral("Downloading Node.js (LTS)..."), 0.0);
-    const std::optional<Downloaded> downloaded = co_await download(state, installer.source, installer.localPath, timings);
+    const std::optional<Downloaded> downloaded =
+        co_await download(state, installer.source, installer.localPath, timings);
     if (!downloaded)
         co_return;
     if (downloaded->size < kSmallestInstaller) {
