@@ -5,14 +5,11 @@
 #include "hub_errors.h"
 
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <QCoroNetworkReply>
 
-#include <memory>
 
 namespace {
 
@@ -74,18 +71,16 @@ QCoro::Task<QJsonObject> ApiService::send(QByteArray method, QUrl url, std::opti
 {
     debug_console::print(QStringLiteral("[API] %1 %2").arg(QString::fromLatin1(method), url.toString(QUrl::FullyEncoded)));
 
-    // One client per request: nothing is shared or reused between requests, and the
-    // client goes with this frame once the reply has been read.
-    QNetworkAccessManager client;
-    client.setProxy(QNetworkProxy::NoProxy);
+    // One client per request: nothing is shared or reused between requests.
+    const http_reply::Client client = http_reply::newClient();
 
     QNetworkRequest request(url);
     const auto requestHeaders = headers();
     for (auto it = requestHeaders.cbegin(); it != requestHeaders.cend(); ++it)
         request.setRawHeader(it.key(), it.value());
 
-    std::unique_ptr<QNetworkReply> reply(client.sendCustomRequest(request, method, body.value_or(QByteArray())));
-    co_await reply.get();
+    QNetworkReply* reply = client->sendCustomRequest(request, method, body.value_or(QByteArray()));
+    co_await reply;
 
     http_reply::requireHttpReply(*reply);
     const QJsonObject object = http_reply::parseObject(reply->readAll());

@@ -4,6 +4,8 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QTimer>
@@ -24,6 +26,18 @@ bool isStatusError(QNetworkReply::NetworkError error)
 }
 
 } // namespace
+
+void DeleteLater::operator()(QObject* object) const
+{
+    object->deleteLater();
+}
+
+Client newClient()
+{
+    Client client(new QNetworkAccessManager);
+    client->setProxy(QNetworkProxy::NoProxy);
+    return client;
+}
 
 void requireHttpReply(const QNetworkReply& reply)
 {

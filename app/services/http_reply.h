@@ -4,11 +4,25 @@
 #include <QJsonValue>
 
 #include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
 
 class QNetworkReply;
 
 // What every hub request does with a finished QNetworkReply, in one place.
 namespace http_reply {
+
+struct DeleteLater {
+    void operator()(QObject* object) const;
+};
+
+// A client of its own for one request, or a few in a row, that never asks a proxy.
+// A reply finishes inside its own signal, where the awaiting coroutine resumes, and
+// Qt may still use it after that signal: the client, and with it its replies, is
+// deleted on a later turn of the event loop.
+using Client = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
+Client newClient();
 
 // Throws TransportError unless a whole HTTP reply arrived (whatever its status).
 void requireHttpReply(const QNetworkReply& reply);

@@ -17,6 +17,13 @@ namespace node_provisioning {
 // Whether the system command shell finds `command`; false when the test cannot run.
 QCoro::Task<bool> isNodeInstalled(QString command);
 
+// What an installer's exit code means: the debug line and the status text.
+struct InstallerOutcome {
+    QString line;
+    QString status;
+};
+InstallerOutcome installerOutcome(int exitCode);
+
 // Downloads the installer, checks its size and digest, runs it silently and waits
 // afterwards; reports only through the state and the debug console. Never raises.
 QCoro::Task<> installNodeJs(QPointer<AdminSplashScreenState> state, platform::NodeInstaller installer, Timings timings);

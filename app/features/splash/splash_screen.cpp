@@ -9,8 +9,6 @@
 #include "splash_view.h"
 
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -24,12 +22,11 @@ namespace {
 // JSON object with "status" equal to "ok". Any failure counts as not healthy.
 QCoro::Task<bool> checkHealth(QUrl url, Timings timings)
 {
-    QNetworkAccessManager client;
-    client.setProxy(QNetworkProxy::NoProxy);
+    const http_reply::Client client = http_reply::newClient();
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setTransferTimeout(int(timings.healthReplyTimeout.count()));
-    QNetworkReply* reply = client.get(request);
+    QNetworkReply* reply = client->get(request);
     http_reply::limitConnectTime(*reply, timings.healthConnectTimeout);
     co_await qCoro(reply).waitForFinished();
     try {
