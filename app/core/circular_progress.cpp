@@ -1,5 +1,7 @@
 #include "circular_progress.h"
 
+#include "curves.h"
+
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -7,15 +9,11 @@
 #include <numbers>
 
 CircularProgress::CircularProgress(int diameter, const QColor& color, qreal strokeWidth, QWidget* parent)
-    : QWidget(parent), _color(color), _strokeWidth(strokeWidth), _turn(new QVariantAnimation(this))
+    : QWidget(parent), _color(color), _strokeWidth(strokeWidth), _turn(curves::clock(this, std::chrono::milliseconds(1333), -1))
 {
     setFixedSize(diameter, diameter);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(QStringLiteral("Loading"));
-    _turn->setStartValue(0.0);
-    _turn->setEndValue(1.0);
-    _turn->setDuration(1333);
-    _turn->setLoopCount(-1);
     connect(_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 

@@ -1,5 +1,6 @@
 #include "splash_screen.h"
 
+#include "core/curves.h"
 #include "core/debug_console.h"
 #include "core/wait.h"
 #include "hub_launch.h"
@@ -52,7 +53,7 @@ void AdminSplashScreenState::setStatus(const QString& text, std::optional<double
 AdminSplashScreen::AdminSplashScreen(ApiService& api, std::function<void()> onServerReady, QWidget* parent,
                                      BootConfig config)
     : QWidget(parent), _api(api), _onServerReady(std::move(onServerReady)), _config(std::move(config)),
-      _controller(new QVariantAnimation(this)), _view(new SplashView(this))
+      _controller(curves::clock(this, std::chrono::seconds(3))), _view(new SplashView(this))
 {
     setObjectName(QStringLiteral("splashScreen"));
     auto* layout = new QVBoxLayout(this);
@@ -60,9 +61,6 @@ AdminSplashScreen::AdminSplashScreen(ApiService& api, std::function<void()> onSe
     layout->addWidget(_view);
 
     // One 3 s clock drives the whole entrance; it runs once and stops at 1.
-    _controller->setDuration(3000);
-    _controller->setStartValue(0.0);
-    _controller->setEndValue(1.0);
     connect(_controller, &QVariantAnimation::valueChanged, _view,
             [this](const QVariant& t) { _view->setEntrance(t.toDouble()); });
     connect(&_state, &ScreenState::changed, this, &AdminSplashScreen::refresh);

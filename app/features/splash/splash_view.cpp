@@ -1,5 +1,6 @@
 #include "splash_view.h"
 
+#include "core/curves.h"
 #include "core/icons.h"
 #include "core/palette.h"
 #include "core/theme.h"
@@ -34,21 +35,6 @@ double interval(double t, double start, double end, const QEasingCurve& curve)
     return curve.valueForProgress((t - start) / (end - start));
 }
 
-QEasingCurve elasticOut()
-{
-    QEasingCurve curve(QEasingCurve::OutElastic);
-    curve.setAmplitude(1.0);
-    curve.setPeriod(0.4);
-    return curve;
-}
-
-QEasingCurve easeIn()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(1.0, 1.0), QPointF(1.0, 1.0));
-    return curve;
-}
-
 QColor lookColor(bool failed)
 {
     return QColor::fromRgba(failed ? palette::danger : palette::accent);
@@ -59,13 +45,10 @@ QColor lookColor(bool failed)
 // The activity dot: it brightens once, over its first second, and then stays.
 class PulsingDot : public QWidget {
 public:
-    explicit PulsingDot(QWidget* parent) : QWidget(parent), _pulse(new QVariantAnimation(this))
+    explicit PulsingDot(QWidget* parent) : QWidget(parent), _pulse(curves::clock(this, std::chrono::seconds(1)))
     {
         setFixedSize(kDiameter + 2 * kGlow, kDiameter + 2 * kGlow);
         setAccessibleName(QStringLiteral("activity"));
-        _pulse->setDuration(1000);
-        _pulse->setStartValue(0.0);
-        _pulse->setEndValue(1.0);
         connect(_pulse, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
         _pulse->start();
     }
@@ -99,14 +82,10 @@ private:
 // while no fraction is known.
 class BootProgressBar : public QWidget {
 public:
-    explicit BootProgressBar(QWidget* parent) : QWidget(parent), _sweep(new QVariantAnimation(this))
+    explicit BootProgressBar(QWidget* parent) : QWidget(parent), _sweep(curves::clock(this, std::chrono::milliseconds(1500), -1))
     {
         setObjectName(QStringLiteral("bootProgress"));
         setAccessibleName(QStringLiteral("progress"));
-        _sweep->setDuration(1500);
-        _sweep->setStartValue(0.0);
-        _sweep->setEndValue(1.0);
-        _sweep->setLoopCount(-1);
         connect(_sweep, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
         show(-1.0, false);
     }
@@ -182,8 +161,8 @@ private:
 
 SplashEntrance SplashEntrance::at(double t)
 {
-    static const QEasingCurve elastic = elasticOut();
-    static const QEasingCurve in = easeIn();
+    static const QEasingCurve elastic = curves::elasticOut(0.4);
+    static const QEasingCurve in = curves::easeIn();
     return {interval(t, 0.0, 0.4, elastic), interval(t, 0.0, 0.3, in), interval(t, 0.4, 0.8, in),
             interval(t, 0.6, 1.0, in)};
 }
