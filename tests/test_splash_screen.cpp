@@ -1,3 +1,4 @@
+#include "fixtures/download_server.h"
 #include "fixtures/fake_hub.h"
 
 #include "core/debug_console.h"
@@ -195,6 +196,7 @@ void TestSplashScreen::disposedScreenIsLeftAlone_data()
     QTest::newRow("during the start wait") << QStringLiteral("start");
     QTest::newRow("during a health check") << QStringLiteral("poll");
     QTest::newRow("during the hand-over wait") << QStringLiteral("hand-over");
+    QTest::newRow("during a Node.js download") << QStringLiteral("download");
 }
 
 void TestSplashScreen::disposedScreenIsLeftAlone()
@@ -207,19 +209,35 @@ void TestSplashScreen::disposedScreenIsLeftAlone()
     config.timings.healthReplyTimeout = 300ms;
     hub.setReply(kHealth, when == QStringLiteral("poll") ? FakeHub::Reply{.neverAnswer = true}
                                                           : FakeHub::Reply{.body = R"({"status":"ok"})"});
+    // Node.js missing: a slow, valid installer download that the screen does not see end.
+    DownloadServer installerSource({.bodySize = 1'000'000, .announcedLength = 1'000'000, .pieceSize = 50'000,
+                                    .pieceDelay = 20ms, .stallAfter = std::nullopt});
+    if (when == QStringLiteral("download")) {
+        config.nodeCommand = QStringLiteral("velmora-test-no-such-node");
+        config.installer = {.source = installerSource.url(),
+                            .localPath = _folder.filePath(QStringLiteral("node_install.msi")),
+                            .sha256 = DownloadServer::sha256Hex(1'000'000),
+                            .program = QStringLiteral("true"),
+                            .arguments = {},
+                            .unavailable = {}};
+    }
     Boot boot(hub.baseUrl(), config);
 
     if (when == QStringLiteral("start"))
         QTest::qWait(50);
     else if (when == QStringLiteral("poll"))
         QTRY_COMPARE(hub.requestCount(kHealth), 1);
-    else
+    else if (when == QStringLiteral("hand-over"))
         QTRY_VERIFY(boot.screen->state().serverReady);
+    else
+        QTRY_VERIFY(boot.screen->state().downloadProgress > 0.0);
     boot.screen.reset();
 
-    QTest::qWait(800);
+    // The download, the installer and the wait after it run out; the boot goes no further.
+    QTest::qWait(when == QStringLiteral("download") ? 1500 : 800);
     QCOMPARE(boot.readyCalls, 0);
-    QCOMPARE(hub.requestCount(kHealth), when == QStringLiteral("start") ? 0 : 1);
+    const bool polled = when == QStringLiteral("poll") || when == QStringLiteral("hand-over");
+    QCOMPARE(hub.requestCount(kHealth), polled ? 1 : 0);
 }
 
 void TestSplashScreen::entranceCurves()
