@@ -1,6 +1,6 @@
 #include "change_password_dialog.h"
 
-#include "core/circular_progress.h"
+#include "core/busy_button.h"
 #include "core/palette.h"
 #include "core/text_field.h"
 #include "core/theme.h"
@@ -32,8 +32,7 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* parent)
       _currentInput(hiddenField(QStringLiteral("Current Password"), QStringLiteral("currentPasswordField"))),
       _newInput(hiddenField(QStringLiteral("New Password (min 4 chars)"), QStringLiteral("newPasswordField"))),
       _confirmInput(hiddenField(QStringLiteral("Confirm New Password"), QStringLiteral("confirmPasswordField"))),
-      _errorLabel(new QLabel), _changeButton(new QPushButton(QStringLiteral("Change Password"))),
-      _progress(new CircularProgress(16, QColor::fromRgba(palette::bright), 2, _changeButton))
+      _errorLabel(new QLabel), _changeButton(new BusyButton(QStringLiteral("Change Password"), 16))
 {
     const QString title = QStringLiteral("🔑 Change Password");
     setObjectName(QStringLiteral("changePasswordDialog"));
@@ -68,13 +67,7 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* parent)
     cancel->setAutoDefault(false);
     _changeButton->setObjectName(QStringLiteral("changePasswordButton"));
     _changeButton->setAutoDefault(false);
-    _progress->setObjectName(QStringLiteral("changePasswordProgress"));
-    _progress->hide();
-    auto* buttonLayout = new QHBoxLayout(_changeButton);
-    buttonLayout->setContentsMargins(0, 0, 0, 0);
-    buttonLayout->addWidget(_progress, 0, Qt::AlignCenter);
-    // The label's width, kept while the indicator stands in for it.
-    _changeButton->setMinimumWidth(_changeButton->sizeHint().width());
+    _changeButton->indicator()->setObjectName(QStringLiteral("changePasswordProgress"));
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
@@ -112,9 +105,7 @@ void ChangePasswordDialog::refresh()
 {
     _errorLabel->setVisible(_state.error.has_value());
     _errorLabel->setText(_state.error.value_or(QString()));
-    _changeButton->setEnabled(!_state.isLoading);
-    _changeButton->setText(_state.isLoading ? QString() : QStringLiteral("Change Password"));
-    _progress->setVisible(_state.isLoading);
+    _changeButton->setBusy(_state.isLoading);
 }
 
 QCoro::Task<> ChangePasswordDialog::_changePassword()

@@ -9,9 +9,8 @@
 #include <optional>
 
 class ApiService;
-class CircularProgress;
+class BusyButton;
 class QLabel;
-class QPushButton;
 class TextField;
 
 class ChangePasswordDialogState : public ScreenState {
@@ -56,6 +55,5 @@ private:
     TextField* _newInput;
     TextField* _confirmInput;
     QLabel* _errorLabel;
-    QPushButton* _changeButton;
-    CircularProgress* _progress;
+    BusyButton* _changeButton;
 };

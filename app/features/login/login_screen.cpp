@@ -1,6 +1,6 @@
 #include "login_screen.h"
 
-#include "core/circular_progress.h"
+#include "core/busy_button.h"
 #include "core/icons.h"
 #include "core/link_launcher.h"
 #include "core/palette.h"
@@ -64,8 +64,7 @@ LoginScreen::LoginScreen(ApiService& api, std::function<void(const QString&)> on
     : QWidget(parent), _api(api), _onLoginSuccess(std::move(onLoginSuccess)),
       _usernameInput(new TextField(QStringLiteral("Username"))), _passwordInput(new TextField(QStringLiteral("Password"))),
       _errorLabel(textLabel({}, AppTheme::font(13), QColor::fromRgba(palette::danger), QStringLiteral("loginError"))),
-      _signInButton(new QPushButton(QStringLiteral("Sign In"))),
-      _progress(new CircularProgress(20, QColor::fromRgba(palette::bright), 2, _signInButton))
+      _signInButton(new BusyButton(QStringLiteral("Sign In"), 20))
 {
     setObjectName(QStringLiteral("loginScreen"));
     setAutoFillBackground(true);
@@ -84,11 +83,7 @@ LoginScreen::LoginScreen(ApiService& api, std::function<void(const QString&)> on
     _signInButton->setObjectName(QStringLiteral("signInButton"));
     _signInButton->setFixedHeight(48);
     _signInButton->setFont(AppTheme::font(16, QFont::DemiBold));
-    _progress->setObjectName(QStringLiteral("signInProgress"));
-    _progress->hide();
-    auto* buttonLayout = new QHBoxLayout(_signInButton);
-    buttonLayout->setContentsMargins(0, 0, 0, 0);
-    buttonLayout->addWidget(_progress, 0, Qt::AlignCenter);
+    _signInButton->indicator()->setObjectName(QStringLiteral("signInProgress"));
 
     // The column: at most 400 wide, centred, scrolled when the window is too small.
     auto* column = new QWidget;
@@ -232,9 +227,7 @@ void LoginScreen::refresh()
 {
     _errorLabel->setVisible(_state.error.has_value());
     _errorLabel->setText(_state.error.value_or(QString()));
-    _signInButton->setEnabled(!_state.isLoading);
-    _signInButton->setText(_state.isLoading ? QString() : QStringLiteral("Sign In"));
-    _progress->setVisible(_state.isLoading);
+    _signInButton->setBusy(_state.isLoading);
 }
 
 QCoro::Task<> LoginScreen::_login()

@@ -10,10 +10,9 @@
 #include <optional>
 
 class ApiService;
-class CircularProgress;
+class BusyButton;
 class QAbstractButton;
 class QLabel;
-class QPushButton;
 class TextField;
 struct ContactLink;
 
@@ -58,6 +57,5 @@ private:
     TextField* _usernameInput;
     TextField* _passwordInput;
     QLabel* _errorLabel;
-    QPushButton* _signInButton;
-    CircularProgress* _progress;
+    BusyButton* _signInButton;
 };
