@@ -1,7 +1,6 @@
 #include "change_password_dialog.h"
 
 #include "core/busy_button.h"
-#include "core/palette.h"
 #include "core/text_field.h"
 #include "core/theme.h"
 #include "services/api_service.h"
@@ -32,7 +31,7 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* parent)
       _currentInput(hiddenField(QStringLiteral("Current Password"), QStringLiteral("currentPasswordField"))),
       _newInput(hiddenField(QStringLiteral("New Password (min 4 chars)"), QStringLiteral("newPasswordField"))),
       _confirmInput(hiddenField(QStringLiteral("Confirm New Password"), QStringLiteral("confirmPasswordField"))),
-      _errorLabel(new QLabel), _changeButton(new BusyButton(QStringLiteral("Change Password"), 16))
+      _errorLabel(new FormError(QStringLiteral("changePasswordError"))), _changeButton(new BusyButton(QStringLiteral("Change Password"), 16))
 {
     const QString title = QStringLiteral("🔑 Change Password");
     setObjectName(QStringLiteral("changePasswordDialog"));
@@ -42,12 +41,6 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* parent)
     auto* titleLabel = new QLabel(title);
     titleLabel->setObjectName(QStringLiteral("changePasswordTitle"));
     titleLabel->setFont(AppTheme::font(20, QFont::Medium));
-
-    _errorLabel->setObjectName(QStringLiteral("changePasswordError"));
-    _errorLabel->setFont(AppTheme::font(13));
-    _errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::danger)));
-    _errorLabel->setWordWrap(true);
-    _errorLabel->hide();
 
     auto* content = new QWidget;
     content->setFixedWidth(320);
@@ -103,8 +96,7 @@ std::optional<bool> ChangePasswordDialog::run()
 
 void ChangePasswordDialog::refresh()
 {
-    _errorLabel->setVisible(_state.error.has_value());
-    _errorLabel->setText(_state.error.value_or(QString()));
+    _errorLabel->showError(_state.error);
     _changeButton->setBusy(_state.isLoading);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/screen_state.h"
+#include "core/form.h"
 
 #include <QDialog>
 
@@ -10,18 +10,13 @@
 
 class ApiService;
 class BusyButton;
-class QLabel;
 class TextField;
 
-class ChangePasswordDialogState : public ScreenState {
+// isLoading: the change request is under way; error: shown under the fields.
+class ChangePasswordDialogState : public FormState {
     Q_OBJECT
 public:
-    using ScreenState::ScreenState;
-
-    // The change request is under way.
-    bool isLoading = false;
-    // Shown under the fields.
-    std::optional<QString> error;
+    using FormState::FormState;
 };
 
 // Changes the admin password on the hub: three hidden fields, checked before the
@@ -54,6 +49,6 @@ private:
     TextField* _currentInput;
     TextField* _newInput;
     TextField* _confirmInput;
-    QLabel* _errorLabel;
+    FormError* _errorLabel;
     BusyButton* _changeButton;
 };

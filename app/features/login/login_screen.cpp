@@ -63,7 +63,7 @@ QWidget* logoTile()
 LoginScreen::LoginScreen(ApiService& api, std::function<void(const QString&)> onLoginSuccess, QWidget* parent)
     : QWidget(parent), _api(api), _onLoginSuccess(std::move(onLoginSuccess)),
       _usernameInput(new TextField(QStringLiteral("Username"))), _passwordInput(new TextField(QStringLiteral("Password"))),
-      _errorLabel(textLabel({}, AppTheme::font(13), QColor::fromRgba(palette::danger), QStringLiteral("loginError"))),
+      _errorLabel(new FormError(QStringLiteral("loginError"))),
       _signInButton(new BusyButton(QStringLiteral("Sign In"), 20))
 {
     setObjectName(QStringLiteral("loginScreen"));
@@ -77,8 +77,6 @@ LoginScreen::LoginScreen(ApiService& api, std::function<void(const QString&)> on
     _passwordInput->setObjectName(QStringLiteral("passwordField"));
     _passwordInput->setLeadingIcon(QStringLiteral("lock_outline"));
     _passwordInput->setObscured(true);
-    _errorLabel->setWordWrap(true);
-    _errorLabel->hide();
 
     _signInButton->setObjectName(QStringLiteral("signInButton"));
     _signInButton->setFixedHeight(48);
@@ -225,8 +223,7 @@ QAbstractButton* LoginScreen::_socialIcon(const ContactLink& link)
 
 void LoginScreen::refresh()
 {
-    _errorLabel->setVisible(_state.error.has_value());
-    _errorLabel->setText(_state.error.value_or(QString()));
+    _errorLabel->showError(_state.error);
     _signInButton->setBusy(_state.isLoading);
 }
 

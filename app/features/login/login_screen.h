@@ -1,30 +1,24 @@
 #pragma once
 
-#include "core/screen_state.h"
+#include "core/form.h"
 
 #include <QWidget>
 
 #include <QCoroTask>
 
 #include <functional>
-#include <optional>
 
 class ApiService;
 class BusyButton;
 class QAbstractButton;
-class QLabel;
 class TextField;
 struct ContactLink;
 
-class LoginScreenState : public ScreenState {
+// isLoading: a sign-in request is under way; error: shown under the password field.
+class LoginScreenState : public FormState {
     Q_OBJECT
 public:
-    using ScreenState::ScreenState;
-
-    // A sign-in request is under way.
-    bool isLoading = false;
-    // Shown under the password field.
-    std::optional<QString> error;
+    using FormState::FormState;
 };
 
 // The sign-in screen: sends the administrator's user name and password to the hub,
@@ -56,6 +50,6 @@ private:
 
     TextField* _usernameInput;
     TextField* _passwordInput;
-    QLabel* _errorLabel;
+    FormError* _errorLabel;
     BusyButton* _signInButton;
 };
