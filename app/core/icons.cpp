@@ -1,6 +1,7 @@
 #include "icons.h"
 
 #include "paths.h"
+#include "theme.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -25,11 +26,10 @@ QFont font(int pixelSize)
 
 QLabel* label(const QString& name, int pixelSize, const QColor& color, QWidget* parent)
 {
-    auto* l = new QLabel(name, parent);
-    l->setFont(font(pixelSize));
+    QLabel* l = AppTheme::label(name, font(pixelSize), color);
+    l->setParent(parent);
     l->setFixedSize(pixelSize, pixelSize);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
     l->setAccessibleName(name);
     return l;
 }

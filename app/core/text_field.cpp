@@ -25,8 +25,9 @@ TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent), _
     _edit->setFrame(false);
     _edit->setFont(AppTheme::bodyLarge());
     // One bullet per letter when obscured, whatever the platform style prefers.
-    _edit->setStyleSheet(QStringLiteral(
-        "background: transparent; color: white; border: none; padding: 0; lineedit-password-character: 8226;"));
+    _edit->setStyleSheet(QStringLiteral("background: transparent; color: %1; border: none; padding: 0; "
+                                        "lineedit-password-character: 8226;")
+                             .arg(palette::css(palette::bright)));
     _edit->installEventFilter(this);
     connect(_edit, &QLineEdit::textChanged, this, qOverload<>(&QWidget::update));
 }
@@ -44,7 +45,7 @@ void TextField::setText(const QString& text)
 void TextField::setLeadingIcon(const QString& iconName)
 {
     _leadingIcon = iconName;
-    resizeEvent(nullptr);
+    placeEdit();
     update();
 }
 
@@ -76,6 +77,11 @@ bool TextField::eventFilter(QObject* watched, QEvent* event)
 }
 
 void TextField::resizeEvent(QResizeEvent*)
+{
+    placeEdit();
+}
+
+void TextField::placeEdit()
 {
     _edit->setGeometry(textLeft(), 24, width() - textLeft() - kPadding, 24);
 }

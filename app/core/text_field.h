@@ -32,6 +32,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The text sits right of the icon, below the floating label.
+    void placeEdit();
     int textLeft() const;
     bool labelFloats() const;
 

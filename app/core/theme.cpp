@@ -99,6 +99,14 @@ QFrame* AppTheme::divider()
     return line;
 }
 
+void AppTheme::setBackground(QWidget& widget, QRgb color)
+{
+    widget.setAutoFillBackground(true);
+    QPalette background = widget.palette();
+    background.setColor(QPalette::Window, QColor::fromRgba(color));
+    widget.setPalette(background);
+}
+
 QLabel* AppTheme::label(const QString& text, const QFont& font, const QColor& color)
 {
     auto* label = new QLabel(text);

@@ -7,6 +7,7 @@
 class QApplication;
 class QFrame;
 class QLabel;
+class QWidget;
 
 // The console's one theme: dark, accent cyan, as a palette plus a style sheet.
 struct Theme {
@@ -34,6 +35,8 @@ public:
     static void makeCard(QFrame& frame);
     // A horizontal divider line of the theme.
     static QFrame* divider();
+    // Fills the widget's background with one colour of its own.
+    static void setBackground(QWidget& widget, QRgb color);
     // A text in one font and colour on a transparent background.
     static QLabel* label(const QString& text, const QFont& font, const QColor& color);
 };

@@ -10,7 +10,6 @@
 
 #include <QCoroNetworkReply>
 
-
 namespace {
 
 // HTML form encoding: reserved symbols percent-encoded, a space as a plus sign.

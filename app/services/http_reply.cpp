@@ -62,13 +62,15 @@ void limitConnectTime(QNetworkReply& reply, std::chrono::milliseconds limit)
 
 QJsonObject parseObject(const QByteArray& body)
 {
+    // The JSON reader takes the bytes; decoding them (into a text, as the decoder is
+    // lazy) only checks that they are strict UTF-8.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(body);
+    [[maybe_unused]] const QString text = utf8.decode(body);
     if (utf8.hasError())
         throw FormatError(QStringLiteral("Reply is not valid UTF-8"));
 
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw FormatError(QStringLiteral("Reply is not JSON: %1 at offset %2")
                               .arg(parseError.errorString())

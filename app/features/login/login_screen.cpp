@@ -67,10 +67,7 @@ LoginScreen::LoginScreen(ApiService& api, std::function<void(const QString&)> on
       _signInButton(new BusyButton(QStringLiteral("Sign In"), 20))
 {
     setObjectName(QStringLiteral("loginScreen"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, QColor::fromRgba(palette::pageBackground));
-    setPalette(background);
+    AppTheme::setBackground(*this, palette::pageBackground);
 
     _usernameInput->setObjectName(QStringLiteral("usernameField"));
     _usernameInput->setLeadingIcon(QStringLiteral("person_outline"));

@@ -199,10 +199,7 @@ SplashView::SplashView(QWidget* parent)
       _statusEffect(new QGraphicsOpacityEffect(this))
 {
     setObjectName(QStringLiteral("splashView"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, QColor::fromRgba(kBackground));
-    setPalette(background);
+    AppTheme::setBackground(*this, kBackground);
 
     _logoSlot->setObjectName(QStringLiteral("logoTile"));
     _logoSlot->setAccessibleName(QStringLiteral("admin_panel_settings"));
