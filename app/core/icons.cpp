@@ -34,6 +34,20 @@ QLabel* label(const QString& name, int pixelSize, const QColor& color, QWidget* 
     return l;
 }
 
+QLabel* tile(const QString& name, int iconSize, const QColor& color, int tileSize, int radius, const QColor& fill,
+             const QColor& border)
+{
+    QLabel* l = label(name, iconSize, color);
+    l->setFixedSize(tileSize, tileSize);
+    QString style = QStringLiteral("color: %1; background: %2; border-radius: %3px;")
+                        .arg(color.name(QColor::HexArgb), fill.name(QColor::HexArgb))
+                        .arg(radius);
+    if (border.alpha() > 0)
+        style += QStringLiteral(" border: 1px solid %1;").arg(border.name(QColor::HexArgb));
+    l->setStyleSheet(style);
+    return l;
+}
+
 void draw(QPainter& painter, const QRectF& rect, const QString& name, int pixelSize, const QColor& color)
 {
     painter.save();

@@ -22,6 +22,11 @@ QFont font(int pixelSize);
 // A label that shows one icon; it has the icon's name as accessible name.
 QLabel* label(const QString& name, int pixelSize, const QColor& color, QWidget* parent = nullptr);
 
+// An icon centred on a rounded tile of `tileSize` with a fill and, when given, a
+// 1-pixel edge.
+QLabel* tile(const QString& name, int iconSize, const QColor& color, int tileSize, int radius, const QColor& fill,
+             const QColor& border = Qt::transparent);
+
 void draw(QPainter& painter, const QRectF& rect, const QString& name, int pixelSize, const QColor& color);
 
 } // namespace icons

@@ -24,12 +24,9 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color)
 
 QWidget* logoTile()
 {
-    auto* tile = icons::label(QStringLiteral("code"), 36, QColor::fromRgba(palette::accent));
+    QLabel* tile = icons::tile(QStringLiteral("code"), 36, QColor::fromRgba(palette::accent), 72, 20,
+                               palette::withOpacity(palette::accent, 0.15), palette::withOpacity(palette::accent, 0.3));
     tile->setObjectName(QStringLiteral("developerLogo"));
-    tile->setFixedSize(72, 72);
-    tile->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 20px;")
-                            .arg(palette::css(palette::accent), palette::css(palette::accent, 0.15),
-                                 palette::css(palette::accent, 0.3)));
     return tile;
 }
 

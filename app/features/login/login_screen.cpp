@@ -50,11 +50,9 @@ QFrame* panel(const QString& objectName, const QColor& fill, const QColor& borde
 
 QWidget* logoTile()
 {
-    auto* tile = icons::label(QStringLiteral("dns"), 40, QColor::fromRgba(palette::accent));
+    QLabel* tile = icons::tile(QStringLiteral("dns"), 40, QColor::fromRgba(palette::accent), 80, 20,
+                               palette::withOpacity(palette::accent, 0.15));
     tile->setObjectName(QStringLiteral("logoTile"));
-    tile->setFixedSize(80, 80);
-    tile->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 20px;")
-                            .arg(palette::css(palette::accent), palette::css(palette::accent, 0.15)));
     return tile;
 }
 
