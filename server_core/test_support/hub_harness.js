@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startHub } from '../src/hub.js';
 import { readSettingsFile } from '../src/settings.js';
@@ -96,6 +97,19 @@ export async function startTestHub(overrides = {}) {
       rmSync(dataDir, { recursive: true, force: true });
     },
   };
+}
+
+// One hub for the calling suite's tests: started before the first, closed after
+// the last. The returned object takes on the hub's fields once started, and with
+// `signIn` also `admin`, a token the admin signed in with at the start.
+export function suiteHub({ overrides, signIn = false } = {}) {
+  const hub = {};
+  before(async () => {
+    Object.assign(hub, await startTestHub(overrides));
+    if (signIn) hub.admin = await hub.adminToken();
+  });
+  after(() => hub.close());
+  return hub;
 }
 
 // Runs the real entry script. `started` resolves to the port it prints, or
