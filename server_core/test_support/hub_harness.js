@@ -11,8 +11,8 @@ import { fileURLToPath } from 'node:url';
 import { startHub } from '../src/hub.js';
 import { readSettingsFile } from '../src/settings.js';
 
-export const hubRoot = fileURLToPath(new URL('..', import.meta.url));
-export const entryScript = join(hubRoot, 'src', 'index.js');
+const hubRoot = fileURLToPath(new URL('..', import.meta.url));
+const entryScript = join(hubRoot, 'src', 'index.js');
 
 // The committed settings: the tests sign in with what a developer would.
 export const settings = readSettingsFile(join(hubRoot, 'settings.json'));
