@@ -2,7 +2,7 @@
 // starts with.
 
 import assert from 'node:assert/strict';
-import { after, beforeEach, describe, it } from 'node:test';
+import { afterEach, beforeEach, describe, it } from 'node:test';
 import { settings, startTestHub, suiteHub } from '../test_support/hub_harness.js';
 
 const TIMESTAMP = /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/;
@@ -91,11 +91,10 @@ describe('admin actions', () => {
   let admin;
   // A fresh hub for each case keeps the demo ids predictable.
   beforeEach(async () => {
-    await hub?.close();
     hub = await startTestHub();
     admin = await hub.adminToken();
   });
-  after(() => hub.close());
+  afterEach(() => hub.close());
   const act = (method, path) => hub.call(method, path, { token: admin });
   const list = async (path, key) => (await act('GET', path)).json[key];
 
