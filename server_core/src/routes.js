@@ -40,6 +40,7 @@ function newPasswordField(body, key) {
 }
 
 export function createRoutes({ store, settings, sessions, broadcast, onlineCount }) {
+  // Looked up on each use: a failed commit puts a fresh copy in store.data.
   const users = () => store.data.users;
   const files = () => store.data.files;
   const displayName = (userId) => store.findUser(userId)?.display_name ?? 'Unknown';
