@@ -4,37 +4,12 @@
 //
 //   node bench/hub_health_bench.mjs        (after npm ci in server_core/)
 
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { rmSync } from 'node:fs';
 import http from 'node:http';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { spawnHub, tempDir } from '../server_core/test_support/hub_harness.js';
 
 const REQUESTS = 1000;
 const WARMUP = 50;
-const entryScript = fileURLToPath(new URL('../server_core/src/index.js', import.meta.url));
-
-function startHub(dataDir) {
-  const child = spawn(process.execPath, [entryScript], {
-    env: { ...process.env, HUB_PORT: '0', HUB_DATA_DIR: dataDir },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  return new Promise((resolve, reject) => {
-    let output = '';
-    const onData = (chunk) => {
-      output += chunk;
-      const match = /listening on http:\/\/127\.0\.0\.1:(\d+)/.exec(output);
-      if (match) {
-        // Keep draining the per-request log lines so the pipe never fills.
-        child.stdout.off('data', onData).resume();
-        resolve({ child, port: Number(match[1]) });
-      }
-    };
-    child.stdout.on('data', onData);
-    child.once('exit', (code) => reject(new Error(`hub exited with code ${code}`)));
-  });
-}
 
 function getHealth(agent, port) {
   return new Promise((resolve, reject) => {
@@ -55,8 +30,9 @@ function percentile(sorted, p) {
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 }
 
-const dataDir = mkdtempSync(join(tmpdir(), 'hub-bench-'));
-const { child, port } = await startHub(dataDir);
+const dataDir = tempDir();
+const hub = spawnHub({ env: { HUB_DATA_DIR: dataDir } });
+const port = await hub.started;
 const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
 try {
   for (let i = 0; i < WARMUP; i++) await getHealth(agent, port);
@@ -68,7 +44,7 @@ try {
   console.log(`p95    ${percentile(times, 95).toFixed(3)} ms`);
 } finally {
   agent.destroy();
-  child.kill('SIGTERM');
-  await new Promise((resolve) => child.once('exit', resolve));
+  hub.child.kill('SIGTERM');
+  await hub.exited;
   rmSync(dataDir, { recursive: true, force: true });
 }

@@ -7,6 +7,7 @@ import { HttpError } from './http_json.js';
 
 export const MIN_PASSWORD_LENGTH = 4;
 export const USERNAME_PATTERN = /^[A-Za-z0-9_.-]{3,32}$/;
+export const USERNAME_RULE = '3 to 32 letters, digits, dots, dashes or underscores';
 
 const scryptAsync = promisify(scrypt);
 const KEY_LENGTH = 64;

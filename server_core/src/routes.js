@@ -4,7 +4,7 @@
 // object the request carries) and returns the reply object, or throws an
 // HttpError. Each change is committed to disk before its event goes out.
 
-import { hashPassword, verifyPassword, MIN_PASSWORD_LENGTH, USERNAME_PATTERN } from './auth.js';
+import { hashPassword, verifyPassword, MIN_PASSWORD_LENGTH, USERNAME_PATTERN, USERNAME_RULE } from './auth.js';
 import { compareVersions } from './settings.js';
 import { HttpError, badRequest, countField, textField } from './http_json.js';
 
@@ -40,6 +40,7 @@ function newPasswordField(body, key) {
 }
 
 export function createRoutes({ store, settings, sessions, broadcast, onlineCount }) {
+  // Looked up on each use: a failed commit puts a fresh copy in store.data.
   const users = () => store.data.users;
   const files = () => store.data.files;
   const displayName = (userId) => store.findUser(userId)?.display_name ?? 'Unknown';
@@ -118,7 +119,7 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
     const b = await body();
     const username = textField(b, 'username');
     if (!USERNAME_PATTERN.test(username)) {
-      throw badRequest('"username" must be 3 to 32 letters, digits, dots, dashes or underscores');
+      throw badRequest(`"username" must be ${USERNAME_RULE}`);
     }
     const name = nameField(b, 'displayName');
     const password = newPasswordField(b, 'password');

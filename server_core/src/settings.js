@@ -2,7 +2,7 @@
 // invite code and the console update announcement.
 
 import { readFileSync } from 'node:fs';
-import { MIN_PASSWORD_LENGTH, USERNAME_PATTERN } from './auth.js';
+import { MIN_PASSWORD_LENGTH, USERNAME_PATTERN, USERNAME_RULE } from './auth.js';
 
 const VERSION_PATTERN = /^\d+(\.\d+)*$/;
 
@@ -28,7 +28,7 @@ export function checkSettings(settings) {
   if (settings === null || typeof settings !== 'object') fail('expected a JSON object');
   const { adminUsername, adminPassword, demoPassword, inviteCode, update } = settings;
   if (typeof adminUsername !== 'string' || !USERNAME_PATTERN.test(adminUsername)) {
-    fail('"adminUsername" must be 3 to 32 letters, digits, dots, dashes or underscores');
+    fail(`"adminUsername" must be ${USERNAME_RULE}`);
   }
   for (const [key, value] of Object.entries({ adminPassword, demoPassword })) {
     if (typeof value !== 'string' || value.length < MIN_PASSWORD_LENGTH) {

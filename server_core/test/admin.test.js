@@ -2,8 +2,8 @@
 // starts with.
 
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, it } from 'node:test';
-import { settings, startTestHub } from '../test_support/hub_harness.js';
+import { afterEach, beforeEach, describe, it } from 'node:test';
+import { settings, startTestHub, suiteHub } from '../test_support/hub_harness.js';
 
 const TIMESTAMP = /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/;
 const isInt = (v) => Number.isInteger(v);
@@ -19,15 +19,9 @@ const LISTS = [
 ];
 
 describe('admin lists', () => {
-  let hub;
-  let admin;
-  before(async () => {
-    hub = await startTestHub();
-    admin = await hub.adminToken();
-  });
-  after(() => hub.close());
+  const hub = suiteHub({ signIn: true });
   const get = async (path) => {
-    const res = await hub.call('GET', path, { token: admin });
+    const res = await hub.call('GET', path, { token: hub.admin });
     assert.equal(res.status, 200, path);
     return res.json;
   };
@@ -85,7 +79,7 @@ describe('admin lists', () => {
 
   it('refuse a bad log limit', async () => {
     for (const limit of ['0', '-1', 'abc', '2.5', '1001', '']) {
-      const res = await hub.call('GET', `/api/admin/logs?limit=${limit}`, { token: admin });
+      const res = await hub.call('GET', `/api/admin/logs?limit=${limit}`, { token: hub.admin });
       assert.equal(res.status, 400, `limit "${limit}"`);
       assert.equal(typeof res.json.error, 'string');
     }
@@ -97,11 +91,10 @@ describe('admin actions', () => {
   let admin;
   // A fresh hub for each case keeps the demo ids predictable.
   beforeEach(async () => {
-    await hub?.close();
     hub = await startTestHub();
     admin = await hub.adminToken();
   });
-  after(() => hub.close());
+  afterEach(() => hub.close());
   const act = (method, path) => hub.call(method, path, { token: admin });
   const list = async (path, key) => (await act('GET', path)).json[key];
 

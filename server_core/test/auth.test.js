@@ -1,8 +1,8 @@
 // Sign-in, sign-up, tokens and password changes.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { settings, startTestHub } from '../test_support/hub_harness.js';
+import { before, describe, it } from 'node:test';
+import { settings, startTestHub, suiteHub } from '../test_support/hub_harness.js';
 
 const ADMIN_ROUTES = [
   ['GET', '/api/auth/pending'],
@@ -31,11 +31,7 @@ const register = (hub, fields) =>
   });
 
 describe('sign-in', () => {
-  let hub;
-  before(async () => {
-    hub = await startTestHub();
-  });
-  after(() => hub.close());
+  const hub = suiteHub();
 
   it('gives the admin a token and the account', async () => {
     const res = await hub.call('POST', '/api/auth/login', {
@@ -87,11 +83,7 @@ describe('sign-in', () => {
 });
 
 describe('sign-up', () => {
-  let hub;
-  before(async () => {
-    hub = await startTestHub();
-  });
-  after(() => hub.close());
+  const hub = suiteHub();
 
   it('adds a pending sign-up that the admin sees and can approve into a working account', async () => {
     const admin = await hub.adminToken();
@@ -142,13 +134,11 @@ describe('sign-up', () => {
 });
 
 describe('tokens', () => {
-  let hub;
+  const hub = suiteHub();
   let userToken;
   before(async () => {
-    hub = await startTestHub();
     userToken = await hub.login('maya', settings.demoPassword);
   });
-  after(() => hub.close());
 
   it('refuses protected requests without a valid token', async () => {
     const badHeaders = [
@@ -189,11 +179,7 @@ describe('tokens', () => {
 });
 
 describe('change password', () => {
-  let hub;
-  before(async () => {
-    hub = await startTestHub();
-  });
-  after(() => hub.close());
+  const hub = suiteHub();
 
   const change = (token, body) => hub.call('POST', '/api/auth/change-password', { token, body });
 

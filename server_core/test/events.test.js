@@ -1,10 +1,10 @@
 // The WebSocket event stream at the base address.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { WebSocket } from 'ws';
-import { settings, startTestHub } from '../test_support/hub_harness.js';
+import { settings, suiteHub } from '../test_support/hub_harness.js';
 
 // A client that queues what it receives; next() waits for the next message.
 async function listen(port, path = '') {
@@ -31,14 +31,8 @@ async function listen(port, path = '') {
 }
 
 describe('events', { timeout: 20000 }, () => {
-  let hub;
-  let admin;
-  before(async () => {
-    hub = await startTestHub();
-    admin = await hub.adminToken();
-  });
-  after(() => hub.close());
-  const act = (path, body) => hub.call('POST', path, { token: admin, body });
+  const hub = suiteHub({ signIn: true });
+  const act = (path, body) => hub.call('POST', path, { token: hub.admin, body });
   const online = async () => (await hub.call('GET', '/api/health')).json.connectedUsers;
 
   it('counts connected clients in the health reply', async () => {
@@ -53,7 +47,7 @@ describe('events', { timeout: 20000 }, () => {
 
   it('sends every client a text event for approve, share and reinsert only', async () => {
     const clients = [await listen(hub.port), await listen(hub.port)];
-    const pending = (await hub.call('GET', '/api/auth/pending', { token: admin })).json.pending;
+    const pending = (await hub.call('GET', '/api/auth/pending', { token: hub.admin })).json.pending;
     const maya = await hub.login('maya', settings.demoPassword);
 
     // Actions without an event come first: the first message must be the approve's.

@@ -1,25 +1,21 @@
 // What a signed-in user does with files: share, lock, unlock.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { startTestHub } from '../test_support/hub_harness.js';
+import { before, describe, it } from 'node:test';
+import { suiteHub } from '../test_support/hub_harness.js';
 
 describe('files', () => {
-  let hub;
-  let admin;
+  const hub = suiteHub({ signIn: true });
   let alice;
   let bob;
   before(async () => {
-    hub = await startTestHub();
-    admin = await hub.adminToken();
-    alice = await hub.newUser(admin, 'alice');
-    bob = await hub.newUser(admin, 'bob');
+    alice = await hub.newUser(hub.admin, 'alice');
+    bob = await hub.newUser(hub.admin, 'bob');
   });
-  after(() => hub.close());
 
   const share = (token, body) => hub.call('POST', '/api/files', { token, body });
-  const files = async () => (await hub.call('GET', '/api/admin/files/all', { token: admin })).json.files;
-  const locks = async () => (await hub.call('GET', '/api/admin/locks', { token: admin })).json.locks;
+  const files = async () => (await hub.call('GET', '/api/admin/files/all', { token: hub.admin })).json.files;
+  const locks = async () => (await hub.call('GET', '/api/admin/locks', { token: hub.admin })).json.locks;
 
   it('share adds the file under its owner and logs an upload', async () => {
     const res = await share(alice.token, { filename: '  plans.pdf ', file_size: 1536 });
@@ -29,9 +25,9 @@ describe('files', () => {
       { filename: listed.filename, owner_name: listed.owner_name, file_size: listed.file_size, is_locked: listed.is_locked },
       { filename: 'plans.pdf', owner_name: 'User alice', file_size: 1536, is_locked: 0 },
     );
-    const users = (await hub.call('GET', '/api/admin/users', { token: admin })).json.users;
+    const users = (await hub.call('GET', '/api/admin/users', { token: hub.admin })).json.users;
     assert.equal(users.find((u) => u.id === alice.id).file_count, 1);
-    const entry = await hub.latestLog(admin);
+    const entry = await hub.latestLog(hub.admin);
     assert.equal(entry.event_type, 'file_upload');
     assert.match(entry.description, /plans\.pdf/);
   });
@@ -76,7 +72,7 @@ describe('files', () => {
       assert.equal(res.status, s.status, name);
       if (s.status !== 200) assert.equal(typeof res.json.error, 'string', name);
       assert.equal((await files()).find((f) => f.id === id).is_locked, s.locked ? 1 : 0, name);
-      if (s.event) assert.equal((await hub.latestLog(admin)).event_type, s.event, name);
+      if (s.event) assert.equal((await hub.latestLog(hub.admin)).event_type, s.event, name);
     }
     const lock = (await locks()).find((l) => l.file_id === id);
     assert.deepEqual(
@@ -96,7 +92,7 @@ describe('files', () => {
 
   it('share, lock and unlock wait while the drive is ejected', async () => {
     const id = (await share(alice.token, { filename: 'paused.txt', file_size: 3 })).json.file.id;
-    await hub.call('POST', '/api/admin/safe-eject', { token: admin });
+    await hub.call('POST', '/api/admin/safe-eject', { token: hub.admin });
     const attempts = [
       ['/api/files', { filename: 'late.txt', file_size: 1 }],
       [`/api/files/${id}/lock`],
@@ -107,7 +103,7 @@ describe('files', () => {
       assert.equal(res.status, 503, path);
       assert.match(res.json.error, /USB/);
     }
-    await hub.call('POST', '/api/admin/usb-reinsert', { token: admin });
+    await hub.call('POST', '/api/admin/usb-reinsert', { token: hub.admin });
     assert.equal((await hub.call('POST', `/api/files/${id}/lock`, { token: alice.token })).status, 200);
   });
 });

@@ -5,9 +5,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { MAX_BODY_BYTES } from '../src/http_json.js';
-import { settings, startTestHub } from '../test_support/hub_harness.js';
+import { settings, suiteHub } from '../test_support/hub_harness.js';
 
 function assertJsonError(res, status, name) {
   assert.equal(res.status, status, name);
@@ -17,16 +17,10 @@ function assertJsonError(res, status, name) {
 }
 
 describe('protocol', () => {
-  let hub;
-  let admin;
-  before(async () => {
-    hub = await startTestHub();
-    admin = await hub.adminToken();
-  });
-  after(() => hub.close());
+  const hub = suiteHub({ signIn: true });
 
   it('answers successes as JSON objects too', async () => {
-    for (const [path, token] of [['/api/health'], ['/api/admin/users', admin]]) {
+    for (const [path, token] of [['/api/health'], ['/api/admin/users', hub.admin]]) {
       const res = await hub.call('GET', path, { token });
       assert.equal(res.status, 200);
       assert.match(res.headers['content-type'], /^application\/json/);
@@ -39,7 +33,7 @@ describe('protocol', () => {
     const bodies = ['', 'not json', '{"username":', '[]', 'null', '42', '"text"', '[{"username":"admin"}]'];
     for (const path of endpoints) {
       for (const raw of bodies) {
-        assertJsonError(await hub.call('POST', path, { token: admin, raw }), 400, `${path} with ${raw || 'no body'}`);
+        assertJsonError(await hub.call('POST', path, { token: hub.admin, raw }), 400, `${path} with ${raw || 'no body'}`);
       }
     }
   });
@@ -47,7 +41,7 @@ describe('protocol', () => {
   it('answers unknown paths with 404 and known paths with the wrong method with 405', async () => {
     const unknown = ['/', '/api', '/api/health/', '/API/HEALTH', '/api/admin/unknown', '/api/auth/approve/1/extra', '/api/auth/approve', '/api/files/abc/open'];
     for (const path of unknown) {
-      assertJsonError(await hub.call('GET', path, { token: admin }), 404, path);
+      assertJsonError(await hub.call('GET', path, { token: hub.admin }), 404, path);
     }
     const wrongMethod = [
       ['POST', '/api/health', 'GET'],
@@ -58,7 +52,7 @@ describe('protocol', () => {
       ['PATCH', '/api/files/1/lock', 'POST'],
     ];
     for (const [method, path, allowed] of wrongMethod) {
-      const res = await hub.call(method, path, { token: admin });
+      const res = await hub.call(method, path, { token: hub.admin });
       assertJsonError(res, 405, `${method} ${path}`);
       assert.equal(res.headers.allow, allowed);
     }
@@ -100,28 +94,28 @@ describe('protocol', () => {
   });
 
   it('answers a failing handler with 500, keeps running and keeps its data consistent', async () => {
-    const [first] = (await hub.call('GET', '/api/auth/pending', { token: admin })).json.pending;
+    const [first] = (await hub.call('GET', '/api/auth/pending', { token: hub.admin })).json.pending;
     rmSync(hub.dataDir, { recursive: true, force: true }); // the data folder vanishes
-    assertJsonError(await hub.call('POST', `/api/auth/approve/${first.id}`, { token: admin }), 500, 'approve');
+    assertJsonError(await hub.call('POST', `/api/auth/approve/${first.id}`, { token: hub.admin }), 500, 'approve');
     assert.equal((await hub.call('GET', '/api/health')).status, 200);
-    const pending = (await hub.call('GET', '/api/auth/pending', { token: admin })).json.pending;
+    const pending = (await hub.call('GET', '/api/auth/pending', { token: hub.admin })).json.pending;
     assert.ok(pending.some((p) => p.id === first.id), 'the failed approve must not stick');
     assert.ok(hub.lines.some((l) => /failed: Error: ENOENT/.test(l)), 'the failure is logged');
 
     mkdirSync(hub.dataDir);
-    assert.equal((await hub.call('POST', `/api/auth/approve/${first.id}`, { token: admin })).status, 200);
+    assert.equal((await hub.call('POST', `/api/auth/approve/${first.id}`, { token: hub.admin })).status, 200);
   });
 
   it('logs one line per request with no password, token or query in it', async () => {
     const secret = 'very-secret-pass';
     await hub.call('POST', '/api/auth/change-password', {
-      token: admin,
+      token: hub.admin,
       body: { currentPassword: settings.adminPassword, newPassword: secret },
     });
-    await hub.call('GET', `/api/admin/logs?limit=2&note=${secret}`, { token: admin });
+    await hub.call('GET', `/api/admin/logs?limit=2&note=${secret}`, { token: hub.admin });
     assert.ok(hub.lines.some((l) => l.includes('POST /api/auth/change-password 200')));
     for (const line of hub.lines) {
-      for (const s of [settings.adminPassword, secret, admin]) assert.ok(!line.includes(s), `secret in: ${line}`);
+      for (const s of [settings.adminPassword, secret, hub.admin]) assert.ok(!line.includes(s), `secret in: ${line}`);
     }
   });
 });

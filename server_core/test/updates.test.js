@@ -1,8 +1,8 @@
 // The console update announcement.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { settings, startTestHub } from '../test_support/hub_harness.js';
+import { describe, it } from 'node:test';
+import { settings, startTestHub, suiteHub } from '../test_support/hub_harness.js';
 
 const check = (hub, query) => hub.call('GET', `/api/updates/check${query}`);
 
@@ -26,11 +26,7 @@ describe('update check', () => {
       changelog: 'Shiny things',
       isForceUpdate: true,
     };
-    let hub;
-    before(async () => {
-      hub = await startTestHub({ update: { enabled: true, ...announced } });
-    });
-    after(() => hub.close());
+    const hub = suiteHub({ overrides: { update: { enabled: true, ...announced } } });
 
     it('offers it to older admin consoles only', async () => {
       const cases = [

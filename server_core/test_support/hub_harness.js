@@ -6,12 +6,13 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { startHub } from '../src/hub.js';
 import { readSettingsFile } from '../src/settings.js';
 
-export const hubRoot = fileURLToPath(new URL('..', import.meta.url));
-export const entryScript = join(hubRoot, 'src', 'index.js');
+const hubRoot = fileURLToPath(new URL('..', import.meta.url));
+const entryScript = join(hubRoot, 'src', 'index.js');
 
 // The committed settings: the tests sign in with what a developer would.
 export const settings = readSettingsFile(join(hubRoot, 'settings.json'));
@@ -96,6 +97,19 @@ export async function startTestHub(overrides = {}) {
       rmSync(dataDir, { recursive: true, force: true });
     },
   };
+}
+
+// One hub for the calling suite's tests: started before the first, closed after
+// the last. The returned object takes on the hub's fields once started, and with
+// `signIn` also `admin`, a token the admin signed in with at the start.
+export function suiteHub({ overrides, signIn = false } = {}) {
+  const hub = {};
+  before(async () => {
+    Object.assign(hub, await startTestHub(overrides));
+    if (signIn) hub.admin = await hub.adminToken();
+  });
+  after(() => hub.close());
+  return hub;
 }
 
 // Runs the real entry script. `started` resolves to the port it prints, or
