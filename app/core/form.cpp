@@ -3,6 +3,24 @@
 #include "palette.h"
 #include "theme.h"
 
+void FormState::startRequest()
+{
+    setState([this] {
+        isLoading = true;
+        error.reset();
+    });
+}
+
+void FormState::setError(const QString& text)
+{
+    setState([&] { error = text; });
+}
+
+void FormState::endRequest()
+{
+    setState([this] { isLoading = false; });
+}
+
 FormError::FormError(const QString& objectName, QWidget* parent) : QLabel(parent)
 {
     setObjectName(objectName);

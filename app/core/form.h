@@ -13,6 +13,11 @@ class FormState : public ScreenState {
 public:
     using ScreenState::ScreenState;
 
+    // The request is under way and no failure is shown.
+    void startRequest();
+    void setError(const QString& text);
+    void endRequest();
+
     bool isLoading = false;
     std::optional<QString> error;
 };

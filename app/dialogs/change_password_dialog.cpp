@@ -106,23 +106,20 @@ QCoro::Task<> ChangePasswordDialog::_changePassword()
     const QString current = _currentInput->text();
     const QString newPassword = _newInput->text();
     const QString confirmation = _confirmInput->text();
-    std::optional<QString> problem;
+    QString problem;
     if (current.isEmpty() || newPassword.isEmpty())
         problem = QStringLiteral("Fill all fields");
     else if (newPassword.size() < 4) // UTF-16 code units
         problem = QStringLiteral("New password must be at least 4 characters");
     else if (newPassword != confirmation)
         problem = QStringLiteral("New passwords do not match");
-    if (problem) {
-        _state.setState([&] { _state.error = problem; });
+    if (!problem.isEmpty()) {
+        _state.setError(problem);
         co_return;
     }
 
     QPointer self(this);
-    _state.setState([&] {
-        _state.isLoading = true;
-        _state.error.reset();
-    });
+    _state.startRequest();
     try {
         const QJsonObject body{{QStringLiteral("currentPassword"), current}, {QStringLiteral("newPassword"), newPassword}};
         co_await _api.post(QStringLiteral("/api/auth/change-password"), body);
@@ -135,8 +132,8 @@ QCoro::Task<> ChangePasswordDialog::_changePassword()
     } catch (...) {
         const QString text = errorText(std::current_exception()).remove(QStringLiteral("Exception: "));
         if (self && isVisible())
-            _state.setState([&] { _state.error = text; });
+            _state.setError(text);
     }
     if (self && isVisible())
-        _state.setState([&] { _state.isLoading = false; });
+        _state.endRequest();
 }

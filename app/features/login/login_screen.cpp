@@ -227,15 +227,12 @@ QCoro::Task<> LoginScreen::_login()
     const QString username = _usernameInput->text().trimmed();
     const QString password = _passwordInput->text(); // exactly as typed
     if (username.isEmpty() || password.isEmpty()) {
-        _state.setState([&] { _state.error = QStringLiteral("Enter username and password"); });
+        _state.setError(QStringLiteral("Enter username and password"));
         co_return;
     }
 
     QPointer self(this);
-    _state.setState([&] {
-        _state.isLoading = true;
-        _state.error.reset();
-    });
+    _state.startRequest();
     try {
         const QJsonObject body{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}};
         const QJsonObject reply = co_await _api.post(QStringLiteral("/api/auth/login"), body);
@@ -252,8 +249,8 @@ QCoro::Task<> LoginScreen::_login()
     } catch (...) {
         const QString text = errorText(std::current_exception());
         if (self)
-            _state.setState([&] { _state.error = text; });
+            _state.setError(text);
     }
     if (self)
-        _state.setState([&] { _state.isLoading = false; });
+        _state.endRequest();
 }
