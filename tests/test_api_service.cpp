@@ -115,7 +115,7 @@ void TestApiService::replyOutcomes()
 
 void TestApiService::unreachableHubFailsWithClientText()
 {
-    ApiService api(QStringLiteral("http://127.0.0.1:%1").arg(unusedPort()));
+    ApiService api(unreachableBaseUrl());
     const auto outcome = runToEnd(api.post(QStringLiteral("/api/auth/login")));
     QVERIFY(outcome.error);
     QVERIFY_THROWS_EXCEPTION(TransportError, std::rethrow_exception(outcome.error));

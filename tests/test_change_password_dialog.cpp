@@ -22,7 +22,7 @@ struct Fixture {
     ApiService api;
     std::unique_ptr<ChangePasswordDialog> dialog;
 
-    explicit Fixture(const QString& baseUrl = {}) : api(baseUrl.isEmpty() ? hub.baseUrl() : baseUrl)
+    explicit Fixture(bool hubReachable = true) : api(hubReachable ? hub.baseUrl() : unreachableBaseUrl())
     {
         api.token = QStringLiteral("tok");
         dialog = std::make_unique<ChangePasswordDialog>(api);
@@ -154,7 +154,7 @@ void TestChangePasswordDialog::hubFailuresStayInDialog()
     QFETCH(int, status);
     QFETCH(QByteArray, reply);
     QFETCH(QString, expectedError);
-    Fixture f(hubReachable ? QString() : QStringLiteral("http://127.0.0.1:%1").arg(unusedPort()));
+    Fixture f(hubReachable);
     f.hub.setReply(kChange, {status, reply});
     f.dialog->show();
     f.type(QStringLiteral("old-pass"), QStringLiteral("new-pass"), QStringLiteral("new-pass"));

@@ -33,7 +33,7 @@ struct Fixture {
     QList<std::optional<QString>> storedAtCall;  // api.token when it was called
     std::unique_ptr<LoginScreen> screen;
 
-    explicit Fixture(const QString& baseUrl = {}) : api(baseUrl.isEmpty() ? hub.baseUrl() : baseUrl)
+    explicit Fixture(bool hubReachable = true) : api(hubReachable ? hub.baseUrl() : unreachableBaseUrl())
     {
         screen = std::make_unique<LoginScreen>(api, [this](const QString& token) {
             tokens << token;
@@ -135,7 +135,7 @@ void TestLoginScreen::signIn()
     QFETCH(QByteArray, expectedBody);
     QFETCH(QString, expectedError);
 
-    Fixture f(hubReachable ? QString() : QStringLiteral("http://127.0.0.1:%1").arg(unusedPort()));
+    Fixture f(hubReachable);
     f.hub.setReply(kLogin, {status, reply});
     f.type(username, password);
     QTest::mouseClick(f.signIn(), Qt::LeftButton);

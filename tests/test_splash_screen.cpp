@@ -153,7 +153,7 @@ void TestSplashScreen::healthPollRoads()
 
 void TestSplashScreen::nothingListeningCountsTwentyAttempts()
 {
-    Boot boot(QStringLiteral("http://127.0.0.1:%1").arg(unusedPort()), fastBoot(_folder.path()));
+    Boot boot(unreachableBaseUrl(), fastBoot(_folder.path()));
     QTRY_VERIFY_WITH_TIMEOUT(boot.ended(), 20000);
     QTest::qWait(50);
 
