@@ -127,12 +127,7 @@ void TestLinks::launchAsksTheSystemFirst()
     launcher->canOpen = systemCanOpen;
     link_launcher::registerNative(launcher);
 
-    const Outcome<bool> outcome = runToEnd([](QString t) -> QCoro::Task<bool> {
-        co_await link_launcher::launch(std::move(t));
-        co_return true;
-    }(target));
-
-    QVERIFY(!outcome.error);
+    QVERIFY(!runToEnd(link_launcher::launch(target)).error);
     const QList<QUrl> url{QUrl(target)};
     QCOMPARE(launcher->asked, asked ? url : QList<QUrl>{});
     QCOMPARE(launcher->launched, launched ? url : QList<QUrl>{});
@@ -140,17 +135,13 @@ void TestLinks::launchAsksTheSystemFirst()
 
 void TestLinks::failuresDoNothing()
 {
-    const auto launch = [](QString target) -> QCoro::Task<bool> {
-        co_await link_launcher::launch(std::move(target));
-        co_return true;
-    };
     // No native half registered: nothing happens, nothing is raised.
-    QVERIFY(!runToEnd(launch(QStringLiteral("https://dervalo.dev"))).error);
+    QVERIFY(!runToEnd(link_launcher::launch(QStringLiteral("https://dervalo.dev"))).error);
 
     auto launcher = std::make_shared<RecordingLauncher>();
     launcher->failAsking = true;
     link_launcher::registerNative(launcher);
-    QVERIFY(!runToEnd(launch(QStringLiteral("https://dervalo.dev"))).error);
+    QVERIFY(!runToEnd(link_launcher::launch(QStringLiteral("https://dervalo.dev"))).error);
     QCOMPARE(launcher->asked.size(), 1);
     QVERIFY(launcher->launched.isEmpty());
 }
