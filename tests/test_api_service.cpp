@@ -1,7 +1,7 @@
+#include "fixtures/console_recorder.h"
 #include "fixtures/coro_test.h"
 #include "fixtures/fake_hub.h"
 
-#include "core/debug_console.h"
 #include "services/api_service.h"
 #include "services/hub_errors.h"
 
@@ -9,6 +9,8 @@
 #include <QNetworkProxyFactory>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 class TestApiService : public QObject {
     Q_OBJECT
@@ -30,18 +32,19 @@ private slots:
 private:
     FakeHub* _hub = nullptr;
     QStringList _log;
+    std::optional<ConsoleRecorder> _recorder;
 };
 
 void TestApiService::init()
 {
     _hub = new FakeHub(this);
     _log.clear();
-    debug_console::setListener([this](const QString& line) { _log << line; });
+    _recorder.emplace(_log);
 }
 
 void TestApiService::cleanup()
 {
-    debug_console::setListener({});
+    _recorder.reset();
     delete _hub;
 }
 

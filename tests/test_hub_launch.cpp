@@ -1,6 +1,6 @@
+#include "fixtures/console_recorder.h"
 #include "fixtures/coro_test.h"
 
-#include "core/debug_console.h"
 #include "features/splash/hub_launch.h"
 #include "features/splash/splash_screen.h"
 
@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -78,6 +79,7 @@ private slots:
 
 private:
     QStringList _lines;
+    std::optional<ConsoleRecorder> _recorder;
     QString _savedCurrent;
     QList<qint64> _pids;
 };
@@ -86,12 +88,12 @@ void TestHubLaunch::init()
 {
     _lines.clear();
     _savedCurrent = QDir::currentPath();
-    debug_console::setListener([this](const QString& line) { _lines << line; });
+    _recorder.emplace(_lines);
 }
 
 void TestHubLaunch::cleanup()
 {
-    debug_console::setListener({});
+    _recorder.reset();
     QDir::setCurrent(_savedCurrent);
     for (const qint64 pid : std::as_const(_pids)) {
         if (alive(pid))

@@ -1,7 +1,7 @@
+#include "fixtures/console_recorder.h"
 #include "fixtures/coro_test.h"
 #include "fixtures/recording_launcher.h"
 
-#include "core/debug_console.h"
 #include "core/link_launcher.h"
 #include "core/plugins.h"
 #include "core/settings.h"
@@ -98,7 +98,6 @@ void TestLinks::initTestCase()
 void TestLinks::cleanup()
 {
     link_launcher::registerNative(nullptr);
-    debug_console::setListener({});
     QFile::remove(_opened);
 }
 
@@ -227,7 +226,7 @@ void TestLinks::systemLauncherOpensOnlyWhatHasAHandler()
 void TestLinks::registrationFailureIsReportedAndStartGoesOn()
 {
     QStringList lines;
-    debug_console::setListener([&](const QString& line) { lines << line; });
+    const ConsoleRecorder recorder(lines);
 
     plugins::registerPlugin(QStringLiteral("link_launcher"), [] { throw std::runtime_error("no system handler table"); });
     QCOMPARE(lines, QStringList{QStringLiteral("`link_launcher` threw an error: no system handler table. The app may not "
