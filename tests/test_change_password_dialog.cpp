@@ -38,6 +38,7 @@ struct Fixture {
     QPushButton* button(const char* name) const { return dialog->findChild<QPushButton*>(QString::fromLatin1(name)); }
     QPushButton* change() const { return button("changePasswordButton"); }
     QPushButton* cancel() const { return button("cancelButton"); }
+    QWidget* progress() const { return dialog->findChild<CircularProgress*>(QStringLiteral("changePasswordProgress")); }
     QString shownError() const
     {
         auto* label = dialog->findChild<QLabel*>(QStringLiteral("changePasswordError"));
@@ -162,7 +163,7 @@ void TestChangePasswordDialog::hubFailuresStayInDialog()
 
     QTRY_COMPARE(f.shownError(), expectedError);
     QTRY_VERIFY(f.change()->isEnabled());
-    QVERIFY(!f.dialog->findChild<CircularProgress*>(QStringLiteral("changePasswordProgress"))->isVisible());
+    QVERIFY(!f.progress()->isVisible());
     QVERIFY(f.dialog->isVisible());
     QCOMPARE(f.dialog->outcome(), std::nullopt);
     QCOMPARE(f.current()->text(), QStringLiteral("old-pass"));
@@ -239,7 +240,7 @@ void TestChangePasswordDialog::cancelWhileBusyLeavesClosedDialogAlone()
     f.type(QStringLiteral("old-pass"), QStringLiteral("new-pass"), QStringLiteral("new-pass"));
     QTest::mouseClick(f.change(), Qt::LeftButton);
     QTRY_VERIFY(!f.change()->isEnabled());
-    QVERIFY(f.dialog->findChild<CircularProgress*>(QStringLiteral("changePasswordProgress"))->isVisible());
+    QVERIFY(f.progress()->isVisible());
     QVERIFY(f.change()->text().isEmpty());
 
     // "Cancel" works at once while the change is under way.
