@@ -7,7 +7,6 @@
 
 #include <QJsonDocument>
 #include <QNetworkProxyFactory>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <optional>
