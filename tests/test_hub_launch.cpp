@@ -1,5 +1,6 @@
 #include "fixtures/console_recorder.h"
 #include "fixtures/coro_test.h"
+#include "fixtures/files.h"
 
 #include "features/splash/hub_launch.h"
 #include "features/splash/splash_screen.h"
@@ -19,13 +20,6 @@ namespace {
 // A folder name that breaks any command line built as text.
 const QString kShellFolder = QStringLiteral("hub a&b;c|d 'q' \"x\" $HOME");
 const QString kEntry = QStringLiteral("server_core/src/index.js");
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
-        && file.write(content) == content.size();
-}
 
 bool alive(qint64 pid)
 {

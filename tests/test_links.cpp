@@ -1,5 +1,6 @@
 #include "fixtures/console_recorder.h"
 #include "fixtures/coro_test.h"
+#include "fixtures/files.h"
 #include "fixtures/recording_launcher.h"
 
 #include "core/link_launcher.h"
@@ -19,18 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-QString readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 // The dialog's link rows from top to bottom.
 QList<QAbstractButton*> rowsOf(const SocialLinksDialog& dialog)
@@ -197,7 +186,7 @@ void TestLinks::systemLauncherHandsTargetOverAsData()
     const QString target = QStringLiteral("x-velmora-test://host/p?q=a;b&c=$(touch%20pwned)'x'");
     link_launcher::launch(target);
 
-    QTRY_COMPARE(readAll(_opened), QUrl(target).toString(QUrl::FullyEncoded) + u'\n');
+    QTRY_COMPARE(QString::fromUtf8(readFile(_opened)), QUrl(target).toString(QUrl::FullyEncoded) + u'\n');
     QVERIFY(!QFile::exists(QDir(_xdg.path()).filePath(QStringLiteral("pwned"))));
     QVERIFY(!QFile::exists(QStringLiteral("pwned")));
 }
@@ -217,9 +206,9 @@ void TestLinks::systemLauncherOpensOnlyWhatHasAHandler()
     QTest::mouseClick(rows[4], Qt::LeftButton); // Email
     const QString mail = Settings::current().link(QStringLiteral("Email")).target;
     QCOMPARE(mail, QStringLiteral("mailto:") + Settings::current().developerEmail);
-    QTRY_COMPARE(readAll(_opened), mail + u'\n');
+    QTRY_COMPARE(QString::fromUtf8(readFile(_opened)), mail + u'\n');
     QTest::qWait(300); // a wrongly opened https link would show up by now
-    QCOMPARE(readAll(_opened), mail + u'\n');
+    QCOMPARE(QString::fromUtf8(readFile(_opened)), mail + u'\n');
     QVERIFY(dialog.isVisible());
 }
 

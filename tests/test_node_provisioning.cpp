@@ -1,6 +1,7 @@
 #include "fixtures/console_recorder.h"
 #include "fixtures/coro_test.h"
 #include "fixtures/download_server.h"
+#include "fixtures/files.h"
 #include "fixtures/fake_hub.h"
 
 #include "features/splash/node_provisioning.h"
@@ -96,12 +97,6 @@ QString writeInstallerScript(const QTemporaryDir& dir, int exitCode)
                  + QByteArray::number(exitCode) + "\n");
     script.setPermissions(script.permissions() | QFile::ExeOwner);
     return path;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
