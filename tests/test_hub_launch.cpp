@@ -6,7 +6,6 @@
 #include "features/splash/splash_screen.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
