@@ -25,7 +25,7 @@ void TestAdminShell::flowGoesForwardWithOneApiService_data()
 void TestAdminShell::flowGoesForwardWithOneApiService()
 {
     QFETCH(QString, token);
-    AdminShell shell(QStringLiteral("http://127.0.0.1:%1").arg(unusedPort()));
+    AdminShell shell(unreachableBaseUrl());
     shell.show();
 
     // Boot first, whatever runs already.

@@ -1,14 +1,15 @@
+#include "fixtures/console_recorder.h"
 #include "fixtures/coro_test.h"
 #include "fixtures/fake_hub.h"
 
-#include "core/debug_console.h"
 #include "services/api_service.h"
 #include "services/hub_errors.h"
 
 #include <QJsonDocument>
 #include <QNetworkProxyFactory>
-#include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 class TestApiService : public QObject {
     Q_OBJECT
@@ -30,18 +31,19 @@ private slots:
 private:
     FakeHub* _hub = nullptr;
     QStringList _log;
+    std::optional<ConsoleRecorder> _recorder;
 };
 
 void TestApiService::init()
 {
     _hub = new FakeHub(this);
     _log.clear();
-    debug_console::setListener([this](const QString& line) { _log << line; });
+    _recorder.emplace(_log);
 }
 
 void TestApiService::cleanup()
 {
-    debug_console::setListener({});
+    _recorder.reset();
     delete _hub;
 }
 
@@ -115,7 +117,7 @@ void TestApiService::replyOutcomes()
 
 void TestApiService::unreachableHubFailsWithClientText()
 {
-    ApiService api(QStringLiteral("http://127.0.0.1:%1").arg(unusedPort()));
+    ApiService api(unreachableBaseUrl());
     const auto outcome = runToEnd(api.post(QStringLiteral("/api/auth/login")));
     QVERIFY(outcome.error);
     QVERIFY_THROWS_EXCEPTION(TransportError, std::rethrow_exception(outcome.error));

@@ -1,4 +1,5 @@
-#include "core/debug_console.h"
+#include "fixtures/console_recorder.h"
+
 #include "features/login/login_screen.h"
 #include "features/splash/splash_screen.h"
 #include "main.h"
@@ -48,7 +49,7 @@ void TestBootEndToEnd::bootsTheHubAndReachesSignIn()
     // The hub inherits the console's environment: keep its data out of the checkout.
     qputenv("HUB_DATA_DIR", hubData.path().toLocal8Bit());
     QStringList lines;
-    debug_console::setListener([&lines](const QString& line) { lines << line; });
+    const ConsoleRecorder recorder(lines);
 
     std::unique_ptr<QWidget> root(AdminApp::build());
     auto* shell = qobject_cast<AdminShell*>(root.get());
@@ -65,7 +66,6 @@ void TestBootEndToEnd::bootsTheHubAndReachesSignIn()
     QVERIFY(lines.contains(QStringLiteral("[BOOT] Health check OK — server is running")));
     QTRY_VERIFY(!lines.filter(QRegularExpression(QStringLiteral(R"(^\[SERVER\] Hub listening on )"))).isEmpty());
 
-    debug_console::setListener({});
     stopProcessTree(started.match(startLines.first()).captured(1).toLongLong());
 }
 

@@ -22,7 +22,7 @@ struct Fixture {
     ApiService api;
     std::unique_ptr<ChangePasswordDialog> dialog;
 
-    explicit Fixture(const QString& baseUrl = {}) : api(baseUrl.isEmpty() ? hub.baseUrl() : baseUrl)
+    explicit Fixture(bool hubReachable = true) : api(hubReachable ? hub.baseUrl() : unreachableBaseUrl())
     {
         api.token = QStringLiteral("tok");
         dialog = std::make_unique<ChangePasswordDialog>(api);
@@ -38,6 +38,7 @@ struct Fixture {
     QPushButton* button(const char* name) const { return dialog->findChild<QPushButton*>(QString::fromLatin1(name)); }
     QPushButton* change() const { return button("changePasswordButton"); }
     QPushButton* cancel() const { return button("cancelButton"); }
+    QWidget* progress() const { return dialog->findChild<CircularProgress*>(QStringLiteral("changePasswordProgress")); }
     QString shownError() const
     {
         auto* label = dialog->findChild<QLabel*>(QStringLiteral("changePasswordError"));
@@ -154,7 +155,7 @@ void TestChangePasswordDialog::hubFailuresStayInDialog()
     QFETCH(int, status);
     QFETCH(QByteArray, reply);
     QFETCH(QString, expectedError);
-    Fixture f(hubReachable ? QString() : QStringLiteral("http://127.0.0.1:%1").arg(unusedPort()));
+    Fixture f(hubReachable);
     f.hub.setReply(kChange, {status, reply});
     f.dialog->show();
     f.type(QStringLiteral("old-pass"), QStringLiteral("new-pass"), QStringLiteral("new-pass"));
@@ -162,7 +163,7 @@ void TestChangePasswordDialog::hubFailuresStayInDialog()
 
     QTRY_COMPARE(f.shownError(), expectedError);
     QTRY_VERIFY(f.change()->isEnabled());
-    QVERIFY(!f.dialog->findChild<CircularProgress*>(QStringLiteral("changePasswordProgress"))->isVisible());
+    QVERIFY(!f.progress()->isVisible());
     QVERIFY(f.dialog->isVisible());
     QCOMPARE(f.dialog->outcome(), std::nullopt);
     QCOMPARE(f.current()->text(), QStringLiteral("old-pass"));
@@ -239,7 +240,7 @@ void TestChangePasswordDialog::cancelWhileBusyLeavesClosedDialogAlone()
     f.type(QStringLiteral("old-pass"), QStringLiteral("new-pass"), QStringLiteral("new-pass"));
     QTest::mouseClick(f.change(), Qt::LeftButton);
     QTRY_VERIFY(!f.change()->isEnabled());
-    QVERIFY(f.dialog->findChild<CircularProgress*>(QStringLiteral("changePasswordProgress"))->isVisible());
+    QVERIFY(f.progress()->isVisible());
     QVERIFY(f.change()->text().isEmpty());
 
     // "Cancel" works at once while the change is under way.

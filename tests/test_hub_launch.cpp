@@ -1,30 +1,24 @@
+#include "fixtures/console_recorder.h"
 #include "fixtures/coro_test.h"
+#include "fixtures/files.h"
 
-#include "core/debug_console.h"
 #include "features/splash/hub_launch.h"
 #include "features/splash/splash_screen.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 namespace {
 
 // A folder name that breaks any command line built as text.
 const QString kShellFolder = QStringLiteral("hub a&b;c|d 'q' \"x\" $HOME");
 const QString kEntry = QStringLiteral("server_core/src/index.js");
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
-        && file.write(content) == content.size();
-}
 
 bool alive(qint64 pid)
 {
@@ -78,6 +72,7 @@ private slots:
 
 private:
     QStringList _lines;
+    std::optional<ConsoleRecorder> _recorder;
     QString _savedCurrent;
     QList<qint64> _pids;
 };
@@ -86,12 +81,12 @@ void TestHubLaunch::init()
 {
     _lines.clear();
     _savedCurrent = QDir::currentPath();
-    debug_console::setListener([this](const QString& line) { _lines << line; });
+    _recorder.emplace(_lines);
 }
 
 void TestHubLaunch::cleanup()
 {
-    debug_console::setListener({});
+    _recorder.reset();
     QDir::setCurrent(_savedCurrent);
     for (const qint64 pid : std::as_const(_pids)) {
         if (alive(pid))

@@ -1,7 +1,8 @@
+#include "fixtures/console_recorder.h"
 #include "fixtures/coro_test.h"
+#include "fixtures/files.h"
 #include "fixtures/recording_launcher.h"
 
-#include "core/debug_console.h"
 #include "core/link_launcher.h"
 #include "core/plugins.h"
 #include "core/settings.h"
@@ -19,18 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-QString readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 // The dialog's link rows from top to bottom.
 QList<QAbstractButton*> rowsOf(const SocialLinksDialog& dialog)
@@ -98,7 +87,6 @@ void TestLinks::initTestCase()
 void TestLinks::cleanup()
 {
     link_launcher::registerNative(nullptr);
-    debug_console::setListener({});
     QFile::remove(_opened);
 }
 
@@ -127,12 +115,7 @@ void TestLinks::launchAsksTheSystemFirst()
     launcher->canOpen = systemCanOpen;
     link_launcher::registerNative(launcher);
 
-    const Outcome<bool> outcome = runToEnd([](QString t) -> QCoro::Task<bool> {
-        co_await link_launcher::launch(std::move(t));
-        co_return true;
-    }(target));
-
-    QVERIFY(!outcome.error);
+    QVERIFY(!runToEnd(link_launcher::launch(target)).error);
     const QList<QUrl> url{QUrl(target)};
     QCOMPARE(launcher->asked, asked ? url : QList<QUrl>{});
     QCOMPARE(launcher->launched, launched ? url : QList<QUrl>{});
@@ -140,17 +123,13 @@ void TestLinks::launchAsksTheSystemFirst()
 
 void TestLinks::failuresDoNothing()
 {
-    const auto launch = [](QString target) -> QCoro::Task<bool> {
-        co_await link_launcher::launch(std::move(target));
-        co_return true;
-    };
     // No native half registered: nothing happens, nothing is raised.
-    QVERIFY(!runToEnd(launch(QStringLiteral("https://dervalo.dev"))).error);
+    QVERIFY(!runToEnd(link_launcher::launch(QStringLiteral("https://dervalo.dev"))).error);
 
     auto launcher = std::make_shared<RecordingLauncher>();
     launcher->failAsking = true;
     link_launcher::registerNative(launcher);
-    QVERIFY(!runToEnd(launch(QStringLiteral("https://dervalo.dev"))).error);
+    QVERIFY(!runToEnd(link_launcher::launch(QStringLiteral("https://dervalo.dev"))).error);
     QCOMPARE(launcher->asked.size(), 1);
     QVERIFY(launcher->launched.isEmpty());
 }
@@ -207,7 +186,7 @@ void TestLinks::systemLauncherHandsTargetOverAsData()
     const QString target = QStringLiteral("x-velmora-test://host/p?q=a;b&c=$(touch%20pwned)'x'");
     link_launcher::launch(target);
 
-    QTRY_COMPARE(readAll(_opened), QUrl(target).toString(QUrl::FullyEncoded) + u'\n');
+    QTRY_COMPARE(QString::fromUtf8(readFile(_opened)), QUrl(target).toString(QUrl::FullyEncoded) + u'\n');
     QVERIFY(!QFile::exists(QDir(_xdg.path()).filePath(QStringLiteral("pwned"))));
     QVERIFY(!QFile::exists(QStringLiteral("pwned")));
 }
@@ -227,16 +206,16 @@ void TestLinks::systemLauncherOpensOnlyWhatHasAHandler()
     QTest::mouseClick(rows[4], Qt::LeftButton); // Email
     const QString mail = Settings::current().link(QStringLiteral("Email")).target;
     QCOMPARE(mail, QStringLiteral("mailto:") + Settings::current().developerEmail);
-    QTRY_COMPARE(readAll(_opened), mail + u'\n');
+    QTRY_COMPARE(QString::fromUtf8(readFile(_opened)), mail + u'\n');
     QTest::qWait(300); // a wrongly opened https link would show up by now
-    QCOMPARE(readAll(_opened), mail + u'\n');
+    QCOMPARE(QString::fromUtf8(readFile(_opened)), mail + u'\n');
     QVERIFY(dialog.isVisible());
 }
 
 void TestLinks::registrationFailureIsReportedAndStartGoesOn()
 {
     QStringList lines;
-    debug_console::setListener([&](const QString& line) { lines << line; });
+    const ConsoleRecorder recorder(lines);
 
     plugins::registerPlugin(QStringLiteral("link_launcher"), [] { throw std::runtime_error("no system handler table"); });
     QCOMPARE(lines, QStringList{QStringLiteral("`link_launcher` threw an error: no system handler table. The app may not "

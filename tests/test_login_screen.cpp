@@ -12,10 +12,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,13 +29,16 @@ struct Fixture {
     ApiService api;
     QStringList tokens;                          // given to onLoginSuccess
     QList<std::optional<QString>> storedAtCall;  // api.token when it was called
+    std::function<void()> alsoOnCall;            // run by the callback after recording
     std::unique_ptr<LoginScreen> screen;
 
-    explicit Fixture(const QString& baseUrl = {}) : api(baseUrl.isEmpty() ? hub.baseUrl() : baseUrl)
+    explicit Fixture(bool hubReachable = true) : api(hubReachable ? hub.baseUrl() : unreachableBaseUrl())
     {
         screen = std::make_unique<LoginScreen>(api, [this](const QString& token) {
             tokens << token;
             storedAtCall << api.token;
+            if (alsoOnCall)
+                alsoOnCall();
         });
         screen->resize(1280, 900);
         screen->show();
@@ -135,7 +136,7 @@ void TestLoginScreen::signIn()
     QFETCH(QByteArray, expectedBody);
     QFETCH(QString, expectedError);
 
-    Fixture f(hubReachable ? QString() : QStringLiteral("http://127.0.0.1:%1").arg(unusedPort()));
+    Fixture f(hubReachable);
     f.hub.setReply(kLogin, {status, reply});
     f.type(username, password);
     QTest::mouseClick(f.signIn(), Qt::LeftButton);
@@ -168,24 +169,17 @@ void TestLoginScreen::signIn()
 
 void TestLoginScreen::tokenIsStoredBeforeCallbackAndCarriedByNextRequest()
 {
-    FakeHub hub;
-    hub.setReply(kLogin, {200, R"({"token":"tok-7","user":{"id":1}})"});
-    hub.setReply(QStringLiteral("/api/admin/users"), {200, R"({"users":[]})"});
-    ApiService api(hub.baseUrl());
-    std::optional<QString> storedAtCall;
+    Fixture f;
+    f.hub.setReply(kLogin, {200, R"({"token":"tok-7","user":{"id":1}})"});
+    f.hub.setReply(QStringLiteral("/api/admin/users"), {200, R"({"users":[]})"});
     // The callback starts a request at once, as the dashboard that follows does.
-    LoginScreen screen(api, [&](const QString&) {
-        storedAtCall = api.token;
-        api.get(QStringLiteral("/api/admin/users"));
-    });
-    screen.show();
-    QTest::keyClicks(screen.findChild<TextField*>(QStringLiteral("usernameField"))->edit(), QStringLiteral("admin"));
-    QTest::keyClicks(screen.findChild<TextField*>(QStringLiteral("passwordField"))->edit(), QStringLiteral("pw"));
-    QTest::mouseClick(screen.findChild<QPushButton*>(QStringLiteral("signInButton")), Qt::LeftButton);
+    f.alsoOnCall = [&f] { f.api.get(QStringLiteral("/api/admin/users")); };
+    f.type(QStringLiteral("admin"), QStringLiteral("pw"));
+    QTest::mouseClick(f.signIn(), Qt::LeftButton);
 
-    QTRY_COMPARE(hub.requestCount(QStringLiteral("/api/admin/users")), 1);
-    QCOMPARE(storedAtCall, std::optional<QString>(QStringLiteral("tok-7")));
-    QCOMPARE(hub.requests().last().headers.value("authorization"), QByteArray("Bearer tok-7"));
+    QTRY_COMPARE(f.hub.requestCount(QStringLiteral("/api/admin/users")), 1);
+    QCOMPARE(f.storedAtCall, QList<std::optional<QString>>{QStringLiteral("tok-7")});
+    QCOMPARE(f.hub.requests().last().headers.value("authorization"), QByteArray("Bearer tok-7"));
 }
 
 void TestLoginScreen::busyWhileRequestRunsAndEnterStillSends()

@@ -1,8 +1,9 @@
+#include "fixtures/console_recorder.h"
 #include "fixtures/coro_test.h"
 #include "fixtures/download_server.h"
+#include "fixtures/files.h"
 #include "fixtures/fake_hub.h"
 
-#include "core/debug_console.h"
 #include "features/splash/node_provisioning.h"
 #include "features/splash/splash_screen.h"
 
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using DownloadReply = DownloadServer::Reply;
 
@@ -97,12 +99,6 @@ QString writeInstallerScript(const QTemporaryDir& dir, int exitCode)
     return path;
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestNodeProvisioning : public QObject {
@@ -125,20 +121,21 @@ private:
     platform::NodeInstaller scriptedInstaller(const QUrl& source, int exitCode) const;
 
     QStringList _log;
+    std::optional<ConsoleRecorder> _recorder;
     std::unique_ptr<QTemporaryDir> _dir;
 };
 
 void TestNodeProvisioning::init()
 {
     _log.clear();
-    debug_console::setListener([this](const QString& line) { _log << line; });
+    _recorder.emplace(_log);
     _dir = std::make_unique<QTemporaryDir>();
     QVERIFY(_dir->isValid());
 }
 
 void TestNodeProvisioning::cleanup()
 {
-    debug_console::setListener({});
+    _recorder.reset();
     _dir.reset();
 }
 

@@ -1,3 +1,5 @@
+#include "fixtures/files.h"
+
 #include "core/icons.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -133,11 +135,8 @@ void TestSettings::fileValuesOverBuiltIn()
     QFETCH(QRgb, telegramColor);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.json"));
-    if (file != "-") {
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(file);
-    }
+    if (file != "-")
+        QVERIFY(writeFile(path, file));
 
     const Settings settings = Settings::load(path);
     const Settings builtIn = Settings::builtIn();

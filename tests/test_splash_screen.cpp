@@ -1,7 +1,7 @@
+#include "fixtures/console_recorder.h"
 #include "fixtures/download_server.h"
 #include "fixtures/fake_hub.h"
 
-#include "core/debug_console.h"
 #include "features/splash/splash_screen.h"
 #include "features/splash/splash_view.h"
 #include "services/api_service.h"
@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,10 +42,8 @@ struct Boot {
     {
         QObject::connect(&screen->state(), &ScreenState::changed, screen.get(),
                          [this] { statuses << screen->state().statusText; });
-        debug_console::setListener([this](const QString& line) { lines << line; });
         screen->show();
     }
-    ~Boot() { debug_console::setListener({}); }
 
     bool ended() const { return readyCalls > 0 || (screen && screen->state().bootFailed); }
 
@@ -55,6 +52,7 @@ struct Boot {
     int readyCalls = 0;
     QStringList statuses;
     QStringList lines;
+    ConsoleRecorder recorder{lines}; // last, so that it stops before the screen goes
 };
 
 } // namespace
@@ -153,7 +151,7 @@ void TestSplashScreen::healthPollRoads()
 
 void TestSplashScreen::nothingListeningCountsTwentyAttempts()
 {
-    Boot boot(QStringLiteral("http://127.0.0.1:%1").arg(unusedPort()), fastBoot(_folder.path()));
+    Boot boot(unreachableBaseUrl(), fastBoot(_folder.path()));
     QTRY_VERIFY_WITH_TIMEOUT(boot.ended(), 20000);
     QTest::qWait(50);
 
