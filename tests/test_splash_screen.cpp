@@ -281,8 +281,8 @@ void TestSplashScreen::viewFollowsTheState()
     state.bootFailed = failed;
     SplashView view;
     view.resize(1280, 720);
-    view.show(state);
-    view.QWidget::show();
+    view.display(state);
+    view.show();
 
     auto* percentLabel = view.findChild<QLabel*>(QStringLiteral("downloadPercent"));
     QCOMPARE(percentLabel->isVisible(), !percent.isEmpty());

@@ -33,7 +33,7 @@ void renderSplashShots(const ShotWriter& write)
         state.bootFailed = look.failed;
         SplashView view;
         view.setEntrance(1.0);
-        view.show(state);
+        view.display(state);
         // The activity dot brightens over its first second.
         QTest::qWait(1000);
         write(QString::fromLatin1(look.name), view);

@@ -81,7 +81,7 @@ void AdminSplashScreen::showEvent(QShowEvent* event)
 
 void AdminSplashScreen::refresh()
 {
-    _view->show(_state);
+    _view->display(_state);
 }
 
 QCoro::Task<> AdminSplashScreen::_startBootSequence()

@@ -284,7 +284,7 @@ void SplashView::setEntrance(double t)
     update(_logoSlot->geometry().adjusted(-kTileSize, -kTileSize, kTileSize, kTileSize));
 }
 
-void SplashView::show(const AdminSplashScreenState& state)
+void SplashView::display(const AdminSplashScreenState& state)
 {
     const bool failed = state.bootFailed;
     _pill->setFailed(failed);

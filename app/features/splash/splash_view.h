@@ -36,7 +36,7 @@ public:
 
     // The entrance clock, 0 to 1 over its 3 s.
     void setEntrance(double t);
-    void show(const AdminSplashScreenState& state);
+    void display(const AdminSplashScreenState& state);
 
 protected:
     // The logo tile is painted here, over its place in the layout, so that its
