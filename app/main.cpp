@@ -1,80 +1,11 @@
 #include "main.h"
 
-#include "core/constants.h"
-#include "core/icons.h"
-#include "core/link_launcher.h"
-#include "core/plugins.h"
-#include "core/theme.h"
-#include "features/dashboard/dashboard_screen.h"
-#include "features/login/login_screen.h"
-#include "features/splash/splash_screen.h"
-
-#include <QApplication>
-#include <QLocale>
-#include <QVBoxLayout>
-
-QWidget* AdminApp::build()
-{
-    QGuiApplication::setApplicationDisplayName(constants::kAppTitle);
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    icons::loadFont();
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        AppTheme::apply(*app, AppTheme::darkTheme());
-    return new AdminShell(constants::kHubBaseUrl);
-}
-
-AdminShell::AdminShell(const QString& hubBaseUrl, QWidget* parent) : QWidget(parent), _api(hubBaseUrl)
-{
-    setObjectName(QStringLiteral("adminShell"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    connect(&_state, &ScreenState::changed, this, &AdminShell::refresh);
-    refresh();
-}
-
-AdminShell::~AdminShell() = default;
-
-void AdminShell::_onServerReady()
-{
-    _state.setState([this] { _state.showSplash = false; });
-}
-
-void AdminShell::_onLoginSuccess(const QString&)
-{
-    // The sign-in screen has already stored the token in _api.
-    _state.setState([this] { _state.isLoggedIn = true; });
-}
-
-void AdminShell::refresh()
-{
-    const Screen wanted = _state.showSplash ? Screen::Splash : _state.isLoggedIn ? Screen::Dashboard : Screen::Login;
-    if (wanted == _shown)
-        return;
-
-    // The screen is replaced in place: there is no way back to an earlier one.
-    _screen.reset();
-    switch (wanted) {
-    case Screen::Splash:
-        _screen = std::make_unique<AdminSplashScreen>(_api, [this] { _onServerReady(); });
-        break;
-    case Screen::Login:
-        _screen = std::make_unique<LoginScreen>(_api, [this](const QString& token) { _onLoginSuccess(token); });
-        break;
-    case Screen::Dashboard:
-        _screen = std::make_unique<DashboardScreen>(_api);
-        break;
-    case Screen::None:
-        break;
-    }
-    _shown = wanted;
-    layout()->addWidget(_screen.get());
-    _screen->setFocus();
-}
+#include "platform/plugins.h"
+#include "shell/admin_shell.h"
 
 void velmora_register_plugins()
 {
-    plugins::registerPlugin(link_launcher::kPluginName,
-                            [] { link_launcher::registerNative(std::make_shared<SystemLinkLauncher>()); });
+    plugins::registerProgramPlugins();
 }
 
 QWidget* velmora_app_main()

@@ -3,7 +3,7 @@
 #include "features/dashboard/dashboard_screen.h"
 #include "features/login/login_screen.h"
 #include "features/splash/splash_screen.h"
-#include "main.h"
+#include "shell/admin_shell.h"
 
 #include <QPointer>
 #include <QTest>

@@ -2,7 +2,7 @@
 
 #include "features/login/login_screen.h"
 #include "features/splash/splash_screen.h"
-#include "main.h"
+#include "shell/admin_shell.h"
 
 #include <QDir>
 #include <QFile>

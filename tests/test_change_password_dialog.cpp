@@ -1,9 +1,10 @@
+#include "fixtures/coro_test.h"
 #include "fixtures/fake_hub.h"
 
-#include "core/circular_progress.h"
-#include "core/text_field.h"
 #include "dialogs/change_password_dialog.h"
 #include "services/api_service.h"
+#include "ui/circular_progress.h"
+#include "ui/text_field.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -199,7 +200,7 @@ void TestChangePasswordDialog::modalResults()
         else
             QTest::keyClick(f.confirmation(), Qt::Key_Escape);
     });
-    const std::optional<bool> result = f.dialog->run();
+    const std::optional<bool> result = *runToEnd(f.dialog->run()).value;
 
     QCOMPARE(result, expected);
     QCOMPARE(f.hub.requests().size(), requests);

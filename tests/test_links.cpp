@@ -3,11 +3,11 @@
 #include "fixtures/files.h"
 #include "fixtures/recording_launcher.h"
 
-#include "core/link_launcher.h"
-#include "core/plugins.h"
 #include "core/settings.h"
 #include "dialogs/social_links_dialog.h"
-#include "main.h"
+#include "platform/link_launcher.h"
+#include "platform/plugins.h"
+#include "shell/admin_shell.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -230,7 +230,7 @@ void TestLinks::registrationFailureIsReportedAndStartGoesOn()
 void TestLinks::programRegistersSystemLauncher()
 {
     QVERIFY(!link_launcher::native());
-    velmora_register_plugins();
+    plugins::registerProgramPlugins();
     QVERIFY(dynamic_cast<SystemLinkLauncher*>(link_launcher::native().get()));
 }
 

@@ -1,7 +1,8 @@
-#include "core/text_field.h"
 #include "dialogs/change_password_dialog.h"
 #include "features/login/login_screen.h"
+#include "fixtures/coro_test.h"
 #include "services/api_service.h"
+#include "ui/text_field.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -106,7 +107,7 @@ void TestLoginEndToEnd::signInChangePasswordAndSignInAgain()
         QTest::keyClicks(confirm, newPassword);
         QTest::keyClick(confirm, Qt::Key_Return);
     });
-    QCOMPARE(dialog.run(), std::optional<bool>(true));
+    QCOMPARE(*runToEnd(dialog.run()).value, std::optional<bool>(true));
 
     ApiService later(_baseUrl);
     SignIn old;

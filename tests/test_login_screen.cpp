@@ -1,17 +1,18 @@
 #include "fixtures/fake_hub.h"
 #include "fixtures/recording_launcher.h"
 
-#include "core/circular_progress.h"
 #include "core/settings.h"
-#include "core/text_field.h"
 #include "features/login/login_screen.h"
 #include "services/api_service.h"
 #include "services/http_reply.h"
 #include "services/hub_errors.h"
+#include "ui/circular_progress.h"
+#include "ui/text_field.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,6 +82,7 @@ private slots:
     void busyWhileRequestRunsAndEnterStillSends();
     void enterMovesFromUserNameToPassword();
     void replyAfterScreenIsGoneTouchesNothing();
+    void hubTextsAreNeverMarkup();
     void creditPanelOpensContactLinks_data();
     void creditPanelOpensContactLinks();
     void columnIsCentredAtMost400WideAndScrolls_data();
@@ -250,6 +252,20 @@ void TestLoginScreen::replyAfterScreenIsGoneTouchesNothing()
     QTest::qWait(400);
     QVERIFY(f.tokens.isEmpty());
     QVERIFY(!f.api.token);
+}
+
+void TestLoginScreen::hubTextsAreNeverMarkup()
+{
+    Fixture f;
+    const QString markup = QStringLiteral("<img src=\"x\"><b>Mallory</b>");
+    f.hub.setReply(kLogin, {401, QJsonDocument(QJsonObject{{QStringLiteral("error"), markup}}).toJson()});
+    f.type(QStringLiteral("admin"), QStringLiteral("pw"));
+    QTest::mouseClick(f.signIn(), Qt::LeftButton);
+    QTRY_COMPARE(f.shownError(), markup);
+    // Every label of the screen, also those showing settings, draws its text as characters.
+    const QList<QLabel*> labels = f.screen->findChildren<QLabel*>();
+    for (const QLabel* label : labels)
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName() + u' ' + label->text()));
 }
 
 void TestLoginScreen::creditPanelOpensContactLinks_data()

@@ -1,8 +1,8 @@
 #include "fixtures/console_recorder.h"
 #include "fixtures/coro_test.h"
 #include "fixtures/download_server.h"
-#include "fixtures/files.h"
 #include "fixtures/fake_hub.h"
+#include "fixtures/files.h"
 
 #include "features/splash/node_provisioning.h"
 #include "features/splash/splash_screen.h"

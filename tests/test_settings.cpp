@@ -1,8 +1,8 @@
 #include "fixtures/files.h"
 
-#include "core/icons.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "ui/icons.h"
 
 #include <QFile>
 #include <QGuiApplication>

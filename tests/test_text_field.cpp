@@ -1,4 +1,4 @@
-#include "core/text_field.h"
+#include "ui/text_field.h"
 
 #include <QLineEdit>
 #include <QTest>

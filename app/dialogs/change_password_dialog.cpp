@@ -1,10 +1,12 @@
 #include "change_password_dialog.h"
 
-#include "core/busy_button.h"
-#include "core/text_field.h"
-#include "core/theme.h"
 #include "services/api_service.h"
 #include "services/hub_errors.h"
+#include "ui/busy_button.h"
+#include "ui/form_error.h"
+#include "ui/modal.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -39,6 +41,7 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* parent)
     setModal(true);
 
     auto* titleLabel = new QLabel(title);
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setObjectName(QStringLiteral("changePasswordTitle"));
     titleLabel->setFont(AppTheme::font(20, QFont::Medium));
 
@@ -87,11 +90,12 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* parent)
     connect(&_state, &ScreenState::changed, this, &ChangePasswordDialog::refresh);
 }
 
-std::optional<bool> ChangePasswordDialog::run()
+QCoro::Task<std::optional<bool>> ChangePasswordDialog::run()
 {
     _outcome.reset();
-    exec();
-    return _outcome;
+    QPointer self(this);
+    co_await ui::showModal(*this);
+    co_return self ? _outcome : std::nullopt;
 }
 
 void ChangePasswordDialog::refresh()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/form.h"
+#include "core/form_state.h"
 
 #include <QDialog>
 
@@ -10,6 +10,7 @@
 
 class ApiService;
 class BusyButton;
+class FormError;
 class TextField;
 
 // isLoading: the change request is under way; error: shown under the fields.
@@ -30,10 +31,10 @@ public:
     ApiService& api() const { return _api; }
     const ChangePasswordDialogState& state() const { return _state; }
 
-    // Shows the dialog modally and waits for it to close: true once the hub has
+    // Opens the dialog modally and waits for it to close: true once the hub has
     // accepted the change, false after "Cancel", none when dismissed otherwise
     // (Escape, the window's close button).
-    std::optional<bool> run();
+    QCoro::Task<std::optional<bool>> run();
     // What the dialog closed with so far.
     std::optional<bool> outcome() const { return _outcome; }
 

@@ -1,11 +1,11 @@
 #include "social_links_dialog.h"
 
-#include "core/icons.h"
-#include "core/link_launcher.h"
-#include "core/palette.h"
 #include "core/settings.h"
-#include "core/theme.h"
-#include "core/tile_button.h"
+#include "platform/link_launcher.h"
+#include "ui/icons.h"
+#include "ui/palette.h"
+#include "ui/theme.h"
+#include "ui/tile_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,6 +3,7 @@
 #include "core/debug_console.h"
 #include "http_reply.h"
 #include "hub_errors.h"
+#include "hub_record.h"
 
 #include <QJsonDocument>
 #include <QNetworkReply>
@@ -86,10 +87,5 @@ QCoro::Task<QJsonObject> ApiService::send(QByteArray method, QUrl url, std::opti
     if (http_reply::status(*reply) < 400)
         co_return object;
 
-    const QJsonValue error = object.value(QStringLiteral("error"));
-    if (error.isString())
-        throw ApiException(error.toString());
-    if (error.isUndefined() || error.isNull())
-        throw ApiException(QStringLiteral("Request failed"));
-    throw TypeError(QStringLiteral("The hub's \"error\" is %1, not a text").arg(http_reply::kindOf(error)));
+    throw ApiException(hub_record::text(object, QStringLiteral("error")).value_or(QStringLiteral("Request failed")));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QJsonObject>
-#include <QJsonValue>
 
 #include <chrono>
 #include <memory>
@@ -36,8 +35,5 @@ void limitConnectTime(QNetworkReply& reply, std::chrono::milliseconds limit);
 // Decodes the body as strict UTF-8 and parses it as a JSON object; throws
 // FormatError or TypeError.
 QJsonObject parseObject(const QByteArray& body);
-
-// "a list", "a number"...: the kind of a JSON value, for failure texts.
-QString kindOf(const QJsonValue& value);
 
 } // namespace http_reply

@@ -2,11 +2,11 @@
 
 #include "fixtures/fake_hub.h"
 
-#include "core/text_field.h"
 #include "dialogs/change_password_dialog.h"
 #include "dialogs/social_links_dialog.h"
 #include "features/login/login_screen.h"
 #include "services/api_service.h"
+#include "ui/text_field.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 //   screenshots OUTPUT_FOLDER
 #include "shots.h"
 
-#include "core/icons.h"
-#include "core/theme.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,16 +1,17 @@
 #include "login_screen.h"
 
-#include "core/busy_button.h"
-#include "core/icons.h"
-#include "core/link_launcher.h"
-#include "core/palette.h"
 #include "core/settings.h"
-#include "core/text_field.h"
-#include "core/theme.h"
-#include "core/tile_button.h"
+#include "platform/link_launcher.h"
 #include "services/api_service.h"
-#include "services/http_reply.h"
 #include "services/hub_errors.h"
+#include "services/hub_record.h"
+#include "ui/busy_button.h"
+#include "ui/form_error.h"
+#include "ui/icons.h"
+#include "ui/palette.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
+#include "ui/tile_button.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -238,14 +239,12 @@ QCoro::Task<> LoginScreen::_login()
         const QJsonObject reply = co_await _api.post(QStringLiteral("/api/auth/login"), body);
         if (!self)
             co_return;
-        const QJsonValue token = reply.value(QStringLiteral("token"));
-        if (!token.isString())
-            throw TypeError(QStringLiteral("The hub's \"token\" is %1, not a text").arg(http_reply::kindOf(token)));
+        const QString token = hub_record::requiredText(reply, QStringLiteral("token"));
         // Stored first, so that whatever the callback starts already carries it.
-        _api.token = token.toString();
+        _api.token = token;
         // A copy: the callback may end this screen while it runs.
         const auto onLoginSuccess = _onLoginSuccess;
-        onLoginSuccess(token.toString());
+        onLoginSuccess(token);
     } catch (...) {
         const QString text = errorText(std::current_exception());
         if (self)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/form.h"
+#include "core/form_state.h"
 
 #include <QWidget>
 
@@ -10,6 +10,7 @@
 
 class ApiService;
 class BusyButton;
+class FormError;
 class QAbstractButton;
 class TextField;
 struct ContactLink;

@@ -1,8 +1,8 @@
 #include "hub_launch.h"
 
+#include "boot_state.h"
 #include "core/debug_console.h"
-#include "core/platform.h"
-#include "splash_screen.h"
+#include "platform/platform.h"
 
 #include <QDir>
 #include <QFileInfo>

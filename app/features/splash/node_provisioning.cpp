@@ -1,9 +1,9 @@
 #include "node_provisioning.h"
 
+#include "boot_state.h"
+#include "core/coro.h"
 #include "core/debug_console.h"
-#include "core/wait.h"
 #include "services/http_reply.h"
-#include "splash_screen.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -172,7 +172,7 @@ QCoro::Task<> installNodeJs(QPointer<AdminSplashScreenState> state, platform::No
     // Nothing to download where the system has no silent installer.
     if (!installer.unavailable.isEmpty()) {
         reportInstallError(state, installer.unavailable);
-        co_await waitFor(timings.afterInstallerWait);
+        co_await coro::sleepAtLeast(timings.afterInstallerWait);
         co_return;
     }
 
@@ -198,7 +198,7 @@ QCoro::Task<> installNodeJs(QPointer<AdminSplashScreenState> state, platform::No
     setStatus(state, QStringLiteral("Installing Node.js..."), -1.0);
     co_await runInstaller(state, installer.program, installer.arguments);
     QFile::remove(installer.localPath);
-    co_await waitFor(timings.afterInstallerWait);
+    co_await coro::sleepAtLeast(timings.afterInstallerWait);
 }
 
 QCoro::Task<bool> ensureNode(QPointer<AdminSplashScreenState> state, QString command, platform::NodeInstaller installer,

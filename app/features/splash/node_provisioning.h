@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/constants.h"
-#include "core/platform.h"
+#include "platform/platform.h"
 
 #include <QPointer>
 #include <QString>

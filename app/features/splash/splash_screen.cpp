@@ -1,54 +1,17 @@
 #include "splash_screen.h"
 
-#include "core/curves.h"
+#include "core/coro.h"
 #include "core/debug_console.h"
-#include "core/wait.h"
 #include "hub_launch.h"
 #include "node_provisioning.h"
 #include "services/api_service.h"
-#include "services/http_reply.h"
+#include "services/health_check.h"
 #include "splash_view.h"
+#include "ui/curves.h"
 
-#include <QJsonObject>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
-#include <QCoroNetworkReply>
-
-namespace {
-
-// One health check with its own client: healthy only for a 200 reply whose body is a
-// JSON object with "status" equal to "ok". Any failure counts as not healthy.
-QCoro::Task<bool> checkHealth(QUrl url, Timings timings)
-{
-    const http_reply::Client client = http_reply::newClient();
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setTransferTimeout(int(timings.healthReplyTimeout.count()));
-    QNetworkReply* reply = client->get(request);
-    http_reply::limitConnectTime(*reply, timings.healthConnectTimeout);
-    co_await qCoro(reply).waitForFinished();
-    try {
-        http_reply::requireHttpReply(*reply);
-        const QJsonObject body = http_reply::parseObject(reply->readAll());
-        co_return http_reply::status(*reply) == 200 && body.value(QStringLiteral("status")) == QStringLiteral("ok");
-    } catch (const std::exception&) {
-        co_return false;
-    }
-}
-
-} // namespace
-
-void AdminSplashScreenState::setStatus(const QString& text, std::optional<double> progress)
-{
-    setState([&] {
-        statusText = text;
-        if (progress)
-            downloadProgress = *progress;
-    });
-}
 
 AdminSplashScreen::AdminSplashScreen(ApiService& api, std::function<void()> onServerReady, QWidget* parent,
                                      BootConfig config)
@@ -87,7 +50,7 @@ void AdminSplashScreen::refresh()
 QCoro::Task<> AdminSplashScreen::_startBootSequence()
 {
     QPointer self(this);
-    co_await waitFor(_config.timings.bootStartDelay);
+    co_await coro::sleepAtLeast(_config.timings.bootStartDelay);
     if (!self)
         co_return;
     _state.setStatus(QStringLiteral("Starting backend server..."));
@@ -101,7 +64,7 @@ QCoro::Task<> AdminSplashScreen::_startBootSequence()
 
     if (_state.serverReady) {
         _state.setStatus(QStringLiteral("Server ready ✓"));
-        co_await waitFor(_config.timings.readyHandOverDelay);
+        co_await coro::sleepAtLeast(_config.timings.readyHandOverDelay);
         if (self)
             _onServerReady();
         co_return;
@@ -139,7 +102,7 @@ QCoro::Task<> AdminSplashScreen::_pollForServer()
         if (!self)
             co_return;
         _state.setStatus(QStringLiteral("Connecting to hub... (%1/%2)").arg(n).arg(attempts));
-        const bool healthy = co_await checkHealth(healthUrl, _config.timings);
+        const bool healthy = co_await health_check::isHealthy(healthUrl, {_config.timings.healthConnectTimeout, _config.timings.healthReplyTimeout});
         if (!self)
             co_return;
         if (healthy) {
@@ -147,7 +110,7 @@ QCoro::Task<> AdminSplashScreen::_pollForServer()
             debug_console::print(QStringLiteral("[BOOT] Health check OK — server is running"));
             co_return;
         }
-        co_await waitFor(_config.timings.healthRetryDelay);
+        co_await coro::sleepAtLeast(_config.timings.healthRetryDelay);
     }
     if (self) {
         _state.setState([this] {

@@ -1,10 +1,10 @@
 #include "splash_view.h"
 
-#include "core/curves.h"
-#include "core/icons.h"
-#include "core/palette.h"
-#include "core/theme.h"
-#include "splash_screen.h"
+#include "boot_state.h"
+#include "ui/curves.h"
+#include "ui/icons.h"
+#include "ui/palette.h"
+#include "ui/theme.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>

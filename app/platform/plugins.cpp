@@ -1,7 +1,10 @@
 #include "plugins.h"
 
-#include "debug_console.h"
+#include "core/debug_console.h"
+#include "link_launcher.h"
 #include "services/hub_errors.h"
+
+#include <memory>
 
 namespace plugins {
 
@@ -14,6 +17,12 @@ void registerPlugin(const QString& name, const std::function<void()>& registrati
                                             "remove this plugin from %3")
                                  .arg(name, errorText(std::current_exception()), kManifest));
     }
+}
+
+void registerProgramPlugins()
+{
+    registerPlugin(link_launcher::kPluginName,
+                   [] { link_launcher::registerNative(std::make_shared<SystemLinkLauncher>()); });
 }
 
 } // namespace plugins

@@ -2,7 +2,7 @@
 
 #include "screen_state.h"
 
-#include <QLabel>
+#include <QString>
 
 #include <optional>
 
@@ -20,14 +20,4 @@ public:
 
     bool isLoading = false;
     std::optional<QString> error;
-};
-
-// The red failure text under a form's fields; hidden while there is none.
-class FormError : public QLabel {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(FormError)
-public:
-    explicit FormError(const QString& objectName, QWidget* parent = nullptr);
-
-    void showError(const std::optional<QString>& error);
 };

@@ -1,6 +1,6 @@
 #include "icons.h"
 
-#include "paths.h"
+#include "core/paths.h"
 #include "theme.h"
 
 #include <QFontDatabase>

@@ -13,4 +13,7 @@ inline const QString kManifest = QStringLiteral("CMakeLists.txt");
 // so and start-up goes on without it.
 void registerPlugin(const QString& name, const std::function<void()>& registration);
 
+// Registers the program's own plug-ins: the system's link launcher.
+void registerProgramPlugins();
+
 } // namespace plugins

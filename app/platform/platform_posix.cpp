@@ -1,6 +1,6 @@
 #include "platform.h"
 
-#include "constants.h"
+#include "core/constants.h"
 
 #include <QProcess>
 

@@ -110,6 +110,8 @@ void AppTheme::setBackground(QWidget& widget, QRgb color)
 QLabel* AppTheme::label(const QString& text, const QFont& font, const QColor& color)
 {
     auto* label = new QLabel(text);
+    // What a label shows may come from the hub or the settings: never markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
     return label;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QLabel>
+
+#include <optional>
+
+// The red failure text under a form's fields; hidden while there is none.
+class FormError : public QLabel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FormError)
+public:
+    explicit FormError(const QString& objectName, QWidget* parent = nullptr);
+
+    void showError(const std::optional<QString>& error);
+};

@@ -1,0 +1,164 @@
+#include "core/coro.h"
+#include "core/screen_state.h"
+#include "fixtures/console_recorder.h"
+#include "fixtures/coro_test.h"
+#include "services/hub_errors.h"
+#include "services/hub_record.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <chrono>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<int> after(std::chrono::milliseconds delay, int value, bool fail, int& finished)
+{
+    co_await coro::sleepAtLeast(delay);
+    ++finished;
+    if (fail)
+        throw std::runtime_error("failed " + std::to_string(value));
+    co_return value;
+}
+
+QCoro::Task<> failing()
+{
+    co_await coro::sleepAtLeast(1ms);
+    throw std::runtime_error("socket gone");
+}
+
+QJsonObject record(const char* json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+} // namespace
+
+// The coroutine tools, the state step and the hub record reader.
+class TestCore : public QObject {
+    Q_OBJECT
+private slots:
+    void awaitAllWaitsForEveryTask_data();
+    void awaitAllWaitsForEveryTask();
+    void startDetachedLogsWhatEscapes();
+    void sleepAtLeastNeverEndsEarly();
+    void setStateRedrawsAfterAThrowingChange();
+    void recordReader_data();
+    void recordReader();
+};
+
+void TestCore::awaitAllWaitsForEveryTask_data()
+{
+    QTest::addColumn<QList<bool>>("fails");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("all succeed") << QList<bool>{false, false, false} << QString();
+    QTest::newRow("first fails, later ones still awaited") << QList<bool>{true, false, false} << "failed 0";
+    QTest::newRow("two fail: the first is raised") << QList<bool>{false, true, true} << "failed 1";
+}
+
+void TestCore::awaitAllWaitsForEveryTask()
+{
+    QFETCH(QList<bool>, fails);
+    QFETCH(QString, error);
+    int finished = 0;
+    std::vector<QCoro::Task<int>> tasks;
+    // The first task ends last, so that a wait that stopped at a failure would show.
+    for (int i = 0; i < fails.size(); ++i)
+        tasks.push_back(after(std::chrono::milliseconds(30 - 10 * i), i, fails[i], finished));
+
+    const auto outcome = runToEnd(coro::awaitAll(std::move(tasks)));
+    QCOMPARE(finished, int(fails.size()));
+    if (error.isEmpty()) {
+        QCOMPARE(*outcome.value, (std::vector<int>{0, 1, 2}));
+    } else {
+        QVERIFY(!outcome.value);
+        try {
+            std::rethrow_exception(outcome.error);
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString::fromStdString(e.what()), error);
+        }
+    }
+}
+
+void TestCore::startDetachedLogsWhatEscapes()
+{
+    QStringList lines;
+    const ConsoleRecorder recorder(lines);
+    coro::startDetached(failing(), QStringLiteral("Live events"));
+    QTRY_COMPARE(lines, QStringList{QStringLiteral("[APP] Live events raised: socket gone")});
+}
+
+void TestCore::sleepAtLeastNeverEndsEarly()
+{
+    QElapsedTimer clock;
+    clock.start();
+    runToEnd(coro::sleepAtLeast(200ms));
+    QVERIFY2(clock.elapsed() >= 200, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestCore::setStateRedrawsAfterAThrowingChange()
+{
+    ScreenState state;
+    QSignalSpy changed(&state, &ScreenState::changed);
+    int assigned = 0;
+    QVERIFY_THROWS_EXCEPTION(TypeError, state.setState([&] {
+        assigned = 1;
+        throw TypeError(QStringLiteral("locks is an object"));
+    }));
+    QCOMPARE(assigned, 1);
+    QVERIFY(changed.wait(1000));
+    QCOMPARE(changed.size(), 1);
+}
+
+void TestCore::recordReader_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("read");
+    // The value read, "none" when absent or null, or the failure's text.
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("text") << QByteArray(R"({"k":"Maya"})") << "text" << "Maya";
+    QTest::newRow("text absent") << QByteArray(R"({})") << "text" << "none";
+    QTest::newRow("text null") << QByteArray(R"({"k":null})") << "text" << "none";
+    QTest::newRow("text given a number") << QByteArray(R"({"k":7})") << "text" << R"(The hub's "k" is a number, not a text)";
+    QTest::newRow("required text absent") << QByteArray(R"({})") << "requiredText" << R"(The hub's "k" is absent, not a text)";
+    QTest::newRow("required text null") << QByteArray(R"({"k":null})") << "requiredText" << R"(The hub's "k" is null, not a text)";
+    QTest::newRow("number") << QByteArray(R"({"k":1.5})") << "number" << "1.5";
+    QTest::newRow("number given a truth value") << QByteArray(R"({"k":true})") << "number"
+                                                << R"(The hub's "k" is a truth value, not a number)";
+    QTest::newRow("list") << QByteArray(R"({"k":[1,2]})") << "list" << "2 entries";
+    QTest::newRow("list given an object") << QByteArray(R"({"k":{}})") << "list" << R"(The hub's "k" is an object, not a list)";
+    QTest::newRow("object") << QByteArray(R"({"k":{"a":1}})") << "object" << "1 keys";
+    QTest::newRow("object given a list") << QByteArray(R"({"k":[]})") << "object" << R"(The hub's "k" is a list, not an object)";
+}
+
+void TestCore::recordReader()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, read);
+    QFETCH(QString, expected);
+    const QJsonObject r = record(json);
+    const QString key = QStringLiteral("k");
+    QString got;
+    try {
+        if (read == u"text")
+            got = hub_record::text(r, key).value_or(QStringLiteral("none"));
+        else if (read == u"requiredText")
+            got = hub_record::requiredText(r, key);
+        else if (read == u"number")
+            got = hub_record::number(r, key) ? QString::number(*hub_record::number(r, key)) : QStringLiteral("none");
+        else if (read == u"list")
+            got = QStringLiteral("%1 entries").arg(hub_record::list(r, key)->size());
+        else
+            got = QStringLiteral("%1 keys").arg(hub_record::object(r, key)->size());
+    } catch (const TypeError& error) {
+        got = error.text();
+    }
+    QCOMPARE(got, expected);
+}
+
+QTEST_GUILESS_MAIN(TestCore)
+#include "test_core.moc"
