@@ -8,7 +8,7 @@ import { createDemoData } from './demo.js';
 import { HttpError, readJsonObject, sendJson } from './http_json.js';
 import { createRoutes } from './routes.js';
 import { checkSettings } from './settings.js';
-import { openStore } from './store.js';
+import { openStore, SaveError } from './store.js';
 
 const consoleLog = { info: console.log, error: console.error };
 
@@ -65,7 +65,8 @@ function createRouter(routes, { sessions, store, log }) {
         sendJson(res, err.status, { error: err.message }, err.headers);
       } else {
         log.error(`${req.method} ${path} failed: ${err.stack ?? err}`);
-        sendJson(res, 500, { error: 'Internal server error' });
+        const message = err instanceof SaveError ? 'The hub could not save the change, so it made none' : 'Internal server error';
+        sendJson(res, 500, { error: message });
       }
     }
   };

@@ -100,7 +100,7 @@ describe('protocol', () => {
     assert.equal((await hub.call('GET', '/api/health')).status, 200);
     const pending = (await hub.call('GET', '/api/auth/pending', { token: hub.admin })).json.pending;
     assert.ok(pending.some((p) => p.id === first.id), 'the failed approve must not stick');
-    assert.ok(hub.lines.some((l) => /failed: Error: ENOENT/.test(l)), 'the failure is logged');
+    assert.ok(hub.lines.some((l) => /failed: .*ENOENT/.test(l)), 'the failure is logged');
 
     mkdirSync(hub.dataDir);
     assert.equal((await hub.call('POST', `/api/auth/approve/${first.id}`, { token: hub.admin })).status, 200);
