@@ -21,9 +21,16 @@ export function tempDir() {
   return mkdtempSync(join(tmpdir(), 'hub-test-'));
 }
 
-// One request on a fresh connection. `body` is sent as JSON, `raw` as is.
+// One request on a fresh connection. `body` is sent as JSON, `raw` as is;
+// a header given as null is left out.
 export function request(port, method, path, { token, body, raw, headers = {} } = {}) {
   const payload = raw ?? (body === undefined ? undefined : JSON.stringify(body));
+  const sent = {
+    'Content-Type': 'application/json',
+    ...(token ? { Authorization: `Bearer ${token}` } : {}),
+    ...(payload === undefined ? {} : { 'Content-Length': Buffer.byteLength(payload) }),
+    ...headers,
+  };
   return new Promise((resolve, reject) => {
     const req = http.request(
       {
@@ -32,12 +39,7 @@ export function request(port, method, path, { token, body, raw, headers = {} } =
         method,
         path,
         agent: false,
-        headers: {
-          'Content-Type': 'application/json',
-          ...(token ? { Authorization: `Bearer ${token}` } : {}),
-          ...(payload === undefined ? {} : { 'Content-Length': Buffer.byteLength(payload) }),
-          ...headers,
-        },
+        headers: Object.fromEntries(Object.entries(sent).filter(([, value]) => value !== null)),
       },
       (res) => {
         const chunks = [];
