@@ -11,6 +11,8 @@ import { HttpError, badRequest, countField, textField } from './http_json.js';
 const MAX_NAME_LENGTH = 255;
 const DEFAULT_LOG_LIMIT = 100;
 const MAX_LOG_LIMIT = 1000;
+// Sign-ups kept waiting for approval at once; past it new ones are refused.
+export const MAX_PENDING_SIGNUPS = 1000;
 
 // Local time as YYYY-MM-DD HH:MM:SS.
 function formatTime(ms) {
@@ -62,6 +64,21 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
     const file = files().find((f) => f.id === id);
     if (!file) throw notFound('file', id);
     return file;
+  };
+
+  // The account behind a request, looked up again after a wait (reading the
+  // body, hashing): it may have been deleted meanwhile, and a failed commit
+  // replaces every record with a fresh copy.
+  const stillSignedIn = (user) => {
+    const current = store.findUser(user.id);
+    if (current?.status !== 'approved') throw new HttpError(401, 'Session expired or invalid: sign in again');
+    return current;
+  };
+
+  const requirePendingRoom = () => {
+    if (users().filter((u) => u.status === 'pending').length >= MAX_PENDING_SIGNUPS) {
+      throw new HttpError(503, 'Too many sign-ups are waiting for approval; try again once the admin has handled some');
+    }
   };
 
   const requireUsb = () => {
@@ -126,11 +143,13 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
     if (settings.inviteCode !== null && b.inviteCode !== settings.inviteCode) {
       throw new HttpError(403, 'Invalid invite code');
     }
+    requirePendingRoom();
     const hash = await hashPassword(password);
-    // Checked after the wait so two sign-ups cannot take the same name.
+    // Checked after the wait so two sign-ups cannot take the same name or the last place.
     if (users().some((u) => u.username === username)) {
       throw new HttpError(409, `The username ${username} is taken`);
     }
+    requirePendingRoom();
     const user = {
       id: store.nextId('user'),
       username,
@@ -162,17 +181,20 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
     const b = await body();
     const current = textField(b, 'currentPassword');
     const next = newPasswordField(b, 'newPassword');
-    if (!(await verifyPassword(current, user.password))) {
+    if (!(await verifyPassword(current, stillSignedIn(user).password))) {
       throw new HttpError(403, 'Current password is incorrect');
     }
-    user.password = await hashPassword(next);
-    record('password_changed', `${user.display_name} changed their password`);
-    sessions.revokeUser(user.id, token);
+    const hash = await hashPassword(next);
+    const account = stillSignedIn(user);
+    account.password = hash;
+    record('password_changed', `${account.display_name} changed their password`);
+    sessions.revokeUser(account.id, token);
     return { success: true };
   }
 
-  async function shareFile({ body, user }) {
+  async function shareFile({ body, user: signedIn }) {
     const b = await body();
+    const user = stillSignedIn(signedIn);
     const filename = nameField(b, 'filename');
     const fileSize = countField(b, 'file_size');
     requireUsb();

@@ -2,6 +2,8 @@
 
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
+import { createDemoData } from '../src/demo.js';
+import { MAX_PENDING_SIGNUPS } from '../src/routes.js';
 import { settings, startTestHub, suiteHub } from '../test_support/hub_harness.js';
 
 const ADMIN_ROUTES = [
@@ -120,6 +122,29 @@ describe('sign-up', () => {
     }
     const pending = (await hub.call('GET', '/api/auth/pending', { token: await hub.adminToken() })).json.pending;
     assert.equal(pending.filter((p) => p.username === 'taken').length, 1);
+  });
+
+  it('takes no more sign-ups while the most it keeps wait for approval', async () => {
+    const data = await createDemoData(settings);
+    const { password } = data.users[0];
+    const waiting = data.users.filter((u) => u.status === 'pending').length;
+    for (let i = waiting; i < MAX_PENDING_SIGNUPS - 1; i++) {
+      data.users.push({ id: data.nextId.user++, username: `queued${i}`, display_name: `Queued ${i}`, role: 'user', status: 'pending', password, created_at: Date.now() });
+    }
+    const full = await startTestHub({}, { data });
+    try {
+      assert.equal((await register(full, { username: 'lastone' })).status, 201);
+      const refused = await register(full, { username: 'toomany' });
+      assert.equal(refused.status, 503);
+      assert.match(refused.json.error, /waiting for approval/);
+      const admin = await full.adminToken();
+      const pending = (await full.call('GET', '/api/auth/pending', { token: admin })).json.pending;
+      assert.equal(pending.length, MAX_PENDING_SIGNUPS);
+      await full.call('POST', `/api/auth/deny/${pending[0].id}`, { token: admin });
+      assert.equal((await register(full, { username: 'toomany' })).status, 201, 'a handled sign-up makes room');
+    } finally {
+      await full.close();
+    }
   });
 
   it('needs no invite code when the settings have none', async () => {
