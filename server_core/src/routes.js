@@ -4,13 +4,22 @@
 // object the request carries) and returns the reply object, or throws an
 // HttpError. Each change is committed to disk before its event goes out.
 
-import { hashPassword, verifyPassword, MIN_PASSWORD_LENGTH, USERNAME_PATTERN, USERNAME_RULE } from './auth.js';
+import {
+  createSignInThrottle,
+  hashPassword,
+  verifyPassword,
+  MIN_PASSWORD_LENGTH,
+  USERNAME_PATTERN,
+  USERNAME_RULE,
+} from './auth.js';
 import { compareVersions } from './settings.js';
 import { HttpError, badRequest, countField, textField } from './http_json.js';
 
 const MAX_NAME_LENGTH = 255;
 const DEFAULT_LOG_LIMIT = 100;
 const MAX_LOG_LIMIT = 1000;
+// Failed sign-ins closer together than this add to one log entry.
+const FAILED_SIGN_IN_GROUP_MS = 15 * 60 * 1000;
 // Sign-ups kept waiting for approval at once; past it new ones are refused.
 export const MAX_PENDING_SIGNUPS = 1000;
 
@@ -51,6 +60,29 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
   const record = (eventType, description) => {
     store.addLog(eventType, description);
     store.commit();
+  };
+
+  const throttle = createSignInThrottle();
+  // Per account id, and under null for names that are no account: the log
+  // entry that counts their recent failed sign-ins.
+  const failedSignIns = new Map();
+
+  // A run of failures is one entry, moved up with its count on each new one,
+  // so guessing can never push the rest of the log out.
+  const recordFailedSignIn = (username, user) => {
+    const key = user?.id ?? null;
+    const run = failedSignIns.get(key);
+    const entry = run && store.findLog(run.logId);
+    const count = entry && Date.now() - entry.at < FAILED_SIGN_IN_GROUP_MS ? run.count + 1 : 1;
+    let description = user ? `Failed sign-in for @${username}` : `Failed sign-in for unknown name @${username}`;
+    if (count > 1) {
+      description = user
+        ? `Failed sign-in for @${username} (${count} times)`
+        : `Failed sign-ins for unknown names (${count} times, latest @${username})`;
+    }
+    const logged = store.addLog('login_failed', description, entry?.id);
+    store.commit();
+    failedSignIns.set(key, { logId: logged.id, count });
   };
 
   const userWithStatus = (id, status) => {
@@ -121,11 +153,25 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
     const b = await body();
     const username = textField(b, 'username');
     const password = textField(b, 'password');
-    const user = users().find((u) => u.username === username);
-    if (!(await verifyPassword(password, user?.password))) {
-      record('login_failed', `Failed sign-in for @${username}`);
+    const wait = throttle.attempt(username);
+    if (wait > 0) {
+      const seconds = Math.ceil(wait / 1000);
+      throw new HttpError(
+        429,
+        `Too many failed sign-ins for @${username}; try again in ${seconds} second${seconds === 1 ? '' : 's'}`,
+        { 'Retry-After': String(seconds) },
+      );
+    }
+    const found = users().find((u) => u.username === username);
+    const valid = await verifyPassword(password, found?.password);
+    // Looked up again by id: the account may have gone during the wait.
+    const user = found && store.findUser(found.id);
+    if (!valid || !user) {
+      recordFailedSignIn(username, user);
       throw new HttpError(401, 'Invalid username or password');
     }
+    throttle.succeeded(username);
+    failedSignIns.delete(user.id);
     if (user.status === 'pending') throw new HttpError(403, 'Your sign-up is still waiting for approval');
     if (user.status === 'denied') throw new HttpError(403, 'Your sign-up was denied');
     record('user_login', `${user.display_name} signed in`);

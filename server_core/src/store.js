@@ -39,10 +39,20 @@ class Store {
     return this.data.users.find((u) => u.id === id);
   }
 
-  addLog(eventType, description) {
+  // Adds an entry and returns it. With `replacesId`, the entry of that id, if
+  // still kept, makes way for it, so a repeated event stays one entry.
+  addLog(eventType, description, replacesId) {
     const logs = this.data.logs;
-    logs.push({ id: this.nextId('log'), at: Date.now(), event_type: eventType, description });
+    const old = logs.findIndex((l) => l.id === replacesId);
+    if (old !== -1) logs.splice(old, 1);
+    const entry = { id: this.nextId('log'), at: Date.now(), event_type: eventType, description };
+    logs.push(entry);
     if (logs.length > MAX_LOG_ENTRIES) logs.splice(0, logs.length - MAX_LOG_ENTRIES);
+    return entry;
+  }
+
+  findLog(id) {
+    return this.data.logs.find((l) => l.id === id);
   }
 
   // Writes the data to disk. If that fails, the data in memory goes back to
