@@ -4,7 +4,7 @@
 import http from 'node:http';
 import { WebSocket, WebSocketServer } from 'ws';
 import { authenticate, createSessions } from './auth.js';
-import { createDemoData } from './demo.js';
+import { SEEDS } from './demo.js';
 import { createBodyReader, HttpError, sendJson } from './http_json.js';
 import { createRequestGuard } from './request_guard.js';
 import { createRoutes } from './routes.js';
@@ -91,9 +91,10 @@ function listen(server, port, host) {
 
 // Starts a hub and resolves once it listens. Rejects on bad settings, an
 // unreadable data file, or a port that cannot be taken (err.code EADDRINUSE).
-export async function startHub({ port = 8080, host = '127.0.0.1', dataDir, settings, log = consoleLog }) {
+// `seed` names the data a first start writes (see SEEDS).
+export async function startHub({ port = 8080, host = '127.0.0.1', dataDir, settings, seed = 'demo', log = consoleLog }) {
   checkSettings(settings);
-  const store = await openStore(dataDir, () => createDemoData(settings));
+  const store = await openStore(dataDir, () => SEEDS[seed](settings));
   const sessions = createSessions();
   const server = http.createServer();
   server.on('clientError', (err, socket) => {
