@@ -142,7 +142,13 @@ export async function startHub({ port = 8080, host = '127.0.0.1', dataDir, setti
   const routes = createRoutes({ store, settings, sessions, broadcast, onlineCount: () => wss.clients.size });
   server.on('request', createRouter(routes, { guard, sessions, store, log }));
   store.addLog('hub_started', 'Hub started');
-  store.commit();
+  try {
+    store.commit();
+  } catch (err) {
+    // A full disk must not keep the data from being read; changes fail until there is room.
+    if (!(err instanceof SaveError)) throw err;
+    log.error(`Hub started without recording it: ${err.message}`);
+  }
 
   return {
     port: server.address().port,

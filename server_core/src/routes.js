@@ -304,7 +304,9 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
         .filter((u) => u.status === 'approved')
         // Added to the account's view in place: a spread into a new object
         // costs about three times as much at ten thousand users.
-        .map((u) => Object.assign(accountView(u), { file_count: fileCounts.get(u.id) ?? 0, created_at: formatTime(u.created_at) })),
+        .map((u) =>
+          Object.assign(accountView(u), { file_count: fileCounts.get(u.id) ?? 0, created_at: formatTime(u.created_at) }),
+        ),
     };
   }
 

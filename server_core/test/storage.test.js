@@ -58,6 +58,13 @@ describe('data file', { timeout: 30000 }, () => {
     assert.deepEqual(readdirSync(dataDir), ['hub.json'], 'no temporary file is left behind');
     JSON.parse(readFileSync(join(dataDir, 'hub.json'), 'utf8'));
 
+    // Started again with no room at all, it serves what it has and refuses changes.
+    const again = launch({ env: { HUB_DATA_DIR: dataDir }, fileSizeLimitKiB: 1 });
+    port = await again.started;
+    assert.equal((await request(port, 'GET', '/api/health')).status, 200);
+    assert.ok((await signUp(port, 'stillFull')).status >= 500);
+    assert.equal(await stop(again), 0);
+
     const roomy = launch({ env: { HUB_DATA_DIR: dataDir } });
     port = await roomy.started;
     const login = await request(port, 'POST', '/api/auth/login', {
@@ -66,8 +73,8 @@ describe('data file', { timeout: 30000 }, () => {
     const pending = (await request(port, 'GET', '/api/auth/pending', { token: login.json.token })).json.pending;
     const names = pending.map((p) => p.username);
     for (const name of acknowledged) assert.ok(names.includes(name), `${name} was acknowledged but lost`);
-    assert.ok(!names.includes(refused.username), 'the refused sign-up must not appear');
-    assert.ok(!names.includes('oneMore'));
+    for (const name of [refused.username, 'oneMore', 'stillFull']) assert.ok(!names.includes(name), `${name} was refused`);
+    assert.equal((await signUp(port, 'roomAgain')).status, 201, 'with room again, changes are taken');
     assert.equal(await stop(roomy), 0);
   });
 
