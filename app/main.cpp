@@ -77,7 +77,7 @@ void velmora_register_plugins()
                             [] { link_launcher::registerNative(std::make_shared<SystemLinkLauncher>()); });
 }
 
-QWidget* velmora_app_main()
+QWidget* velmora_app_main(int, const char* const*)
 {
     return AdminApp::build();
 }
