@@ -2,11 +2,14 @@
 // line (through a real child process), the theme setting in the registry, the DPI
 // arithmetic, and the resources built into this very executable, which links the
 // program's resource file.
+#include "com_apartment.h"
 #include "title_bar_theme.h"
 #include "wide_text.h"
 #include "window_dpi.h"
 
 #include <windows.h>
+
+#include <objbase.h>
 
 #include <cstdio>
 #include <iterator>
@@ -30,23 +33,33 @@ std::string hex(const std::string& bytes)
     return out;
 }
 
-template <typename T>
-std::string show(const T& value)
+// How a failed check prints a value.
+std::string show(long long value)
 {
-    if constexpr (std::is_same_v<T, std::string>)
-        return std::to_string(value.size()) + " bytes " + hex(value.substr(0, 32)) + (value.size() > 32 ? "..." : "");
-    else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
-        std::string out = "[";
-        for (const std::string& s : value)
-            out += ' ' + hex(s);
-        return out + " ]";
-    } else if constexpr (std::is_same_v<T, std::optional<BOOL>>)
-        return value ? std::to_string(*value) : "none";
-    else if constexpr (std::is_same_v<T, WindowRect>)
-        return std::to_string(value.x) + ',' + std::to_string(value.y) + ' ' + std::to_string(value.width) + 'x'
-            + std::to_string(value.height);
-    else
-        return std::to_string(value);
+    return std::to_string(value);
+}
+
+std::string show(const std::string& bytes)
+{
+    return std::to_string(bytes.size()) + " bytes " + hex(bytes.substr(0, 32)) + (bytes.size() > 32 ? "..." : "");
+}
+
+std::string show(const std::vector<std::string>& list)
+{
+    std::string out = "[";
+    for (const std::string& s : list)
+        out += ' ' + hex(s);
+    return out + " ]";
+}
+
+std::string show(const std::optional<BOOL>& value)
+{
+    return value ? std::to_string(*value) : "none";
+}
+
+std::string show(const WindowRect& r)
+{
+    return std::to_string(r.x) + ',' + std::to_string(r.y) + ' ' + std::to_string(r.width) + 'x' + std::to_string(r.height);
 }
 
 template <typename T>
@@ -233,6 +246,24 @@ void testDpi()
     expect("EnableNonClientDpiScalingIfOffered", "looked up", EnableNonClientDpiScalingIfOffered(nullptr), true);
 }
 
+void testComApartment()
+{
+    {
+        const ComApartment com;
+        expect("ComApartment", "single-threaded", CoInitializeEx(nullptr, COINIT_MULTITHREADED) == RPC_E_CHANGED_MODE, true);
+    }
+    const HRESULT afterwards = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    expect("ComApartment", "left when it ends", afterwards == S_OK, true);
+
+    // A thread already in the other kind of apartment keeps it.
+    {
+        const ComApartment com;
+    }
+    expect("ComApartment", "another apartment kept", CoInitializeEx(nullptr, COINIT_MULTITHREADED) == S_FALSE, true);
+    CoUninitialize();
+    CoUninitialize();
+}
+
 std::wstring versionText(const std::vector<BYTE>& block, const wchar_t* name)
 {
     void* text = nullptr;
@@ -347,6 +378,7 @@ int wmain()
     testCommandLine();
     testTitleBarDarkMode();
     testDpi();
+    testComApartment();
     testResources();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
