@@ -185,9 +185,11 @@ QWidget* LoginScreen::buildCreditPanel()
     emailFont.setUnderline(true);
     email->setFont(emailFont);
     email->setCursor(Qt::PointingHandCursor);
-    email->setStyleSheet(QStringLiteral("QPushButton#developerEmailLink { background: transparent; color: %1; border: none; "
-                                        "padding: 0; font-weight: normal; }")
-                             .arg(palette::css(palette::muted, 0.7)));
+    email->setStyleSheet(QStringLiteral("QPushButton#developerEmailLink { background: transparent; color: %1; "
+                                        "border: 1px solid transparent; border-radius: 4px; padding: 0 4px; "
+                                        "font-weight: normal; }"
+                                        "QPushButton#developerEmailLink:focus { border-color: %2; }")
+                             .arg(palette::css(palette::muted, 0.7), palette::css(palette::accent)));
     const QString emailTarget = settings.link(QStringLiteral("Email")).target;
     connect(email, &QPushButton::clicked, email, [emailTarget] { link_launcher::launch(emailTarget); });
     lines->addWidget(email, 0, Qt::AlignHCenter);
