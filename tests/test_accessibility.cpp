@@ -20,7 +20,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QRegularExpression>
@@ -180,9 +179,10 @@ const ScreenCase kScreens[] = {
     {"login_busy", [](Env& env) { return loginSent(env, signInBusy); }},
     {"login_refused_four_lines",
      [](Env& env) {
-         env.hub.setReply(kLogin, {423, R"({"error":"This account is locked after too many failed sign-in attempts )"
-                                        R"(from this address. Wait fifteen minutes, then try again, or ask whoever runs )"
-                                        R"(this hub to unlock the account sooner. Every attempt is logged."})"});
+         env.hub.setReply(kLogin, {423, R"({"error":"This account is locked after too many failed sign-in )"
+                                        R"(attempts from this address. Wait fifteen minutes, then try again, )"
+                                        R"(or ask whoever runs this hub to unlock the account sooner. Every )"
+                                        R"(attempt is logged."})"});
          return loginSent(env, loginErrorShown);
      }},
     {"social_links_dialog", [](Env&) { return shown(std::make_unique<SocialLinksDialog>()); }},
@@ -218,9 +218,10 @@ QString roleName(QAccessible::Role role)
 QString describe(QAccessibleInterface* iface)
 {
     QObject* object = iface->object();
+    if (!object)
+        return roleName(iface->role());
     return QStringLiteral("%1 %2 \"%3\"")
-        .arg(roleName(iface->role()), object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("-"),
-             object ? object->objectName() : QString());
+        .arg(roleName(iface->role()), QString::fromLatin1(object->metaObject()->className()), object->objectName());
 }
 
 // Every text a client can read off one element.
@@ -260,7 +261,8 @@ QStringList treeProblems(QWidget& root)
 {
     QList<QRegularExpression> words;
     for (const QString& word : iconWords())
-        words << QRegularExpression(QStringLiteral("(?<![A-Za-z0-9_])%1(?![A-Za-z0-9_])").arg(QRegularExpression::escape(word)));
+        words << QRegularExpression(
+            QStringLiteral("(?<![A-Za-z0-9_])%1(?![A-Za-z0-9_])").arg(QRegularExpression::escape(word)));
 
     QStringList problems;
     walk(QAccessible::queryAccessibleInterface(&root), [&](QAccessibleInterface* iface) {
@@ -273,7 +275,8 @@ QStringList treeProblems(QWidget& root)
         // An icon not in the list above still shows itself by its font.
         auto* widget = qobject_cast<QWidget*>(iface->object());
         if (widget && widget->font().family() == icons::kFamily && !texts.isEmpty())
-            problems << describe(iface) + QStringLiteral(" is drawn in the icon font and reads \"%1\"").arg(texts.join(u'|'));
+            problems << describe(iface)
+                            + QStringLiteral(" is drawn in the icon font and reads \"%1\"").arg(texts.join(u'|'));
         if (!iface->state().invisible && isInteractive(iface) && iface->text(QAccessible::Name).trimmed().isEmpty())
             problems << describe(iface) + QStringLiteral(" has no name");
     });

@@ -14,7 +14,10 @@ namespace {
 // A progress bar without a value, busy: what a turning indicator says.
 class CircularProgressInterface : public QAccessibleWidget {
 public:
-    explicit CircularProgressInterface(CircularProgress* progress) : QAccessibleWidget(progress, QAccessible::ProgressBar) {}
+    explicit CircularProgressInterface(CircularProgress* progress)
+        : QAccessibleWidget(progress, QAccessible::ProgressBar)
+    {
+    }
 
     QAccessible::State state() const override
     {
