@@ -217,7 +217,7 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     changelogScroll->setFrameShape(QFrame::NoFrame);
     changelogScroll->setFocusPolicy(Qt::NoFocus);
     const int changelogWidth = kCardWidth - 2 * 24 - 2 * 16;
-    changelogScroll->setFixedHeight(std::min(changelog->heightForWidth(changelogWidth), kChangelogMaxHeight));
+    changelogScroll->setFixedHeight(std::clamp(changelog->heightForWidth(changelogWidth), 0, kChangelogMaxHeight));
     changelogLayout->addWidget(changelogScroll);
 
     _progressSection = new QWidget;
@@ -375,8 +375,10 @@ void UpdateDialog::refresh()
     _offerButtons->setVisible(phase == Phase::Offer);
     _installButton->setVisible(phase == Phase::Complete);
 
-    _progressBar->setValue(qRound(_state.progress * kProgressSteps));
-    _progressText->setText(QStringLiteral("%1% \u2014 Downloading...").arg(_state.percent()));
+    if (phase == Phase::Downloading) {
+        _progressBar->setValue(qRound(_state.progress * kProgressSteps));
+        _progressText->setText(QStringLiteral("%1% \u2014 Downloading...").arg(_state.percent()));
+    }
     if (phase == Phase::Complete && !_installButton->hasFocus())
         _installButton->setFocus();
 }

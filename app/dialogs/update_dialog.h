@@ -29,6 +29,7 @@ class UpdateDialogState : public ScreenState {
     Q_OBJECT
 public:
     enum class Phase { Offer, Downloading, Complete };
+    Q_ENUM(Phase)
 
     explicit UpdateDialogState(std::chrono::milliseconds tick, QObject* parent = nullptr);
 
