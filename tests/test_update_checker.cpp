@@ -124,20 +124,25 @@ void TestUpdateChecker::replies()
     QFETCH(bool, forced);
 
     FakeHub hub;
-    hub.setReply(kPath, {status, body, std::chrono::milliseconds(screenGoesFirst ? 200 : 0)});
+    hub.setReply(kPath, {status, body});
+    if (screenGoesFirst)
+        hub.hold(kPath);
     ApiService api(hub.baseUrl());
     api.token = QStringLiteral("tok-1");
     auto screen = std::make_unique<QWidget>();
     screen->resize(900, 600);
     screen->show();
-    if (screenGoesFirst)
-        connect(&hub, &FakeHub::requestReceived, this, [&screen] { screen.reset(); });
     QStringList lines;
     const ConsoleRecorder recorder(lines);
 
     std::optional<bool> result;
     bool raised = false;
     runCheck(screen.get(), api, result, raised);
+    if (screenGoesFirst) {
+        QTRY_COMPARE(hub.held().size(), 1);
+        screen.reset();
+        hub.release();
+    }
 
     if (shown) {
         QTRY_COMPARE(updateDialogs().size(), 1);
