@@ -132,6 +132,7 @@ private slots:
     void closeRules_data();
     void closeRules();
     void barrierCoversTheScreenButNotTheCard();
+    void longHubTextsStayInsideTheCard();
     void installHandsOverOnlyWebAddresses_data();
     void installHandsOverOnlyWebAddresses();
     void failedHandOverTriesNothingElse();
@@ -339,6 +340,23 @@ void TestUpdateDialog::barrierCoversTheScreenButNotTheCard()
     QVERIFY(f.dialog->isVisible());
     QTest::mouseClick(f.dialog.get(), Qt::LeftButton, {}, card->geometry().topLeft() - QPoint(2, 2));
     QVERIFY(!f.dialog->isVisible());
+}
+
+void TestUpdateDialog::longHubTextsStayInsideTheCard()
+{
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << QStringLiteral("- fix number %1").arg(i);
+    Fixture f({QString(5000, u'9'), QString(), lines.join(u'\n'), false});
+    QTRY_VERIFY(f.dialog->isVisible());
+    const QWidget* card = f.find(QStringLiteral("updateCard"));
+    QCOMPARE(card->width(), 400);
+    QVERIFY2(card->height() < f.screen.height(), qPrintable(QString::number(card->height())));
+    QVERIFY(f.dialog->rect().contains(card->geometry()));
+    // The long changelog scrolls, by keyboard too.
+    QWidget* scroll = f.find(QStringLiteral("changelogScroll"));
+    QCOMPARE(scroll->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(scroll->accessibleName(), QStringLiteral("What's new"));
 }
 
 void TestUpdateDialog::installHandsOverOnlyWebAddresses_data()

@@ -106,6 +106,34 @@ QLabel* wrapped(QLabel* label, const QString& objectName)
     return label;
 }
 
+// "What's new:" over the changelog. The changelog comes from the hub: beyond a few
+// lines it scrolls, and can then take the focus to be scrolled by keyboard.
+QFrame* changelogBox(const QString& text)
+{
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("changelogBox"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(8);
+    layout->addWidget(AppTheme::label(QStringLiteral("What's new:"), AppTheme::font(14, QFont::DemiBold),
+                                      QColor::fromRgba(palette::bright)));
+    QLabel* changelog = wrapped(AppTheme::label(text, AppTheme::font(13), QColor::fromRgba(palette::bodyText)),
+                                QStringLiteral("updateChangelog"));
+    changelog->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("changelogScroll"));
+    scroll->setAccessibleName(QStringLiteral("What's new"));
+    scroll->setWidget(changelog);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    const int height = changelog->heightForWidth(kCardWidth - 2 * 24 - 2 * 16);
+    scroll->setFixedHeight(std::clamp(height, 0, kChangelogMaxHeight));
+    scroll->setFocusPolicy(height > kChangelogMaxHeight ? Qt::StrongFocus : Qt::NoFocus);
+    layout->addWidget(scroll);
+    return box;
+}
+
 } // namespace
 
 UpdateDialogState::UpdateDialogState(std::chrono::milliseconds tick, QObject* parent) : ScreenState(parent)
@@ -199,26 +227,7 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
                               QStringLiteral("updateVersion"));
     version->setAlignment(Qt::AlignCenter);
 
-    _changelogBox = new QFrame;
-    _changelogBox->setObjectName(QStringLiteral("changelogBox"));
-    auto* changelogLayout = new QVBoxLayout(_changelogBox);
-    changelogLayout->setContentsMargins(16, 14, 16, 14);
-    changelogLayout->setSpacing(8);
-    changelogLayout->addWidget(AppTheme::label(QStringLiteral("What's new:"), AppTheme::font(14, QFont::DemiBold),
-                                               QColor::fromRgba(palette::bright)));
-    QLabel* changelog = wrapped(AppTheme::label(_offer.changelog, AppTheme::font(13), QColor::fromRgba(palette::bodyText)),
-                                QStringLiteral("updateChangelog"));
-    changelog->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* changelogScroll = new QScrollArea;
-    changelogScroll->setObjectName(QStringLiteral("changelogScroll"));
-    changelogScroll->setWidget(changelog);
-    changelogScroll->setWidgetResizable(true);
-    changelogScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    changelogScroll->setFrameShape(QFrame::NoFrame);
-    changelogScroll->setFocusPolicy(Qt::NoFocus);
-    const int changelogWidth = kCardWidth - 2 * 24 - 2 * 16;
-    changelogScroll->setFixedHeight(std::clamp(changelog->heightForWidth(changelogWidth), 0, kChangelogMaxHeight));
-    changelogLayout->addWidget(changelogScroll);
+    _changelogBox = changelogBox(_offer.changelog);
 
     _progressSection = new QWidget;
     _progressBar = new QProgressBar;
