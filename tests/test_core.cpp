@@ -90,6 +90,14 @@ void TestCore::startDetachedLogsWhatEscapes()
     const ConsoleRecorder recorder(lines);
     coro::startDetached(failing(), QStringLiteral("Live events"));
     QTRY_COMPARE(lines, QStringList{QStringLiteral("[APP] Live events raised: socket gone")});
+
+    // A task with a value runs on the same way; its value is dropped.
+    int finished = 0;
+    coro::startDetached(after(1ms, 3, false, finished), QStringLiteral("Update check"));
+    coro::startDetached(after(1ms, 4, true, finished), QStringLiteral("Update check"));
+    QTRY_COMPARE(finished, 2);
+    QTRY_COMPARE(lines.size(), 2);
+    QCOMPARE(lines.last(), QStringLiteral("[APP] Update check raised: failed 4"));
 }
 
 void TestCore::sleepAtLeastNeverEndsEarly()

@@ -28,7 +28,8 @@ inline QCoro::Task<> sleepAtLeast(std::chrono::milliseconds duration)
 }
 
 namespace detail {
-inline QCoro::Task<> logEscaped(QCoro::Task<> task, QString what)
+template <typename T>
+QCoro::Task<> logEscaped(QCoro::Task<T> task, QString what)
 {
     try {
         co_await std::move(task);
@@ -40,9 +41,11 @@ inline QCoro::Task<> logEscaped(QCoro::Task<> task, QString what)
 }
 } // namespace detail
 
-// Lets `task` run on by itself: the caller does not wait for it. A dropped task would
-// swallow a failure that escapes it; this one writes it to the debug console.
-inline void startDetached(QCoro::Task<> task, const QString& what)
+// Lets `task` run on by itself: the caller does not wait for it, nor for its value.
+// A dropped task would swallow a failure that escapes it; this one writes it to the
+// debug console.
+template <typename T>
+void startDetached(QCoro::Task<T> task, const QString& what)
 {
     detail::logEscaped(std::move(task), what);
 }
