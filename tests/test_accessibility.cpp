@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "dialogs/change_password_dialog.h"
 #include "dialogs/social_links_dialog.h"
+#include "dialogs/update_dialog.h"
 #include "features/login/login_screen.h"
 #include "features/splash/boot_state.h"
 #include "features/splash/splash_view.h"
@@ -152,6 +153,33 @@ std::unique_ptr<QWidget> changePasswordSent(Env& env, const QString& newPassword
     return dialog;
 }
 
+bool downloading(const QWidget& root)
+{
+    return find(root, "updateProgressBar")->isVisible();
+}
+
+// The update dialog in its offer; when `started`, in its progress display, and with
+// `ticks` of it run.
+std::unique_ptr<QWidget> update(bool forced, bool started = false, int ticks = 0)
+{
+    // Ticks only when told, so that the state is the one named.
+    Timings timings;
+    timings.updateProgressTick = std::chrono::hours(1);
+    auto dialog = std::make_unique<UpdateDialog>(
+        UpdateOffer{QStringLiteral("2.0.0"), QStringLiteral("https://updates.example/admin-2.0.msi"),
+                    QStringLiteral("Faster lists and a safer eject."), forced},
+        nullptr, timings);
+    dialog->setBarrierDismissible(!forced);
+    UpdateDialog* raw = dialog.get();
+    std::unique_ptr<QWidget> root = shown(std::move(dialog));
+    if (started)
+        click(*root, "downloadButton", downloading);
+    for (int i = 0; i < ticks; ++i)
+        raw->state().advance();
+    settle();
+    return root;
+}
+
 // The screens and dialogs in their main states; every check of the table runs over
 // every row. To add one, append {"name", builder}: the builder makes the screen or
 // dialog, shows it with shown() (a screen at 1280 x 720, a dialog at its own size)
@@ -189,6 +217,10 @@ const ScreenCase kScreens[] = {
     {"change_password_empty", changePassword},
     {"change_password_check_failed", [](Env& env) { return changePasswordSent(env, QStringLiteral("abc")); }},
     {"change_password_busy", [](Env& env) { return changePasswordSent(env, QStringLiteral("abcd")); }},
+    {"update_offer", [](Env&) { return update(false); }},
+    {"update_forced", [](Env&) { return update(true); }},
+    {"update_downloading", [](Env&) { return update(true, true, 9); }},
+    {"update_complete", [](Env&) { return update(false, true, 20); }},
 };
 
 void addScreenRows()
@@ -204,7 +236,8 @@ QStringList iconWords()
 {
     QStringList words{QStringLiteral("admin_panel_settings"), QStringLiteral("code"), QStringLiteral("dns"),
                       QStringLiteral("error_outline"), QStringLiteral("lock_outline"), QStringLiteral("open_in_new"),
-                      QStringLiteral("person_outline")};
+                      QStringLiteral("person_outline"), QStringLiteral("system_update"), QStringLiteral("download"),
+                      QStringLiteral("check_circle"), QStringLiteral("restart_alt")};
     for (const ContactLink& link : Settings::current().contactLinks)
         words << link.icon;
     return words;
@@ -362,6 +395,8 @@ void TestAccessibility::initTestCase()
     // Sizes and the focus look come with the console's theme and icon font.
     QVERIFY(icons::loadFont());
     AppTheme::apply(*qApp, AppTheme::darkTheme());
+    // "Restart & Install" pressed from the keyboard must not end this program.
+    UpdateDialog::setProcessExit([](int) {});
 }
 
 void TestAccessibility::init()

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -357,6 +359,16 @@ void TestUpdateDialog::longHubTextsStayInsideTheCard()
     QWidget* scroll = f.find(QStringLiteral("changelogScroll"));
     QCOMPARE(scroll->focusPolicy(), Qt::StrongFocus);
     QCOMPARE(scroll->accessibleName(), QStringLiteral("What's new"));
+    QWidget* box = f.find(QStringLiteral("changelogBox"));
+    const QImage unfocused = box->grab().toImage();
+    QVERIFY(QTest::qWaitForWindowActive(f.dialog.get()));
+    for (int i = 0; i < 4 && !scroll->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(scroll->hasFocus());
+    QVERIFY2(box->grab().toImage() != unfocused, "the focus shows");
+    QScrollBar* bar = static_cast<QScrollArea*>(scroll)->verticalScrollBar();
+    QTest::keyClick(scroll, Qt::Key_PageDown);
+    QVERIFY(bar->value() > 0);
 }
 
 void TestUpdateDialog::installHandsOverOnlyWebAddresses_data()

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "ui/icons.h"
 #include "ui/palette.h"
+#include "ui/scroll_area.h"
 #include "ui/theme.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -32,6 +32,7 @@ constexpr int kBadgeSize = 72;
 constexpr int kIconSize = 36;
 // The changelog comes from the hub: beyond this it scrolls instead of growing the card.
 constexpr int kChangelogMaxHeight = 220;
+constexpr int kFocusRing = 1;
 constexpr int kProgressSteps = 1000;
 
 std::function<void(int)>& processExit()
@@ -120,15 +121,19 @@ QFrame* changelogBox(const QString& text)
     QLabel* changelog = wrapped(AppTheme::label(text, AppTheme::font(13), QColor::fromRgba(palette::bodyText)),
                                 QStringLiteral("updateChangelog"));
     changelog->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* scroll = new QScrollArea;
+    auto* scroll = new ScrollArea;
     scroll->setObjectName(QStringLiteral("changelogScroll"));
     scroll->setAccessibleName(QStringLiteral("What's new"));
     scroll->setWidget(changelog);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    const int height = changelog->heightForWidth(kCardWidth - 2 * 24 - 2 * 16);
-    scroll->setFixedHeight(std::clamp(height, 0, kChangelogMaxHeight));
+    // The focus shows as a ring in a border that is always there, unseen without it.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { border: %1px solid transparent; border-radius: 4px; }"
+                                         " QScrollArea:focus { border-color: %2; }")
+                              .arg(kFocusRing)
+                              .arg(palette::css(palette::accent)));
+    const int height = changelog->heightForWidth(kCardWidth - 2 * 24 - 2 * 16 - 2 * kFocusRing);
+    scroll->setFixedHeight(std::clamp(height, 0, kChangelogMaxHeight) + 2 * kFocusRing);
     scroll->setFocusPolicy(height > kChangelogMaxHeight ? Qt::StrongFocus : Qt::NoFocus);
     layout->addWidget(scroll);
     return box;
@@ -197,6 +202,7 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
                                  " QFrame#updateCard { background: %1; border-radius: 20px; }"
                                  " QFrame#updateBadge { background: %5; border: 1px solid %6; border-radius: 20px; }"
                                  " QFrame#changelogBox { background: %2; border-radius: 12px; }"
+
                                  " QProgressBar { background: %3; border: none; border-radius: 4px; }"
                                  " QProgressBar::chunk { background: %4; border-radius: 4px; }")
                       .arg(palette::css(palette::surface), palette::css(palette::pageBackground),
