@@ -13,8 +13,6 @@
 UsbOverlay::UsbOverlay(QWidget* parent) : QWidget(parent), _checkAgain(new QPushButton(QStringLiteral("Check Again")))
 {
     setObjectName(QStringLiteral("usbOverlay"));
-    // Clicks that land on it go no further than the dashboard itself.
-    setAttribute(Qt::WA_NoMousePropagation);
 
     QLabel* icon = icons::label(QStringLiteral("usb"), 80, QColor::fromRgba(palette::danger));
     QLabel* heading = AppTheme::label(QStringLiteral("⚠️ USB STORAGE DISCONNECTED"), AppTheme::font(22, QFont::Bold),

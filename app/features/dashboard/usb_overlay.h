@@ -4,8 +4,9 @@
 
 class QPushButton;
 
-// Laid over the whole dashboard while the hub's USB storage is disconnected: it takes
-// every click, and the dashboard takes the keyboard from what lies beneath.
+// Laid over the whole dashboard while the hub's USB storage is disconnected, so that
+// every click lands on it; the dashboard also disables what lies beneath, which
+// keeps Tab and shortcuts from reaching it.
 class UsbOverlay : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UsbOverlay)
