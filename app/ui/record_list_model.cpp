@@ -1,5 +1,21 @@
 #include "record_list_model.h"
 
+namespace {
+
+// A row shows at most this much of any one text; a hub's record may be of any length.
+constexpr qsizetype kMaxShown = 1000;
+
+QString bounded(QString text)
+{
+    if (text.size() > kMaxShown) {
+        text.truncate(kMaxShown);
+        text += QChar(0x2026);
+    }
+    return text;
+}
+
+} // namespace
+
 RecordListModel::RecordListModel(Describe describe, QString keyField, QObject* parent)
     : QAbstractListModel(parent), _describe(std::move(describe)), _keyField(std::move(keyField))
 {
@@ -32,11 +48,11 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     case KeyRole:
         return _keyField.isEmpty() ? QVariant() : record.value(_keyField).toVariant();
     case Qt::DisplayRole:
-        return _describe(record).title;
+        return bounded(_describe(record).title);
     case SubtitleRole:
-        return _describe(record).subtitle;
+        return bounded(_describe(record).subtitle);
     case BadgeRole:
-        return _describe(record).badge;
+        return bounded(_describe(record).badge);
     case Qt::ForegroundRole: {
         const QColor color = _describe(record).color;
         return color.isValid() ? QVariant(color) : QVariant();
@@ -44,10 +60,10 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole: {
         // What a screen reader says for the row: everything it shows, in reading order.
         const RecordRow row = _describe(record);
-        QStringList parts{row.title};
-        for (const QString& part : {row.subtitle, row.badge})
+        QStringList parts;
+        for (const QString& part : {row.title, row.subtitle, row.badge})
             if (!part.isEmpty())
-                parts << part;
+                parts << bounded(part);
         return parts.join(QStringLiteral(", "));
     }
     default:

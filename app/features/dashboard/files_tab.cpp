@@ -1,8 +1,12 @@
 #include "files_tab.h"
 
 #include "record_fields.h"
+#include "ui/card_delegate.h"
+#include "ui/palette.h"
 #include "ui/record_list_model.h"
 #include "ui/record_list_panel.h"
+
+#include <QListView>
 
 #include <cmath>
 #include <limits>
@@ -43,6 +47,13 @@ FilesTab::FilesTab(QWidget* parent)
       _panel(new RecordListPanel(QStringLiteral("files"), QStringLiteral("No files uploaded yet"), *this))
 {
     setObjectName(QStringLiteral("filesTab"));
+    _panel->view()->setItemDelegate(new CardDelegate({.roundLeading = false,
+                                                      .leadingFill = palette::withOpacity(palette::fileTile, 0.3),
+                                                      .leadingInk = QColor::fromRgba(palette::accent),
+                                                      .leadingIcon = QStringLiteral("description"),
+                                                      .badgeIcon = QStringLiteral("lock"),
+                                                      .badgeColor = QColor::fromRgba(palette::warning)},
+                                                     _panel));
     _panel->setModel(_model);
 }
 

@@ -1,10 +1,19 @@
 #include "locks_tab.h"
 
 #include "record_fields.h"
+#include "ui/card_delegate.h"
+#include "ui/palette.h"
 #include "ui/record_list_model.h"
 #include "ui/record_list_panel.h"
 
+#include <QListView>
+
 namespace {
+
+bool hasIntegerFileId(const QJsonObject& record)
+{
+    return record_fields::integerId(record.value(QStringLiteral("file_id"))).has_value();
+}
 
 RecordRow describe(const QJsonObject& record)
 {
@@ -22,7 +31,23 @@ LocksTab::LocksTab(QWidget* parent)
       _panel(new RecordListPanel(QStringLiteral("locks"), QStringLiteral("No active locks"), *this))
 {
     setObjectName(QStringLiteral("locksTab"));
+    _panel->addAction({.objectName = QStringLiteral("breakLockButton"),
+                       .icon = QStringLiteral("lock_open"),
+                       .color = palette::danger,
+                       .nameFormat = QStringLiteral("Break lock on %1"),
+                       .toolTip = QStringLiteral("Break Lock"),
+                       .key = QKeySequence(Qt::Key_Delete),
+                       .enabled = hasIntegerFileId});
+    _panel->view()->setItemDelegate(new CardDelegate({.leadingFill = QColor::fromRgba(palette::paleYellow),
+                                                      .leadingInk = QColor::fromRgba(palette::warning),
+                                                      .leadingIcon = QStringLiteral("lock"),
+                                                      .trailingWidth = _panel->actionsWidth()},
+                                                     _panel));
     _panel->setModel(_model);
+    connect(_panel, &RecordListPanel::actionTriggered, this, [this](int, const QJsonObject& record) {
+        if (const std::optional<qint64> id = record_fields::integerId(record.value(QStringLiteral("file_id"))))
+            emit breakLockRequested(*id);
+    });
 }
 
 void LocksTab::setRecords(const QJsonArray& locks)

@@ -1,9 +1,12 @@
 #include "logs_tab.h"
 
+#include "log_line_delegate.h"
 #include "record_fields.h"
 #include "ui/palette.h"
 #include "ui/record_list_model.h"
 #include "ui/record_list_panel.h"
+
+#include <QListView>
 
 namespace {
 
@@ -41,6 +44,11 @@ LogsTab::LogsTab(QWidget* parent)
       _panel(new RecordListPanel(QStringLiteral("logs"), QStringLiteral("No logs"), *this))
 {
     setObjectName(QStringLiteral("logsTab"));
+    // Descriptions wrap, so each line has its own height and follows the list's width.
+    QListView* view = _panel->view();
+    view->setUniformItemSizes(false);
+    view->setResizeMode(QListView::Adjust);
+    view->setItemDelegate(new LogLineDelegate(*view));
     _panel->setModel(_model);
 }
 

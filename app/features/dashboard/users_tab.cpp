@@ -1,11 +1,20 @@
 #include "users_tab.h"
 
 #include "record_fields.h"
+#include "ui/card_delegate.h"
+#include "ui/palette.h"
 #include "ui/record_filter_model.h"
 #include "ui/record_list_model.h"
 #include "ui/record_list_panel.h"
 
+#include <QListView>
+
 namespace {
+
+bool hasPathId(const QJsonObject& record)
+{
+    return record_fields::pathSegment(record.value(QStringLiteral("id"))).has_value();
+}
 
 RecordRow describe(const QJsonObject& record)
 {
@@ -30,7 +39,21 @@ UsersTab::UsersTab(QWidget* parent)
     setObjectName(QStringLiteral("usersTab"));
     auto* listed = new RecordFilterModel(isListed, this);
     listed->setSourceModel(_model);
+    _panel->addAction({.objectName = QStringLiteral("deleteUserButton"),
+                       .icon = QStringLiteral("delete"),
+                       .color = palette::danger,
+                       .nameFormat = QStringLiteral("Delete %1"),
+                       .key = QKeySequence(Qt::Key_Delete),
+                       .enabled = hasPathId});
+    _panel->view()->setItemDelegate(new CardDelegate({.leadingFill = palette::withOpacity(palette::accent, 0.2),
+                                                      .leadingInk = QColor::fromRgba(palette::accent),
+                                                      .trailingWidth = _panel->actionsWidth()},
+                                                     _panel));
     _panel->setModel(listed);
+    connect(_panel, &RecordListPanel::actionTriggered, this, [this](int, const QJsonObject& record) {
+        if (const std::optional<QString> id = record_fields::pathSegment(record.value(QStringLiteral("id"))))
+            emit deleteRequested(*id, record_fields::personName(record));
+    });
 }
 
 void UsersTab::setRecords(const QJsonArray& users)
