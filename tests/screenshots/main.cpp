@@ -33,5 +33,6 @@ int main(int argc, char* argv[])
     };
     renderSplashShots(write);
     renderLoginShots(write);
+    renderDashboardTabsShots(write);
     return 0;
 }
