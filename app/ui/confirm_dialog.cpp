@@ -20,6 +20,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     setObjectName(QStringLiteral("confirmDialog"));
     setWindowTitle(title);
     setAccessibleName(title);
+    setMinimumWidth(360);
 
     QLabel* heading = AppTheme::label(title, AppTheme::font(20, QFont::Bold), QColor::fromRgba(palette::bright));
     heading->setObjectName(QStringLiteral("confirmTitle"));

@@ -34,5 +34,6 @@ int main(int argc, char* argv[])
     renderSplashShots(write);
     renderLoginShots(write);
     renderDashboardTabsShots(write);
+    renderDashboardShots(write);
     return 0;
 }

@@ -13,3 +13,4 @@ using ShotWriter = std::function<void(const QString& name, QWidget& widget)>;
 void renderSplashShots(const ShotWriter& write);
 void renderLoginShots(const ShotWriter& write);
 void renderDashboardTabsShots(const ShotWriter& write);
+void renderDashboardShots(const ShotWriter& write);

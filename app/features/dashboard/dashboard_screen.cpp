@@ -1,8 +1,12 @@
 #include "dashboard_screen.h"
 
+#include "approvals_tab.h"
 #include "core/coro.h"
 #include "dialogs/change_password_dialog.h"
 #include "dialogs/social_links_dialog.h"
+#include "files_tab.h"
+#include "locks_tab.h"
+#include "logs_tab.h"
 #include "services/api_service.h"
 #include "services/hub_errors.h"
 #include "ui/circular_progress.h"
@@ -13,6 +17,7 @@
 #include "ui/theme.h"
 #include "ui/toast.h"
 #include "usb_overlay.h"
+#include "users_tab.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -108,6 +113,16 @@ void setElidedText(QLabel* label, const QString& text)
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, kBadgeTextWidth));
 }
 
+// A tab's rows are replaced only when a load has brought another list than the one
+// shown; holding the new list's data makes the next comparison instant.
+template <typename Tab>
+void feed(Tab* tab, const QJsonArray& records, QJsonArray& shown)
+{
+    if (records != shown)
+        tab->setRecords(records);
+    shown = records;
+}
+
 QFrame* placeholderBlock(int width, int height, int radius)
 {
     auto* block = new QFrame;
@@ -122,7 +137,8 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     : QWidget(parent), _api(api), _timings(timings),
       _channel(api.baseUrl(), timings.reconnectDelay, timings.liveHandshakeTimeout), _content(new QWidget(this)),
       _tabBar(new QTabBar), _tabArea(new QStackedWidget), _tabPages(new QStackedWidget),
-      _refreshButton(new QToolButton(_content))
+      _approvalsTab(_buildApprovalsTab()), _usersTab(_buildUsersTab()), _filesTab(_buildFilesTab()),
+      _locksTab(_buildLocksTab()), _logsTab(_buildLogsTab()), _refreshButton(new QToolButton(_content))
 {
     setObjectName(QStringLiteral("dashboardScreen"));
     AppTheme::setBackground(*this, palette::pageBackground);
@@ -135,6 +151,8 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     _tabArea->setObjectName(QStringLiteral("tabArea"));
     _tabArea->addWidget(_buildLoadingSkeleton());
     _tabPages->setObjectName(QStringLiteral("tabPages"));
+    for (QWidget* tab : std::initializer_list<QWidget*>{_approvalsTab, _usersTab, _filesTab, _locksTab, _logsTab})
+        _tabPages->addWidget(tab);
     _tabArea->addWidget(_tabPages);
     column->addWidget(_tabArea, 1);
     auto* layout = new QVBoxLayout(this);
@@ -244,12 +262,12 @@ QWidget* DashboardScreen::_buildHeader()
     title->setSpacing(8);
     title->addWidget(_statusDot);
     title->addWidget(_statusText);
-    title->addWidget(_noUsbBadge);
+    title->addWidget(_noUsbBadge, 0, Qt::AlignVCenter);
     title->addStretch(1);
-    title->addWidget(address);
+    title->addWidget(address, 0, Qt::AlignVCenter);
     title->addSpacing(4);
     title->addWidget(_onlineText);
-    title->addWidget(_inviteBadge);
+    title->addWidget(_inviteBadge, 0, Qt::AlignVCenter);
     title->addWidget(developerInfo);
     title->addWidget(changePassword);
     title->addWidget(_ejectButton);
@@ -275,6 +293,43 @@ QWidget* DashboardScreen::_buildHeader()
     lines->addLayout(title);
     lines->addWidget(_tabBar);
     return header;
+}
+
+ApprovalsTab* DashboardScreen::_buildApprovalsTab()
+{
+    auto* tab = new ApprovalsTab;
+    connect(tab, &ApprovalsTab::approveRequested, this,
+            [this](qint64 id) { coro::startDetached(_approveUser(id), QStringLiteral("Approve")); });
+    connect(tab, &ApprovalsTab::denyRequested, this,
+            [this](qint64 id) { coro::startDetached(_denyUser(id), QStringLiteral("Deny")); });
+    return tab;
+}
+
+UsersTab* DashboardScreen::_buildUsersTab()
+{
+    auto* tab = new UsersTab;
+    connect(tab, &UsersTab::deleteRequested, this, [this](const QString& id, const QString& displayName) {
+        coro::startDetached(_deleteUser(id, displayName), QStringLiteral("Delete user"));
+    });
+    return tab;
+}
+
+FilesTab* DashboardScreen::_buildFilesTab()
+{
+    return new FilesTab;
+}
+
+LocksTab* DashboardScreen::_buildLocksTab()
+{
+    auto* tab = new LocksTab;
+    connect(tab, &LocksTab::breakLockRequested, this,
+            [this](qint64 fileId) { coro::startDetached(_breakLock(fileId), QStringLiteral("Break lock")); });
+    return tab;
+}
+
+LogsTab* DashboardScreen::_buildLogsTab()
+{
+    return new LogsTab;
 }
 
 QWidget* DashboardScreen::_buildLoadingSkeleton()
@@ -321,6 +376,11 @@ void DashboardScreen::refresh()
     setTabLabel(2, QStringLiteral("📁"), QStringLiteral("Files"));
     setTabLabel(3, QStringLiteral("🔒"), QStringLiteral("Locks (%1)").arg(_state.locks.size()));
     setTabLabel(4, QStringLiteral("📋"), QStringLiteral("Logs"));
+    feed(_approvalsTab, _state.pendingUsers, _shownPending);
+    feed(_usersTab, _state.users, _shownUsers);
+    feed(_filesTab, _state.files, _shownFiles);
+    feed(_locksTab, _state.locks, _shownLocks);
+    feed(_logsTab, _state.logs, _shownLogs);
     _tabArea->setCurrentIndex(_state.isLoading ? 0 : 1);
     setOverlayShown(!_state.usbConnected);
 }

@@ -10,7 +10,11 @@
 #include <QCoroTask>
 
 class ApiService;
+class ApprovalsTab;
 class CircularProgress;
+class FilesTab;
+class LocksTab;
+class LogsTab;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -18,6 +22,7 @@ class QTabBar;
 class QToolButton;
 class Toast;
 class UsbOverlay;
+class UsersTab;
 
 // The main screen after sign-in: the hub's status, its sign-ups, users, files, locks
 // and activity log, and the administrator's actions on them. Stays until the end of
@@ -62,6 +67,11 @@ private:
 
     QWidget* _buildHeader();
     QWidget* _buildLoadingSkeleton();
+    ApprovalsTab* _buildApprovalsTab();
+    UsersTab* _buildUsersTab();
+    FilesTab* _buildFilesTab();
+    LocksTab* _buildLocksTab();
+    LogsTab* _buildLogsTab();
     void refresh();
     void refreshHeader();
     void setTabLabel(int index, const QString& icon, const QString& name);
@@ -83,6 +93,14 @@ private:
     QTabBar* _tabBar;
     QStackedWidget* _tabArea;
     QStackedWidget* _tabPages;
+    ApprovalsTab* _approvalsTab;
+    UsersTab* _usersTab;
+    FilesTab* _filesTab;
+    LocksTab* _locksTab;
+    LogsTab* _logsTab;
+    // The lists the tabs show now, so that a refresh that brought no new list leaves
+    // their rows alone.
+    QJsonArray _shownPending, _shownUsers, _shownFiles, _shownLocks, _shownLogs;
     QToolButton* _refreshButton;
     UsbOverlay* _overlay;
     Toast* _toast;
