@@ -42,7 +42,7 @@ private slots:
 void TestDashboard::firstFrameBeforeAnyReply()
 {
     DashboardFixture f;
-    f.hub.hold();
+    f.hub().hold();
     f.open();
     QCoreApplication::processEvents();
 
@@ -59,7 +59,7 @@ void TestDashboard::firstFrameBeforeAnyReply()
     QCOMPARE(area->currentWidget()->objectName(), QStringLiteral("loadingSkeleton"));
     QVERIFY(f.button(QStringLiteral("refreshButton"))->isEnabled());
 
-    f.hub.release();
+    f.hub().release();
     QTRY_VERIFY(!f.state().isLoading);
     QTRY_COMPARE(f.find<QLabel>(QStringLiteral("statusText"))->text(), QStringLiteral("HUB ACTIVE"));
     QCOMPARE(area->currentWidget()->objectName(), QStringLiteral("tabPages"));
@@ -70,12 +70,12 @@ void TestDashboard::firstFrameBeforeAnyReply()
 void TestDashboard::sevenRequestsStartedTogether()
 {
     DashboardFixture f;
-    f.hub.hold();
+    f.hub().hold();
     f.open();
     // All seven arrive while none has been answered.
-    QTRY_COMPARE(f.hub.held().size(), 7);
+    QTRY_COMPARE(f.hub().held().size(), 7);
     QStringList targets;
-    for (const FakeHub::Request& request : f.hub.held()) {
+    for (const FakeHub::Request& request : f.hub().held()) {
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.headers.value("authorization"), QByteArray("Bearer tok"));
         targets << request.target;
@@ -85,9 +85,9 @@ void TestDashboard::sevenRequestsStartedTogether()
     expected.replace(load.indexOf(logs), logs + QStringLiteral("?limit=20"));
     expected.sort();
     QCOMPARE(targets, expected);
-    f.hub.release();
+    f.hub().release();
     QTRY_VERIFY(!f.state().isLoading);
-    QCOMPARE(f.hub.requests().size(), 7);
+    QCOMPARE(f.hub().requests().size(), 7);
 }
 
 void TestDashboard::loadAssignsReplies_data()
@@ -118,7 +118,7 @@ void TestDashboard::loadAssignsReplies()
     QFETCH(bool, hasUsbInfo);
     QFETCH(int, pendingCount);
     DashboardFixture f;
-    f.hub.setReply(path, {200, body});
+    f.hub().setReply(path, {200, body});
     QVERIFY(f.openLoaded());
 
     QCOMPARE(f.state().usbConnected, usbConnected);
@@ -161,7 +161,7 @@ void TestDashboard::wrongKindStopsWhereItIs()
 
     QMap<QString, QJsonObject> second = loadReplies(2, false);
     f.serve(second);
-    f.hub.setReply(path, {200, body});
+    f.hub().setReply(path, {200, body});
     f.button(QStringLiteral("refreshButton"))->click();
     QVERIFY(f.state().isLoading);
     QTRY_VERIFY(!f.state().isLoading);
@@ -203,17 +203,17 @@ void TestDashboard::failedRequestFailsWholeLoadAfterTheLast()
     QVERIFY(f.openLoaded());
 
     f.serve(loadReplies(2));
-    f.hub.setReply(failing, {status, body, {}, false, "application/json", abort});
+    f.hub().setReply(failing, {status, body, {}, false, "application/json", abort});
     // The slowest request is held: the failure must wait for it.
     const QString slowest = failing == pending ? health : pending;
-    f.hub.hold(slowest);
+    f.hub().hold(slowest);
     f.button(QStringLiteral("refreshButton"))->click();
-    QTRY_COMPARE(f.hub.held().size(), 1);
+    QTRY_COMPARE(f.hub().held().size(), 1);
     QTest::qWait(100);
     QVERIFY(f.state().isLoading);
     QVERIFY(f.notices.isEmpty());
 
-    f.hub.release();
+    f.hub().release();
     QTRY_VERIFY(!f.state().isLoading);
     QCOMPARE(f.notices, QList<Notice>{kLoadError});
     // Nothing of the second load was kept.
@@ -254,7 +254,7 @@ void TestDashboard::header()
     QFETCH(QString, online);
     QFETCH(QString, invite);
     DashboardFixture f;
-    f.hub.setReply(dashboard_paths::health, {200, health});
+    f.hub().setReply(dashboard_paths::health, {200, health});
     QVERIFY(f.openLoaded());
     QCoreApplication::processEvents();
 
@@ -262,36 +262,36 @@ void TestDashboard::header()
     QCOMPARE(shownText(f.find<QLabel>(QStringLiteral("onlineText"))), online);
     QCOMPARE(shownText(f.find<QLabel>(QStringLiteral("inviteBadge"))), invite);
     QCOMPARE(f.find<QLabel>(QStringLiteral("inviteBadge"))->textFormat(), Qt::PlainText);
-    QCOMPARE(f.find<QLabel>(QStringLiteral("addressBadge"))->text(), QStringLiteral("127.0.0.1:%1").arg(f.hub.port()));
+    QCOMPARE(f.find<QLabel>(QStringLiteral("addressBadge"))->text(), QStringLiteral("127.0.0.1:%1").arg(f.hub().port()));
 }
 
 void TestDashboard::overlappingLoadsLastToFinishWins()
 {
     DashboardFixture f;
     QVERIFY(f.openLoaded());
-    f.hub.hold();
+    f.hub().hold();
     // A reply is chosen when its request arrives: the first load gets generation 2,
     // the second, started while the first still waits, generation 3.
     QAbstractButton* refresh = f.button(QStringLiteral("refreshButton"));
     f.serve(loadReplies(2));
     refresh->click();
-    QTRY_COMPARE(f.hub.held().size(), 7);
+    QTRY_COMPARE(f.hub().held().size(), 7);
     f.serve(loadReplies(3));
     refresh->click();
-    QTRY_COMPARE(f.hub.held().size(), 14);
+    QTRY_COMPARE(f.hub().held().size(), 14);
 
     // The second load finishes first; the first load, finishing last, wins.
     for (qsizetype i = 13; i >= 7; --i)
-        f.hub.releaseAt(i);
+        f.hub().releaseAt(i);
     QTRY_COMPARE(f.state().health->value(QStringLiteral("connectedUsers")).toInt(), 3);
     QTRY_VERIFY(!f.state().isLoading);
-    f.hub.release();
+    f.hub().release();
     QTRY_COMPARE(f.state().health->value(QStringLiteral("connectedUsers")).toInt(), 2);
     QCOMPARE(generationOf(f.state().locks), 2);
     QCOMPARE(f.state().usbInfo->value(QStringLiteral("generation")).toInt(), 2);
     QVERIFY(!f.state().isLoading);
     QVERIFY(f.notices.isEmpty());
-    QCOMPARE(f.hub.requests().size(), 21);
+    QCOMPARE(f.hub().requests().size(), 21);
 }
 
 void TestDashboard::hubDownAtOpen()

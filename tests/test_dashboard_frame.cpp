@@ -108,7 +108,7 @@ void TestDashboardFrame::safeEject()
     QFETCH(QString, notice);
     const bool succeeds = notice == kEjected;
     DashboardFixture f;
-    f.hub.setReply(kEject, {status, body, {}, false, "application/json", abort});
+    f.hub().setReply(kEject, {status, body, {}, false, "application/json", abort});
     QVERIFY(f.openLoaded());
     QVERIFY(f.state().usbConnected);
 
@@ -116,13 +116,13 @@ void TestDashboardFrame::safeEject()
     QList<bool> connectedAtNotice;
     connect(f.toast(), &Toast::shown, f.toast(), [&] { connectedAtNotice << f.state().usbConnected; });
 
-    f.hub.hold(kEject);
+    f.hub().hold(kEject);
     ConfirmDialog::answerNextWith(Answer::Confirm);
     QAbstractButton* eject = f.button(QStringLiteral("safeEjectButton"));
     eject->click();
-    QTRY_COMPARE(f.hub.held().size(), 1);
-    QCOMPARE(f.hub.held().first().method, QByteArray("POST"));
-    QCOMPARE(f.hub.held().first().body, QByteArray());
+    QTRY_COMPARE(f.hub().held().size(), 1);
+    QCOMPARE(f.hub().held().first().method, QByteArray("POST"));
+    QCOMPARE(f.hub().held().first().body, QByteArray());
     QVERIFY(f.state().isEjecting);
     QTRY_VERIFY(!eject->isEnabled());
     QVERIFY(f.find<CircularProgress>(QStringLiteral("safeEjectProgress"))->isVisible());
@@ -135,7 +135,7 @@ void TestDashboardFrame::safeEject()
     QVERIFY(f.state().isEjecting);
     const int loads = f.loadsStarted();
 
-    f.hub.release();
+    f.hub().release();
     QTRY_VERIFY(!f.state().isEjecting);
     QCOMPARE(f.notices.size(), 1);
     QVERIFY2(f.notices.first().message.startsWith(notice), qPrintable(f.notices.first().message));
@@ -150,7 +150,7 @@ void TestDashboardFrame::safeEject()
     QTest::qWait(100);
     QCOMPARE(f.loadsStarted(), loads);
     QVERIFY(f.state().usbInfo);
-    QCOMPARE(f.hub.requestCount(kEject), 1);
+    QCOMPARE(f.hub().requestCount(kEject), 1);
 }
 
 void TestDashboardFrame::safeEjectNotConfirmed_data()
@@ -164,13 +164,13 @@ void TestDashboardFrame::safeEjectNotConfirmed()
 {
     QFETCH(Answer, answer);
     DashboardFixture f;
-    f.hub.setReply(kEject, {200, R"({"success":true})"});
+    f.hub().setReply(kEject, {200, R"({"success":true})"});
     QVERIFY(f.openLoaded());
     ConfirmDialog::answerNextWith(answer);
     f.button(QStringLiteral("safeEjectButton"))->click();
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QTest::qWait(100);
-    QCOMPARE(f.hub.requestCount(kEject), 0);
+    QCOMPARE(f.hub().requestCount(kEject), 0);
     QVERIFY(!f.state().isEjecting);
     QVERIFY(f.state().usbConnected);
     QVERIFY(f.notices.isEmpty());
@@ -179,7 +179,7 @@ void TestDashboardFrame::safeEjectNotConfirmed()
 void TestDashboardFrame::safeEjectConfirmationAsShown()
 {
     DashboardFixture f;
-    f.hub.setReply(kEject, {200, R"({"success":true})"});
+    f.hub().setReply(kEject, {200, R"({"success":true})"});
     QVERIFY(f.openLoaded());
     f.button(QStringLiteral("safeEjectButton"))->click();
     ConfirmDialog* dialog = nullptr;
@@ -194,10 +194,10 @@ void TestDashboardFrame::safeEjectConfirmationAsShown()
     QCOMPARE(confirm->text(), QStringLiteral("Eject USB"));
     // Enter on the dialog as it opens confirms nothing.
     QTest::keyClick(dialog, Qt::Key_Return);
-    QCOMPARE(f.hub.requestCount(kEject), 0);
+    QCOMPARE(f.hub().requestCount(kEject), 0);
     QTest::mouseClick(confirm, Qt::LeftButton);
     QTRY_COMPARE(f.notices, (QList<Notice>{{kEjected, false}}));
-    QCOMPARE(f.hub.requestCount(kEject), 1);
+    QCOMPARE(f.hub().requestCount(kEject), 1);
 }
 
 void TestDashboardFrame::ejectButtonOnlyWithUsbInfo()
@@ -206,7 +206,7 @@ void TestDashboardFrame::ejectButtonOnlyWithUsbInfo()
     QVERIFY(f.openLoaded());
     QAbstractButton* eject = f.button(QStringLiteral("safeEjectButton"));
     QTRY_VERIFY(eject->isVisible());
-    f.hub.setReply(usb, {200, R"({"connected":true,"info":null})"});
+    f.hub().setReply(usb, {200, R"({"connected":true,"info":null})"});
     f.button(QStringLiteral("refreshButton"))->click();
     QTRY_VERIFY(!f.state().isLoading);
     QTRY_VERIFY(!eject->isVisible());
@@ -215,7 +215,7 @@ void TestDashboardFrame::ejectButtonOnlyWithUsbInfo()
 void TestDashboardFrame::overlayTakesPointerAndKeyboard()
 {
     DashboardFixture f;
-    f.hub.setReply(usb, {200, R"({"connected":false,"info":{}})"});
+    f.hub().setReply(usb, {200, R"({"connected":false,"info":{}})"});
     QVERIFY(f.openLoaded());
     f.screen->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.screen.get()));
@@ -251,7 +251,7 @@ void TestDashboardFrame::overlayTakesPointerAndKeyboard()
     QTRY_COMPARE(f.loadsStarted(), loads + 2);
     QTRY_VERIFY(!f.state().isLoading);
 
-    f.hub.setReply(usb, {200, R"({"connected":true,"info":{}})"});
+    f.hub().setReply(usb, {200, R"({"connected":true,"info":{}})"});
     f.clickAt(checkAgain);
     QTRY_VERIFY(!overlay(f)->isVisible());
     QVERIFY(f.find(QStringLiteral("dashboardContent"))->isEnabled());
@@ -270,7 +270,7 @@ void TestDashboardFrame::noticesOneAfterAnotherAtRealPace()
     Timings real;
     real.reconnectDelay = 300ms;
     QVERIFY(f.openLoaded(real));
-    f.hub.setReply(health, {500, R"({"error":"down"})"});
+    f.hub().setReply(health, {500, R"({"error":"down"})"});
 
     QElapsedTimer clock;
     QList<qint64> shownAt;
@@ -302,7 +302,7 @@ void TestDashboardFrame::changePasswordNotice()
     QFETCH(QString, how);
     QFETCH(bool, noticed);
     DashboardFixture f;
-    f.hub.setReply(QStringLiteral("/api/auth/change-password"), {200, R"({"success":true})"});
+    f.hub().setReply(QStringLiteral("/api/auth/change-password"), {200, R"({"success":true})"});
     QVERIFY(f.openLoaded());
     f.button(QStringLiteral("changePasswordButton"))->click();
     ChangePasswordDialog* dialog = nullptr;
