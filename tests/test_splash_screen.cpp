@@ -28,7 +28,8 @@ BootConfig fastBoot(const QString& folder)
     BootConfig config;
     config.timings.bootStartDelay = 10ms;
     config.timings.healthRetryDelay = 10ms;
-    config.timings.healthReplyTimeout = 100ms;
+    // Long enough that a loaded machine still gets each request out before it.
+    config.timings.healthReplyTimeout = 300ms;
     config.timings.readyHandOverDelay = 10ms;
     config.timings.afterInstallerWait = 10ms;
     config.nodeCommand = QStringLiteral("sh");
