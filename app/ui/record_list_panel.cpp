@@ -30,8 +30,8 @@ RecordListPanel::RecordListPanel(const QString& name, const QString& emptyText, 
     _emptyMark = AppTheme::label(QString(), AppTheme::font(48), Qt::white);
     _emptyMark->setAlignment(Qt::AlignCenter);
     _emptyMark->hide();
+    _emptyMark->setContentsMargins(0, 0, 0, 16);
     emptyLayout->addWidget(_emptyMark);
-    emptyLayout->addSpacing(16);
     QLabel* text = AppTheme::label(emptyText, AppTheme::bodyLarge(), QColor::fromRgba(palette::muted));
     text->setObjectName(name + QStringLiteral("Empty"));
     text->setAlignment(Qt::AlignCenter);
@@ -167,6 +167,7 @@ RecordListPanel::ButtonSet& RecordListPanel::buttonSet(size_t number)
             button->setAutoRaise(true);
             button->setFocusPolicy(Qt::TabFocus);
             button->setCursor(Qt::PointingHandCursor);
+            button->installEventFilter(this);
             if (!action.toolTip.isEmpty())
                 button->setToolTip(action.toolTip);
             connect(button, &QToolButton::clicked, this, [this, n, a] { trigger(int(a), _sets[n].row); });
@@ -218,9 +219,16 @@ void RecordListPanel::showMenu(const QModelIndex& index, const QPoint& globalPos
     menu->popup(globalPos);
 }
 
+QModelIndex RecordListPanel::selectedIndex() const
+{
+    // Focus alone makes a row current without selecting it; it must not be acted on unseen.
+    const QModelIndex current = _view->currentIndex();
+    return _view->selectionModel() && _view->selectionModel()->isSelected(current) ? current : QModelIndex();
+}
+
 bool RecordListPanel::answerKey(const QKeyEvent& key)
 {
-    const QModelIndex current = _view->currentIndex();
+    const QModelIndex current = selectedIndex();
     if (!current.isValid())
         return false;
     const QKeySequence pressed(key.keyCombination());
@@ -252,13 +260,13 @@ bool RecordListPanel::eventFilter(QObject* watched, QEvent* event)
         }
         if (watched == _view) {
             // From the keyboard: the menu of the selected row, at that row.
-            const QModelIndex current = _view->currentIndex();
-            showMenu(current, viewport->mapToGlobal(_view->visualRect(current).center()));
+            const QModelIndex selected = selectedIndex();
+            showMenu(selected, viewport->mapToGlobal(_view->visualRect(selected).center()));
             return true;
         }
         break;
     case QEvent::Wheel:
-        if (watched == _actionLayer) {
+        if (watched == _actionLayer || watched->parent() == _actionLayer) {
             // The buttons move with the list, so the wheel over them scrolls it.
             auto* wheel = static_cast<QWheelEvent*>(event);
             QWheelEvent copy(viewport->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),

@@ -80,6 +80,7 @@ private:
     ButtonSet& buttonSet(size_t number);
     void trigger(int action, int row);
     bool isEnabled(const RowAction& action, const QModelIndex& index) const;
+    QModelIndex selectedIndex() const;
     void showMenu(const QModelIndex& index, const QPoint& globalPos);
     bool answerKey(const QKeyEvent& key);
     void keepPlace();
