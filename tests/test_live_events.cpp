@@ -45,6 +45,7 @@ private slots:
     void reconnectsOncePerEnd();
     void refusedHandshakeAtTheRealPace();
     void stalledHandshakeIsAbandoned();
+    void hubNotListening();
 };
 
 void TestLiveEvents::urlFromBaseUrl_data()
@@ -199,6 +200,24 @@ void TestLiveEvents::stalledHandshakeIsAbandoned()
     // Abandoned after the handshake time, and tried again after the reconnect delay.
     QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 2, 2000);
     QTRY_COMPARE(accepted.first()->state(), QAbstractSocket::UnconnectedState);
+}
+
+void TestLiveEvents::hubNotListening()
+{
+    LiveEvents events(unreachableBaseUrl(), 200ms, 10s);
+    auto* socket = events.findChild<QWebSocket*>();
+    QVERIFY(socket);
+    QList<std::chrono::steady_clock::time_point> attempts;
+    connect(socket, &QWebSocket::stateChanged, this, [&](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::ConnectingState)
+            attempts << std::chrono::steady_clock::now();
+    });
+    events.open();
+    QTRY_COMPARE_WITH_TIMEOUT(attempts.size(), 5, 3000);
+    for (qsizetype i = 1; i < attempts.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(attempts[i] - attempts[i - 1]);
+        QVERIFY2(gap >= 200ms && gap < 700ms, qPrintable(QString::number(gap.count())));
+    }
 }
 
 QTEST_MAIN(TestLiveEvents)

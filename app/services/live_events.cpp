@@ -19,7 +19,7 @@ bool isReloadEvent(const QJsonValue& type)
 
 LiveEvents::LiveEvents(const QString& baseUrl, std::chrono::milliseconds reconnectDelay,
                        std::chrono::milliseconds handshakeTimeout, QObject* parent)
-    : QObject(parent), _url(urlFor(baseUrl))
+    : QObject(parent), _url(urlFor(baseUrl)), _socket(QString(), QWebSocketProtocol::VersionLatest, this)
 {
     _socket.setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     _socket.setMaxAllowedIncomingFrameSize(kMaxMessageBytes);

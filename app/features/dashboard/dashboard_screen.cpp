@@ -158,6 +158,8 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_content);
+    // The administrator starts on the tab bar: arrows switch tabs, Tab goes on to the list.
+    setFocusProxy(_tabBar);
 
     _refreshButton->setObjectName(QStringLiteral("refreshButton"));
     _refreshButton->setAccessibleName(QStringLiteral("Refresh"));
