@@ -492,7 +492,7 @@ QCoro::Task<> DashboardScreen::_runAction(QCoro::Task<QJsonObject> request, QStr
         co_return;
     }
     _showToast(successNotice);
-    coro::startDetached(_loadData(), QStringLiteral("Reload after %1").arg(successNotice));
+    coro::startDetached(_loadData(), QStringLiteral("Reload after an action"));
 }
 
 QCoro::Task<> DashboardScreen::_approveUser(qint64 id)

@@ -16,7 +16,6 @@ class FilesTab;
 class LocksTab;
 class LogsTab;
 class QLabel;
-class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
@@ -60,7 +59,7 @@ private:
 
     void _connectWebSocket();
     void _checkForUpdates();
-    // Sends nothing more itself: awaits `request`, then the notice, then a reload on success.
+    // Awaits an action's request, already sent; then its notice and, after a success, a reload.
     QCoro::Task<> _runAction(QCoro::Task<QJsonObject> request, QString successNotice);
     QCoro::Task<> _openDeveloperInfo();
     QCoro::Task<> _changePassword();
