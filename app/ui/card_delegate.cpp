@@ -69,8 +69,9 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     y += titleMetrics.height() + 2;
     painter->setFont(subtitleFont);
     painter->setPen(QColor::fromRgba(muted));
+    const QString subtitle = index.data(RecordListModel::SubtitleRole).toString();
     painter->drawText(QRect(left, y, width, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      subtitleMetrics.elidedText(index.data(RecordListModel::SubtitleRole).toString(), Qt::ElideRight, width));
+                      subtitleMetrics.elidedText(subtitle, Qt::ElideRight, width));
     painter->restore();
 }
 

@@ -41,7 +41,8 @@ RecordRow describe(const QJsonObject& record)
 
 LogsTab::LogsTab(QWidget* parent)
     : QWidget(parent), _model(new RecordListModel(describe, QStringLiteral("id"), this)),
-      _panel(new RecordListPanel(QStringLiteral("logs"), QStringLiteral("No logs"), *this))
+      _panel(new RecordListPanel(QStringLiteral("logs"), QStringLiteral("Activity log"),
+                                 QStringLiteral("No logs"), *this))
 {
     setObjectName(QStringLiteral("logsTab"));
     // Descriptions wrap, so each line has its own height and follows the list's width.
