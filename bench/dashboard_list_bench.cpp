@@ -9,6 +9,7 @@
 
 #include "features/dashboard/files_tab.h"
 #include "features/dashboard/logs_tab.h"
+#include "features/dashboard/users_tab.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,6 +32,19 @@ QJsonArray files(int count)
                                 {QStringLiteral("owner_name"), QStringLiteral("Owner %1").arg(n % 50)},
                                 {QStringLiteral("file_size"), qint64(n) * 7919},
                                 {QStringLiteral("is_locked"), n % 7 == 0 ? 1 : 0}});
+    return rows;
+}
+
+// Every tenth user an administrator, whom the list leaves out.
+QJsonArray users(int count)
+{
+    QJsonArray rows;
+    for (int n = 0; n < count; ++n)
+        rows.append(QJsonObject{{QStringLiteral("id"), n},
+                                {QStringLiteral("display_name"), QStringLiteral("User %1").arg(n)},
+                                {QStringLiteral("username"), QStringLiteral("user%1").arg(n)},
+                                {QStringLiteral("role"), n % 10 == 0 ? "admin" : "user"},
+                                {QStringLiteral("file_count"), n % 40}});
     return rows;
 }
 
@@ -121,6 +135,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     compare<FilesTab>("files", files);
+    compare<UsersTab>("users", users);
     compare<LogsTab>("logs", logs);
     return 0;
 }
