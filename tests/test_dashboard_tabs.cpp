@@ -96,6 +96,19 @@ QToolButton* buttonNamed(QWidget& tab, const QString& accessibleName)
     return nullptr;
 }
 
+// The names of the shown buttons found by walking the accessibility tree from root.
+QStringList accessibleButtons(QAccessibleInterface* root)
+{
+    QStringList names;
+    for (int n = 0; n < root->childCount(); ++n) {
+        QAccessibleInterface* child = root->child(n);
+        if (child->role() == QAccessible::Button && !child->state().invisible)
+            names << child->text(QAccessible::Name);
+        names << accessibleButtons(child);
+    }
+    return names;
+}
+
 QMenu* openMenu()
 {
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -398,6 +411,7 @@ void TestDashboardTabs::rowsSpeakTheirTitleAndSubtitle()
     ])"));
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(listOf(*tab));
     QVERIFY(list);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Files"));
     QStringList spoken;
     for (int n = 0; n < list->childCount(); ++n)
         spoken << list->child(n)->text(QAccessible::Name);
@@ -429,6 +443,9 @@ void TestDashboardTabs::buttonsSayWhichRowTheyActOn()
         QVERIFY(button->focusPolicy() & Qt::TabFocus);
     }
     QCOMPARE(shownButtons(*approvals).size(), 2);
+    // Reachable for a screen reader in the tree, not only through focus.
+    QCOMPARE(accessibleButtons(QAccessible::queryAccessibleInterface(approvals.get())),
+             (QStringList{"Approve Maya Lind", "Deny Maya Lind"}));
     QVERIFY(shownButtons(*shownTab(QStringLiteral("files"), records(R"([{"filename": "a"}])"))).isEmpty());
 }
 
@@ -752,6 +769,16 @@ void TestDashboardTabs::reloadKeepsScrollAndSelection()
     usersTab.setRecords(few);
     QCOMPARE(list->currentIndex().row(), 19);
     QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+
+    // While the dashboard shows its loading placeholder in the tab's place.
+    usersTab.setRecords(users);
+    list->setCurrentIndex(rowOf(usersTab, 99));
+    list->verticalScrollBar()->setValue(4000);
+    usersTab.hide();
+    usersTab.setRecords(more);
+    usersTab.show();
+    QCOMPARE(selectedId(), 100);
+    QCOMPARE(list->verticalScrollBar()->value(), 4000);
 
     usersTab.setRecords(QJsonArray());
     usersTab.setRecords(users);

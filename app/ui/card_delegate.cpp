@@ -22,6 +22,15 @@ QString firstCharacter(const QString& text)
     return text.left(length).toUpper();
 }
 
+// A card's texts are single lines: breaks and other control characters become spaces.
+QString oneLine(QString text)
+{
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return text;
+}
+
 } // namespace
 
 CardDelegate::CardDelegate(CardLook look, QObject* parent) : QStyledItemDelegate(parent), _look(std::move(look)) {}
@@ -44,12 +53,12 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->drawRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
 
     const QRect content = card.toRect().adjusted(kPadding, 0, -kPadding, 0);
-    const QString title = index.data(Qt::DisplayRole).toString();
+    const QString title = oneLine(index.data(Qt::DisplayRole).toString());
     const QRect leading(content.left(), content.center().y() - kLeadingSize / 2 + 1, kLeadingSize, kLeadingSize);
     paintLeading(*painter, leading, title);
 
     int right = content.right() - _look.trailingWidth;
-    const QString badge = index.data(RecordListModel::BadgeRole).toString();
+    const QString badge = oneLine(index.data(RecordListModel::BadgeRole).toString());
     if (!badge.isEmpty())
         right = paintBadge(*painter, badge, right, content.center().y()) - 12;
 
@@ -69,8 +78,9 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     y += titleMetrics.height() + 2;
     painter->setFont(subtitleFont);
     painter->setPen(QColor::fromRgba(muted));
+    const QString subtitle = oneLine(index.data(RecordListModel::SubtitleRole).toString());
     painter->drawText(QRect(left, y, width, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      subtitleMetrics.elidedText(index.data(RecordListModel::SubtitleRole).toString(), Qt::ElideRight, width));
+                      subtitleMetrics.elidedText(subtitle, Qt::ElideRight, width));
     painter->restore();
 }
 

@@ -17,7 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-RecordListPanel::RecordListPanel(const QString& name, const QString& emptyText, QWidget& host)
+RecordListPanel::RecordListPanel(const QString& name, const QString& listName, const QString& emptyText,
+                                 QWidget& host)
     : QWidget(&host), _stack(new QStackedLayout(this)), _empty(new QWidget), _view(new QListView),
       _actionLayer(new QWidget(this))
 {
@@ -39,6 +40,7 @@ RecordListPanel::RecordListPanel(const QString& name, const QString& emptyText, 
     emptyLayout->addStretch();
 
     _view->setObjectName(name + QStringLiteral("List"));
+    _view->setAccessibleName(listName);
     _view->setUniformItemSizes(true);
     _view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _view->verticalScrollBar()->setSingleStep(24);
@@ -59,7 +61,7 @@ RecordListPanel::RecordListPanel(const QString& name, const QString& emptyText, 
     _actionLayer->setObjectName(name + QStringLiteral("Actions"));
     _actionLayer->hide();
     _actionLayer->installEventFilter(this);
-    _actionLayer->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
+    _actionLayer->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: none; }"
                                                "QToolButton:hover { background: %2; }"
                                                "QToolButton:pressed { background: %3; }"
                                                "QToolButton:focus { border: 2px solid %4; }")
@@ -310,7 +312,12 @@ void RecordListPanel::restorePlace()
         }
         if (!index.isValid())
             index = model->index(qMin(_kept.row, rows - 1), 0);
+        // Selecting would scroll to the row, at once or, while the list is hidden, when
+        // it is shown again; the reader's place is the scroll position kept.
+        const bool autoScroll = _view->hasAutoScroll();
+        _view->setAutoScroll(false);
         _view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        _view->setAutoScroll(autoScroll);
     }
     _view->doItemsLayout();
     _view->verticalScrollBar()->setValue(_kept.scroll);

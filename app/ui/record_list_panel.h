@@ -28,7 +28,8 @@ struct RowAction {
 };
 
 // A list of records, or a centred text in its place while the list has no rows.
-// Child names: "<name>List" for the list view, "<name>Empty" for the text.
+// Child names: "<name>List" for the list view, "<name>Empty" for the text; listName is
+// what a screen reader calls the list.
 //
 // The rows' actions are real tool buttons from a small pool laid over the rows on
 // screen and moved as the list scrolls, so a list of any length has only as many
@@ -43,7 +44,7 @@ public:
     static constexpr int kActionSpacing = 4;
 
     // The panel is the whole content of host.
-    RecordListPanel(const QString& name, const QString& emptyText, QWidget& host);
+    RecordListPanel(const QString& name, const QString& listName, const QString& emptyText, QWidget& host);
 
     // A large mark shown above the empty text.
     void setEmptyMark(const QString& mark);

@@ -28,7 +28,8 @@ RecordRow describe(const QJsonObject& record)
 
 ApprovalsTab::ApprovalsTab(QWidget* parent)
     : QWidget(parent), _model(new RecordListModel(describe, QStringLiteral("id"), this)),
-      _panel(new RecordListPanel(QStringLiteral("approvals"), QStringLiteral("No pending approvals"), *this))
+      _panel(new RecordListPanel(QStringLiteral("approvals"), QStringLiteral("Pending sign-ups"),
+                                 QStringLiteral("No pending approvals"), *this))
 {
     setObjectName(QStringLiteral("approvalsTab"));
     _panel->setEmptyMark(QStringLiteral("✅"));

@@ -44,7 +44,8 @@ RecordRow describe(const QJsonObject& record)
 
 FilesTab::FilesTab(QWidget* parent)
     : QWidget(parent), _model(new RecordListModel(describe, QStringLiteral("id"), this)),
-      _panel(new RecordListPanel(QStringLiteral("files"), QStringLiteral("No files uploaded yet"), *this))
+      _panel(new RecordListPanel(QStringLiteral("files"), QStringLiteral("Files"),
+                                 QStringLiteral("No files uploaded yet"), *this))
 {
     setObjectName(QStringLiteral("filesTab"));
     _panel->view()->setItemDelegate(new CardDelegate({.roundLeading = false,

@@ -28,7 +28,8 @@ RecordRow describe(const QJsonObject& record)
 
 LocksTab::LocksTab(QWidget* parent)
     : QWidget(parent), _model(new RecordListModel(describe, QStringLiteral("file_id"), this)),
-      _panel(new RecordListPanel(QStringLiteral("locks"), QStringLiteral("No active locks"), *this))
+      _panel(new RecordListPanel(QStringLiteral("locks"), QStringLiteral("Locked files"),
+                                 QStringLiteral("No active locks"), *this))
 {
     setObjectName(QStringLiteral("locksTab"));
     _panel->addAction({.objectName = QStringLiteral("breakLockButton"),

@@ -25,15 +25,16 @@ QFont monospace(int pixelSize)
 } // namespace
 
 LogLineDelegate::LogLineDelegate(QListView& view)
-    : QStyledItemDelegate(&view), _view(view), _timeFont(monospace(11)), _textFont(monospace(12))
+    : QStyledItemDelegate(&view), _view(view), _timeFont(monospace(11)), _textFont(monospace(12)),
+      _timeMetrics(_timeFont), _textMetrics(_textFont),
+      _timeWidth(_timeMetrics.horizontalAdvance(QStringLiteral("[00:00:00]")))
 {
 }
 
 LogLineDelegate::Columns LogLineDelegate::columns(const QString& time, int rowWidth) const
 {
-    const QFontMetrics metrics(_timeFont);
     // Times line up in one column; a longer odd stamp pushes only its own line.
-    const int timeWidth = qMax(metrics.horizontalAdvance(QStringLiteral("[00:00:00]")), metrics.horizontalAdvance(time));
+    const int timeWidth = time.size() <= 10 ? _timeWidth : qMax(_timeWidth, _timeMetrics.horizontalAdvance(time));
     const int dot = kPaddingX + timeWidth + kGap;
     const int text = dot + kDot + kGap;
     return {kPaddingX, dot, text, qMax(40, rowWidth - text - kPaddingX)};
@@ -61,10 +62,12 @@ QSize LogLineDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& 
     const int width = _view.viewport()->width();
     const Columns at = columns(index.data(Qt::DisplayRole).toString(), width);
     QString text = index.data(RecordListModel::SubtitleRole).toString();
+    // Most entries fit on one line; only the others are laid out, which costs far more.
+    if (!text.contains(QLatin1Char('\n')) && _textMetrics.horizontalAdvance(text) <= at.textWidth)
+        return {width, _textMetrics.height() + 2 * kPaddingY};
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text);
-    const int height = qMax(layOut(layout, at.textWidth), QFontMetrics(_textFont).height());
-    return {width, height + 2 * kPaddingY};
+    return {width, qMax(layOut(layout, at.textWidth), _textMetrics.height()) + 2 * kPaddingY};
 }
 
 void LogLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -81,7 +84,7 @@ void LogLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QString time = index.data(Qt::DisplayRole).toString();
     const Columns at = columns(time, rect.width());
     const QColor color = index.data(Qt::ForegroundRole).value<QColor>();
-    const int lineHeight = QFontMetrics(_textFont).height();
+    const int lineHeight = _textMetrics.height();
     const int top = rect.top() + kPaddingY;
 
     painter->setFont(_timeFont);

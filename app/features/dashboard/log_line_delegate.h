@@ -30,4 +30,7 @@ private:
     QListView& _view;
     const QFont _timeFont;
     const QFont _textFont;
+    const QFontMetrics _timeMetrics;
+    const QFontMetrics _textMetrics;
+    const int _timeWidth; // of the usual "[HH:MM:SS]"
 };

@@ -41,13 +41,17 @@ RecordRow describe(const QJsonObject& record)
 
 LogsTab::LogsTab(QWidget* parent)
     : QWidget(parent), _model(new RecordListModel(describe, QStringLiteral("id"), this)),
-      _panel(new RecordListPanel(QStringLiteral("logs"), QStringLiteral("No logs"), *this))
+      _panel(new RecordListPanel(QStringLiteral("logs"), QStringLiteral("Activity log"),
+                                 QStringLiteral("No logs"), *this))
 {
     setObjectName(QStringLiteral("logsTab"));
     // Descriptions wrap, so each line has its own height and follows the list's width.
+    // Lines are measured a batch at a time, so a long log never holds up the screen.
     QListView* view = _panel->view();
     view->setUniformItemSizes(false);
     view->setResizeMode(QListView::Adjust);
+    view->setLayoutMode(QListView::Batched);
+    view->setBatchSize(200);
     view->setItemDelegate(new LogLineDelegate(*view));
     _panel->setModel(_model);
 }

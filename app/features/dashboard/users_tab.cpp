@@ -19,9 +19,8 @@ bool hasPathId(const QJsonObject& record)
 RecordRow describe(const QJsonObject& record)
 {
     using namespace record_fields;
-    return {.title = personName(record),
-            .subtitle = QStringLiteral("%1%2 files")
-                            .arg(handlePrefix(record), shownText(record, QStringLiteral("file_count"), QStringLiteral("0")))};
+    const QString fileCount = shownText(record, QStringLiteral("file_count"), QStringLiteral("0"));
+    return {.title = personName(record), .subtitle = QStringLiteral("%1%2 files").arg(handlePrefix(record), fileCount)};
 }
 
 // Administrators are not listed, so they can never be deleted from here.
@@ -34,7 +33,8 @@ bool isListed(const QJsonObject& record)
 
 UsersTab::UsersTab(QWidget* parent)
     : QWidget(parent), _model(new RecordListModel(describe, QStringLiteral("id"), this)),
-      _panel(new RecordListPanel(QStringLiteral("users"), QStringLiteral("No users"), *this))
+      _panel(new RecordListPanel(QStringLiteral("users"), QStringLiteral("Users"),
+                                 QStringLiteral("No users"), *this))
 {
     setObjectName(QStringLiteral("usersTab"));
     auto* listed = new RecordFilterModel(isListed, this);
