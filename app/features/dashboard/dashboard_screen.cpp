@@ -19,12 +19,10 @@
 #include "usb_overlay.h"
 #include "users_tab.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -44,17 +42,9 @@ constexpr int kBadgeTextWidth = 220;
 
 const QString kAddressPrefix = QStringLiteral("http://");
 
-// An icon of the icon font as a QIcon, so that its ligature word never becomes a
-// button's text.
-QIcon fontIcon(const QString& name, int size, const QColor& color)
+QIcon headerIcon(const QString& name)
 {
-    const qreal ratio = qApp->devicePixelRatio();
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    icons::draw(painter, QRectF(0, 0, size, size), name, size, color);
-    return QIcon(pixmap);
+    return icons::icon(name, 22, QColor::fromRgba(palette::muted), palette::withOpacity(palette::muted, 0.4));
 }
 
 // A round icon-only button of the header; `name` is both its tooltip and what a
@@ -65,7 +55,7 @@ QToolButton* headerButton(const QString& objectName, const QString& icon, const 
     button->setObjectName(objectName);
     button->setAccessibleName(name);
     button->setToolTip(name);
-    button->setIcon(fontIcon(icon, 22, QColor::fromRgba(palette::muted)));
+    button->setIcon(headerIcon(icon));
     button->setIconSize(QSize(22, 22));
     button->setFixedSize(40, 40);
     button->setFocusPolicy(Qt::StrongFocus);
@@ -163,7 +153,8 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
 
     _refreshButton->setObjectName(QStringLiteral("refreshButton"));
     _refreshButton->setAccessibleName(QStringLiteral("Refresh"));
-    _refreshButton->setIcon(fontIcon(QStringLiteral("refresh"), 26, QColor::fromRgba(palette::bright)));
+    _refreshButton->setIcon(icons::icon(QStringLiteral("refresh"), 26, QColor::fromRgba(palette::bright),
+                                        palette::withOpacity(palette::bright, 0.4)));
     _refreshButton->setIconSize(QSize(26, 26));
     _refreshButton->setFixedSize(kFabSize, kFabSize);
     _refreshButton->setFocusPolicy(Qt::StrongFocus);
@@ -417,7 +408,7 @@ void DashboardScreen::refreshHeader()
 
     _ejectButton->setVisible(_state.usbInfo.has_value());
     _ejectButton->setEnabled(!_state.isEjecting);
-    _ejectButton->setIcon(_state.isEjecting ? QIcon() : fontIcon(QStringLiteral("usb"), 22, QColor::fromRgba(palette::muted)));
+    _ejectButton->setIcon(_state.isEjecting ? QIcon() : headerIcon(QStringLiteral("usb")));
     _ejectProgress->setVisible(_state.isEjecting);
 }
 
