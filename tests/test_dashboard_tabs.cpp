@@ -161,6 +161,7 @@ private slots:
     void lockIds_data();
     void lockIds();
     void eachPressEmitsOnceAfterReloads();
+    void aPressHeldThroughAReloadDoesNothing();
     void keysActOnTheSelectedRow();
     void contextMenuOffersTheRowsActions();
     void menuOfAReloadedRowDoesNothing();
@@ -597,6 +598,24 @@ void TestDashboardTabs::eachPressEmitsOnceAfterReloads()
     QCOMPARE(broken.size(), 2);
     QCOMPARE(broken.at(0).at(0).toLongLong(), qint64(6));
     QCOMPARE(broken.at(1).at(0).toLongLong(), qint64(6));
+}
+
+void TestDashboardTabs::aPressHeldThroughAReloadDoesNothing()
+{
+    const auto tab = shownTab(QStringLiteral("locks"), records(R"([{"file_id": 5, "filename": "a.txt"}])"));
+    auto& locks = static_cast<LocksTab&>(*tab);
+    QSignalSpy broken(&locks, &LocksTab::breakLockRequested);
+    QToolButton* button = nullptr;
+    QTRY_VERIFY((button = buttonNamed(locks, QStringLiteral("Break lock on a.txt"))));
+    QTest::mousePress(button, Qt::LeftButton);
+    // A live reload puts another lock in that row before the button is let go.
+    locks.setRecords(records(R"([{"file_id": 6, "filename": "b.txt"}])"));
+    QTest::mouseRelease(button, Qt::LeftButton);
+    QCOMPARE(broken.size(), 0);
+    QCOMPARE(button->accessibleName(), QStringLiteral("Break lock on b.txt"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(broken.size(), 1);
+    QCOMPARE(broken.at(0).at(0).toLongLong(), qint64(6));
 }
 
 void TestDashboardTabs::keysActOnTheSelectedRow()

@@ -79,6 +79,7 @@ private:
     void followRows();
     void placeActions();
     ButtonSet& buttonSet(size_t number);
+    static void release(ButtonSet& set);
     void trigger(int action, int row);
     bool isEnabled(const RowAction& action, const QModelIndex& index) const;
     QModelIndex selectedIndex() const;
