@@ -91,7 +91,7 @@ void RecordListPanel::setModel(QAbstractItemModel* model)
     followRows();
 }
 
-void RecordListPanel::addAction(RowAction action)
+void RecordListPanel::addRowAction(RowAction action)
 {
     _actions.push_back(std::move(action));
 }

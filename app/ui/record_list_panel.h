@@ -52,7 +52,7 @@ public:
     // RecordListModel::RecordRole and their key in RecordListModel::KeyRole.
     void setModel(QAbstractItemModel* model);
     // Actions are added once, before the rows come; left to right.
-    void addAction(RowAction action);
+    void addRowAction(RowAction action);
 
     QListView* view() const { return _view; }
     // The width the actions take at a row's right end.
