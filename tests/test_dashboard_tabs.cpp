@@ -821,12 +821,13 @@ void TestDashboardTabs::wheelOverAButtonScrollsTheList()
 void TestDashboardTabs::oddEntriesGiveRowsWithoutActions()
 {
     const QJsonArray odd = records(R"([5, "text", null, [], {}, {"display_name": {"x": 1}, "filename": 7}])");
-    for (const char* kind : {"approvals", "users", "files", "locks", "logs"}) {
+    const std::pair<const char*, int> kinds[] = {{"approvals", 2}, {"users", 1}, {"files", 0}, {"locks", 1}, {"logs", 0}};
+    for (const auto& [kind, actionsPerRow] : kinds) {
         const auto tab = shownTab(QString::fromLatin1(kind), odd);
         QCOMPARE(listOf(*tab)->model()->rowCount(), odd.size());
         for (int row = 0; row < odd.size(); ++row)
             QVERIFY(!rowOf(*tab, row).data().toString().isEmpty());
-        QTest::qWait(0);
+        QTRY_COMPARE(shownButtons(*tab).size(), odd.size() * actionsPerRow);
         for (QToolButton* button : shownButtons(*tab))
             QVERIFY2(!button->isEnabled(), qPrintable(button->accessibleName()));
         listOf(*tab)->grab(); // every row painted
