@@ -161,6 +161,7 @@ private slots:
     void lockIds_data();
     void lockIds();
     void eachPressEmitsOnceAfterReloads();
+    void aPressHeldThroughAReloadDoesNothing();
     void keysActOnTheSelectedRow();
     void contextMenuOffersTheRowsActions();
     void menuOfAReloadedRowDoesNothing();
@@ -599,6 +600,24 @@ void TestDashboardTabs::eachPressEmitsOnceAfterReloads()
     QCOMPARE(broken.at(1).at(0).toLongLong(), qint64(6));
 }
 
+void TestDashboardTabs::aPressHeldThroughAReloadDoesNothing()
+{
+    const auto tab = shownTab(QStringLiteral("locks"), records(R"([{"file_id": 5, "filename": "a.txt"}])"));
+    auto& locks = static_cast<LocksTab&>(*tab);
+    QSignalSpy broken(&locks, &LocksTab::breakLockRequested);
+    QToolButton* button = nullptr;
+    QTRY_VERIFY((button = buttonNamed(locks, QStringLiteral("Break lock on a.txt"))));
+    QTest::mousePress(button, Qt::LeftButton);
+    // A live reload puts another lock in that row before the button is let go.
+    locks.setRecords(records(R"([{"file_id": 6, "filename": "b.txt"}])"));
+    QTest::mouseRelease(button, Qt::LeftButton);
+    QCOMPARE(broken.size(), 0);
+    QCOMPARE(button->accessibleName(), QStringLiteral("Break lock on b.txt"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(broken.size(), 1);
+    QCOMPARE(broken.at(0).at(0).toLongLong(), qint64(6));
+}
+
 void TestDashboardTabs::keysActOnTheSelectedRow()
 {
     const auto approvalsTab = shownTab(QStringLiteral("approvals"),
@@ -802,12 +821,13 @@ void TestDashboardTabs::wheelOverAButtonScrollsTheList()
 void TestDashboardTabs::oddEntriesGiveRowsWithoutActions()
 {
     const QJsonArray odd = records(R"([5, "text", null, [], {}, {"display_name": {"x": 1}, "filename": 7}])");
-    for (const char* kind : {"approvals", "users", "files", "locks", "logs"}) {
+    const std::pair<const char*, int> kinds[] = {{"approvals", 2}, {"users", 1}, {"files", 0}, {"locks", 1}, {"logs", 0}};
+    for (const auto& [kind, actionsPerRow] : kinds) {
         const auto tab = shownTab(QString::fromLatin1(kind), odd);
         QCOMPARE(listOf(*tab)->model()->rowCount(), odd.size());
         for (int row = 0; row < odd.size(); ++row)
             QVERIFY(!rowOf(*tab, row).data().toString().isEmpty());
-        QTest::qWait(0);
+        QTRY_COMPARE(shownButtons(*tab).size(), odd.size() * actionsPerRow);
         for (QToolButton* button : shownButtons(*tab))
             QVERIFY2(!button->isEnabled(), qPrintable(button->accessibleName()));
         listOf(*tab)->grab(); // every row painted

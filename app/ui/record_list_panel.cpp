@@ -91,7 +91,7 @@ void RecordListPanel::setModel(QAbstractItemModel* model)
     followRows();
 }
 
-void RecordListPanel::addAction(RowAction action)
+void RecordListPanel::addRowAction(RowAction action)
 {
     _actions.push_back(std::move(action));
 }
@@ -122,6 +122,8 @@ void RecordListPanel::placeActions()
             if (rect.top() >= viewport->height())
                 break;
             ButtonSet& set = buttonSet(used++);
+            if (set.row != index.row())
+                release(set);
             set.row = index.row();
             const QString title = index.data(Qt::DisplayRole).toString();
             int x = rect.right() + 1 - CardDelegate::kMargin - CardDelegate::kPadding - actionsWidth();
@@ -140,6 +142,7 @@ void RecordListPanel::placeActions()
         }
     }
     for (size_t n = used; n < _sets.size(); ++n) {
+        release(_sets[n]);
         _sets[n].row = -1;
         for (QToolButton* button : _sets[n].buttons)
             button->hide();
@@ -291,8 +294,18 @@ bool RecordListPanel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void RecordListPanel::release(ButtonSet& set)
+{
+    // A button held down while its row changes would act on the new row when let go.
+    for (QToolButton* button : set.buttons)
+        button->setDown(false);
+}
+
 void RecordListPanel::keepPlace()
 {
+    // The same row may hold another record after the reload.
+    for (ButtonSet& set : _sets)
+        release(set);
     const QModelIndex current = _view->currentIndex();
     _kept = {_view->verticalScrollBar()->value(), current.isValid() ? current.row() : -1,
              current.data(RecordListModel::KeyRole)};

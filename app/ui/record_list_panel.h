@@ -52,7 +52,7 @@ public:
     // RecordListModel::RecordRole and their key in RecordListModel::KeyRole.
     void setModel(QAbstractItemModel* model);
     // Actions are added once, before the rows come; left to right.
-    void addAction(RowAction action);
+    void addRowAction(RowAction action);
 
     QListView* view() const { return _view; }
     // The width the actions take at a row's right end.
@@ -79,6 +79,7 @@ private:
     void followRows();
     void placeActions();
     ButtonSet& buttonSet(size_t number);
+    static void release(ButtonSet& set);
     void trigger(int action, int row);
     bool isEnabled(const RowAction& action, const QModelIndex& index) const;
     QModelIndex selectedIndex() const;

@@ -33,13 +33,13 @@ ApprovalsTab::ApprovalsTab(QWidget* parent)
 {
     setObjectName(QStringLiteral("approvalsTab"));
     _panel->setEmptyMark(QStringLiteral("✅"));
-    _panel->addAction({.objectName = QStringLiteral("approveButton"),
+    _panel->addRowAction({.objectName = QStringLiteral("approveButton"),
                        .icon = QStringLiteral("check_circle"),
                        .color = palette::success,
                        .nameFormat = QStringLiteral("Approve %1"),
                        .key = QKeySequence(Qt::Key_Return),
                        .enabled = hasIntegerId});
-    _panel->addAction({.objectName = QStringLiteral("denyButton"),
+    _panel->addRowAction({.objectName = QStringLiteral("denyButton"),
                        .icon = QStringLiteral("cancel"),
                        .color = palette::danger,
                        .nameFormat = QStringLiteral("Deny %1"),

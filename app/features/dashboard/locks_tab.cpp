@@ -32,7 +32,7 @@ LocksTab::LocksTab(QWidget* parent)
                                  QStringLiteral("No active locks"), *this))
 {
     setObjectName(QStringLiteral("locksTab"));
-    _panel->addAction({.objectName = QStringLiteral("breakLockButton"),
+    _panel->addRowAction({.objectName = QStringLiteral("breakLockButton"),
                        .icon = QStringLiteral("lock_open"),
                        .color = palette::danger,
                        .nameFormat = QStringLiteral("Break lock on %1"),

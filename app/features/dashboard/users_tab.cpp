@@ -39,7 +39,7 @@ UsersTab::UsersTab(QWidget* parent)
     setObjectName(QStringLiteral("usersTab"));
     auto* listed = new RecordFilterModel(isListed, this);
     listed->setSourceModel(_model);
-    _panel->addAction({.objectName = QStringLiteral("deleteUserButton"),
+    _panel->addRowAction({.objectName = QStringLiteral("deleteUserButton"),
                        .icon = QStringLiteral("delete"),
                        .color = palette::danger,
                        .nameFormat = QStringLiteral("Delete %1"),
