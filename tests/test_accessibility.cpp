@@ -281,11 +281,10 @@ QStringList iconWords()
                       QStringLiteral("error_outline"), QStringLiteral("lock_outline"), QStringLiteral("open_in_new"),
                       QStringLiteral("person_outline"), QStringLiteral("refresh"), QStringLiteral("usb"),
                       QStringLiteral("lock_open"), QStringLiteral("check_circle"), QStringLiteral("cancel"),
-                      QStringLiteral("delete"), QStringLiteral("description")};
+                      QStringLiteral("delete"), QStringLiteral("description"), QStringLiteral("system_update"),
+                      QStringLiteral("download"), QStringLiteral("restart_alt")};
     // "lock" is also a word of the console's own names ("Break lock on report.docx");
     // the other icon words above catch a ligature that leaks.
-                      QStringLiteral("person_outline"), QStringLiteral("system_update"), QStringLiteral("download"),
-                      QStringLiteral("check_circle"), QStringLiteral("restart_alt")};
     for (const ContactLink& link : Settings::current().contactLinks)
         words << link.icon;
     return words;

@@ -8,14 +8,13 @@
 #include "ui/scroll_area.h"
 #include "ui/theme.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
@@ -68,21 +67,10 @@ QCoro::Task<> handOver(QUrl url)
     }
 }
 
-QIcon glyphIcon(const QString& name, int size, const QColor& color)
-{
-    const qreal ratio = qGuiApp->devicePixelRatio();
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    icons::draw(painter, QRectF(0, 0, size, size), name, size, color);
-    return QIcon(pixmap);
-}
-
 // A raised button in one colour with a leading icon.
 QPushButton* filledButton(const QString& text, const QString& icon, QRgb fill, const QString& objectName)
 {
-    auto* button = new QPushButton(glyphIcon(icon, 18, QColor::fromRgba(palette::bright)), text);
+    auto* button = new QPushButton(icons::icon(icon, 18, QColor::fromRgba(palette::bright), palette::withOpacity(palette::bright, 0.38)), text);
     button->setObjectName(objectName);
     button->setIconSize(QSize(18, 18));
     const QColor color = QColor::fromRgba(fill);
@@ -307,12 +295,28 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     _mainButton->setFocus();
 }
 
-void UpdateDialog::reject()
+bool UpdateDialog::mayBeDismissed() const
 {
     // A forced update can be left only once its download has finished.
-    if (_offer.forced && !_state.downloadFinished)
+    return !_offer.forced || _state.downloadFinished;
+}
+
+void UpdateDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Cancel) && !mayBeDismissed()) {
+        event->accept();
         return;
-    QDialog::reject();
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void UpdateDialog::closeEvent(QCloseEvent* event)
+{
+    if (!mayBeDismissed()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void UpdateDialog::done(int result)

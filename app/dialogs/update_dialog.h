@@ -75,11 +75,13 @@ public:
     // restores the real end (platform::exitProcess).
     static void setProcessExit(std::function<void(int code)> exit);
 
-    // A forced update refuses to close before its download has finished.
-    void reject() override;
     void done(int result) override;
 
 protected:
+    // Escape and the window's close request are refused while a forced update's
+    // download has not finished. Code may still close the dialog (reject()).
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -89,6 +91,7 @@ private:
     void _startDownload();
     void _installUpdate();
     void refresh();
+    bool mayBeDismissed() const;
     // Lays the dialog over the whole of its parent's window.
     void coverParentWindow();
 

@@ -4,6 +4,7 @@
 #include "core/coro.h"
 #include "dialogs/change_password_dialog.h"
 #include "dialogs/social_links_dialog.h"
+#include "dialogs/update_checker.h"
 #include "files_tab.h"
 #include "locks_tab.h"
 #include "logs_tab.h"
@@ -28,6 +29,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -205,7 +207,11 @@ void DashboardScreen::_connectWebSocket()
 
 void DashboardScreen::_checkForUpdates()
 {
-    // The update check is scheduled here, _timings.updateCheckDelay after the dashboard opens.
+    // Bound to the dashboard: one that is gone when the delay ends sends nothing. The
+    // check runs on by itself; the dashboard neither waits for it nor reads its result.
+    QTimer::singleShot(_timings.updateCheckDelay, Qt::PreciseTimer, this, [this] {
+        coro::startDetached(UpdateChecker::checkForUpdate(this, _api), QStringLiteral("Update check"));
+    });
 }
 
 QWidget* DashboardScreen::_buildHeader()
