@@ -20,6 +20,11 @@ public:
     QString message() const { return text(); }
 };
 
+// The hub answered with a redirect (status 300 to 399), which is never followed.
+class RedirectError : public HubError {
+    using HubError::HubError;
+};
+
 // The hub could not be reached or the connection broke; the HTTP client's own text.
 class TransportError : public HubError {
     using HubError::HubError;

@@ -1,0 +1,234 @@
+#include "fixtures/coro_test.h"
+#include "fixtures/fake_hub.h"
+#include "fixtures/hostile_server.h"
+#include "fixtures/loop_watchdog.h"
+
+#include "core/constants.h"
+#include "services/api_service.h"
+#include "services/health_check.h"
+#include "services/hub_errors.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+using Script = HostileServer::Script;
+
+Q_DECLARE_METATYPE(HostileServer::Script)
+
+namespace {
+
+enum class Client { Health, Get, Post, Delete };
+
+const QString kPath = QStringLiteral("/api/health");
+
+// Where a request ends, once it has: healthy or not, or the request's reply or failure.
+struct Ended {
+    std::optional<bool> healthy;
+    std::optional<QJsonObject> reply;
+    std::exception_ptr error;
+    qint64 after = 0; // ms from the start
+
+    bool done() const { return healthy || reply || error; }
+};
+
+QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, std::shared_ptr<Ended> ended)
+{
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        if (client == Client::Health) {
+            const bool healthy = co_await health_check::isHealthy(QUrl(baseUrl + kPath), limits);
+            ended->healthy = healthy;
+        } else {
+            ApiService api(baseUrl);
+            api.token = QStringLiteral("tok-123");
+            const QJsonObject body{{QStringLiteral("password"), QStringLiteral("secret")}};
+            QJsonObject reply;
+            if (client == Client::Get)
+                reply = co_await api.get(kPath);
+            else if (client == Client::Post)
+                reply = co_await api.post(kPath, body);
+            else
+                reply = co_await api.deleteResource(kPath);
+            ended->reply = reply;
+        }
+    } catch (...) {
+        ended->error = std::current_exception();
+    }
+    ended->after = clock.elapsed();
+}
+
+// Starts the request without waiting, so that the test's own loop keeps running. The
+// outcome is shared: a failed check must leave it to a request that goes on.
+std::shared_ptr<Ended> start(Client client, const QString& baseUrl, health_check::Limits limits)
+{
+    auto ended = std::make_shared<Ended>();
+    run(client, baseUrl, limits, ended);
+    return ended;
+}
+
+const health_check::Limits kGenerous{2000ms, 60000ms};
+
+} // namespace
+
+// The hub clients against a hub that misbehaves on the wire.
+class TestHostileHub : public QObject {
+    Q_OBJECT
+private slots:
+    void oversizedReplyFails_data();
+    void oversizedReplyFails();
+    void drippedHealthReplyEndsAtItsDeadline();
+    void headerFloodLeavesTheLoopRunning_data();
+    void headerFloodLeavesTheLoopRunning();
+    void requestIsSentOnce_data();
+    void requestIsSentOnce();
+    void redirectIsNotFollowed_data();
+    void redirectIsNotFollowed();
+};
+
+void TestHostileHub::oversizedReplyFails_data()
+{
+    QTest::addColumn<Client>("client");
+    QTest::addColumn<bool>("chunked");
+    // Far past either cap, then silent with the connection open: only the cap can end it.
+    for (const bool chunked : {true, false}) {
+        const char* framing = chunked ? "chunked" : "no length, no end";
+        QTest::addRow("health, %s", framing) << Client::Health << chunked;
+        QTest::addRow("sign-in, %s", framing) << Client::Post << chunked;
+        QTest::addRow("get, %s", framing) << Client::Get << chunked;
+    }
+}
+
+void TestHostileHub::oversizedReplyFails()
+{
+    QFETCH(Client, client);
+    QFETCH(bool, chunked);
+
+    HostileServer server(Script::flood(4 * constants::kHubReplyMaxBytes, chunked));
+    const auto ended = start(client, server.baseUrl(), kGenerous);
+    QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 20000);
+    if (client == Client::Health) {
+        QCOMPARE(ended->healthy, false);
+        return;
+    }
+    QVERIFY(ended->error);
+    QVERIFY_THROWS_EXCEPTION(TransportError, std::rethrow_exception(ended->error));
+    QCOMPARE(errorText(ended->error), constants::kReplyTooLarge);
+}
+
+void TestHostileHub::drippedHealthReplyEndsAtItsDeadline()
+{
+    // A byte every 50 ms: never a pause as long as the limit, yet no end in sight.
+    HostileServer server(Script::drip(50ms));
+    const auto ended = start(Client::Health, server.baseUrl(), {2000ms, 500ms});
+    QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 5000);
+    QCOMPARE(ended->healthy, false);
+    QVERIFY2(ended->after >= 450, qPrintable(QString::number(ended->after)));
+    QCOMPARE(server.requests().size(), 1);
+}
+
+void TestHostileHub::headerFloodLeavesTheLoopRunning_data()
+{
+    QTest::addColumn<Client>("client");
+    QTest::addColumn<Script>("script");
+    const Script lines = Script::headerLines(200'000, 12);
+    const Script huge = Script::headerLines(1, 64 * 1024 * 1024);
+    QTest::newRow("health, 200,000 header lines") << Client::Health << lines;
+    QTest::newRow("health, one 64 MiB header") << Client::Health << huge;
+    QTest::newRow("sign-in, 200,000 header lines") << Client::Post << lines;
+    QTest::newRow("sign-in, one 64 MiB header") << Client::Post << huge;
+}
+
+void TestHostileHub::headerFloodLeavesTheLoopRunning()
+{
+    QFETCH(Client, client);
+    QFETCH(Script, script);
+
+    HostileServer server(script);
+    LoopWatchdog watchdog;
+    // A short reply limit, so that the attempt ends while the head still streams in.
+    const auto ended = start(client, server.baseUrl(), {2000ms, 300ms});
+    QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 20000);
+    // A little longer, for whatever the client leaves to finish after it has answered.
+    QTest::qWait(200);
+    QVERIFY2(watchdog.longestStall() < 100, qPrintable(QString::number(watchdog.longestStall())));
+    if (client == Client::Health) {
+        QCOMPARE(ended->healthy, false);
+    } else {
+        QVERIFY(ended->error);
+        QCOMPARE(errorText(ended->error), constants::kReplyTooLarge);
+    }
+}
+
+void TestHostileHub::requestIsSentOnce_data()
+{
+    QTest::addColumn<Client>("client");
+    QTest::addColumn<Script>("script");
+    const QList<std::pair<const char*, Script>> endings{
+        {"closed before the reply", Script{}},
+        {"reset before the reply", Script{.end = Script::End::Reset}},
+        {"garbage status line", Script{.head = "GARBAGE\r\n\r\n"}},
+    };
+    for (const auto& [name, script] : endings) {
+        QTest::addRow("health, %s", name) << Client::Health << script;
+        QTest::addRow("GET, %s", name) << Client::Get << script;
+        QTest::addRow("POST, %s", name) << Client::Post << script;
+        QTest::addRow("DELETE, %s", name) << Client::Delete << script;
+    }
+}
+
+void TestHostileHub::requestIsSentOnce()
+{
+    QFETCH(Client, client);
+    QFETCH(Script, script);
+
+    HostileServer server(script);
+    const auto ended = start(client, server.baseUrl(), kGenerous);
+    QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 10000);
+    QCOMPARE(server.requests().size(), 1);
+    if (client == Client::Health) {
+        QCOMPARE(ended->healthy, false);
+        return;
+    }
+    QVERIFY(ended->error);
+    QVERIFY_THROWS_EXCEPTION(TransportError, std::rethrow_exception(ended->error));
+}
+
+void TestHostileHub::redirectIsNotFollowed_data()
+{
+    QTest::addColumn<Client>("client");
+    QTest::addColumn<int>("status");
+    for (const int status : {301, 302, 307, 308}) {
+        QTest::addRow("health, %d", status) << Client::Health << status;
+        QTest::addRow("GET, %d", status) << Client::Get << status;
+        QTest::addRow("POST, %d", status) << Client::Post << status;
+    }
+}
+
+void TestHostileHub::redirectIsNotFollowed()
+{
+    QFETCH(Client, client);
+    QFETCH(int, status);
+
+    // Another server that would answer every request well.
+    FakeHub elsewhere;
+    elsewhere.setReply(kPath, {200, R"({"status":"ok","token":"elsewhere"})"});
+    HostileServer server(Script::redirect(status, elsewhere.baseUrl() + kPath));
+    const auto ended = start(client, server.baseUrl(), kGenerous);
+    QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 10000);
+    QCOMPARE(elsewhere.requests().size(), 0);
+    QCOMPARE(server.requests().size(), 1);
+    if (client == Client::Health) {
+        QCOMPARE(ended->healthy, false);
+        return;
+    }
+    QVERIFY(ended->error);
+    QVERIFY2(errorText(ended->error).contains(QString::number(status)), qPrintable(errorText(ended->error)));
+}
+
+QTEST_GUILESS_MAIN(TestHostileHub)
+#include "test_hostile_hub.moc"
