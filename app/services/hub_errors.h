@@ -40,5 +40,6 @@ class TypeError : public HubError {
     using HubError::HubError;
 };
 
-// The text form of any caught failure, the same for every screen.
+// The text form of any caught failure, the same for every screen, cut to a readable
+// length (failure_text.h).
 QString errorText(std::exception_ptr error);

@@ -126,8 +126,8 @@ QCoro::Task<std::optional<Downloaded>> download(QPointer<AdminSplashScreenState>
             throw std::runtime_error(file.errorString().toStdString());
         file.close();
         co_return Downloaded{file.size(), sha256.result().toHex()};
-    } catch (const std::exception& error) {
-        debug_console::print(QStringLiteral("[BOOT] Node.js download error: ") + QString::fromStdString(error.what()));
+    } catch (...) {
+        debug_console::print(QStringLiteral("[BOOT] Node.js download error: ") + errorText(std::current_exception()));
         setStatus(state, QStringLiteral("Failed to download Node.js"), -1.0);
     }
     co_return std::nullopt;
