@@ -88,6 +88,8 @@ private slots:
     void requestIsSentOnce();
     void redirectIsNotFollowed_data();
     void redirectIsNotFollowed();
+    void replyFraming_data();
+    void replyFraming();
 };
 
 void TestHostileHub::oversizedReplyFails_data()
@@ -228,6 +230,52 @@ void TestHostileHub::redirectIsNotFollowed()
     }
     QVERIFY(ended->error);
     QVERIFY2(errorText(ended->error).contains(QString::number(status)), qPrintable(errorText(ended->error)));
+}
+
+void TestHostileHub::replyFraming_data()
+{
+    QTest::addColumn<QByteArray>("reply"); // the bytes sent, then the connection closed
+    QTest::addColumn<QString>("failure");  // empty: the request completes with {"a":1}
+
+    const QString malformed = QStringLiteral("Malformed HTTP reply");
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    QTest::newRow("length") << ok + "Content-Length: 7\r\n\r\n{\"a\":1}" << "";
+    QTest::newRow("HTTP/1.0, no length: to the close") << QByteArray("HTTP/1.0 200 OK\r\n\r\n{\"a\":1}") << "";
+    QTest::newRow("chunked, an extension and a trailer")
+        << ok + "Transfer-Encoding: chunked\r\n\r\n5;x=y\r\n{\"a\":\r\n2\r\n1}\r\n0\r\nX-Sum: 1\r\n\r\n" << "";
+    QTest::newRow("interim reply first") << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 7\r\n\r\n{\"a\":1}"
+                                         << "";
+    QTest::newRow("body cut short") << ok + "Content-Length: 100\r\n\r\n{\"a\":1}"
+                                    << "The remote host closed the connection";
+    QTest::newRow("chunked, cut short") << ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n{\"a\":"
+                                        << "The remote host closed the connection";
+    QTest::newRow("status not a number") << QByteArray("HTTP/1.1 2OO OK\r\n\r\n") << malformed;
+    QTest::newRow("header line without a colon") << ok + "Content-Length 7\r\n\r\n{\"a\":1}" << malformed;
+    QTest::newRow("two lengths") << ok + "Content-Length: 7\r\nContent-Length: 8\r\n\r\n{\"a\":1}" << malformed;
+    QTest::newRow("negative length") << ok + "Content-Length: -7\r\n\r\n{\"a\":1}" << malformed;
+    QTest::newRow("chunk size not hexadecimal") << ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" << malformed;
+    QTest::newRow("chunk without its line end") << ok + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}xx0\r\n\r\n"
+                                                << malformed;
+    QTest::newRow("protocol switch") << QByteArray("HTTP/1.1 101 Switching Protocols\r\n\r\n") << malformed;
+    QTest::newRow("length past the cap") << ok + "Content-Length: 999999999999\r\n\r\n" << constants::kReplyTooLarge;
+}
+
+void TestHostileHub::replyFraming()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, failure);
+
+    HostileServer server(Script{.head = reply});
+    const auto ended = start(Client::Get, server.baseUrl(), kGenerous);
+    QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 10000);
+    if (failure.isEmpty()) {
+        if (ended->error)
+            QFAIL(qPrintable(errorText(ended->error)));
+        QCOMPARE(*ended->reply, (QJsonObject{{QStringLiteral("a"), 1}}));
+    } else {
+        QVERIFY(ended->error);
+        QCOMPARE(errorText(ended->error), failure);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHostileHub)
