@@ -8,7 +8,7 @@ void velmora_register_plugins()
     plugins::registerProgramPlugins();
 }
 
-QWidget* velmora_app_main()
+QWidget* velmora_app_main(int, const char* const*)
 {
     return AdminApp::build();
 }

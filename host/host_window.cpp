@@ -1,9 +1,48 @@
 #include "host_window.h"
 
-HostWindow::HostWindow(QWidget* appRoot)
+#include <QCloseEvent>
+#include <QWindow>
+
+HostWindow::HostWindow(QWidget* content) : _content(content)
 {
     setWindowTitle(QStringLiteral("velmora"));
-    move(10, 10);
-    resize(1280, 720);
-    setCentralWidget(appRoot);
+    setCentralWidget(content);
+}
+
+bool HostWindow::open(QPoint origin, QSize size)
+{
+    create();
+    const QWindow* native = windowHandle();
+    if (!native || !native->handle())
+        return false;
+    // The size is that of the whole window: the frame comes out of it.
+    move(origin);
+    resize(size.shrunkBy(native->frameMargins()));
+    QMetaObject::invokeMethod(this, &HostWindow::makeVisible, Qt::QueuedConnection);
+    return true;
+}
+
+void HostWindow::makeVisible()
+{
+    // Normal size, whatever state the window was asked for before.
+    showNormal();
+}
+
+void HostWindow::changeEvent(QEvent* event)
+{
+    // Keys go to the content whenever the window is activated, unless a part of it
+    // already has the focus.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        const QWidget* focused = focusWidget();
+        if (focused != _content && !_content->isAncestorOf(focused))
+            _content->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void HostWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }

@@ -2,10 +2,30 @@
 
 #include <QMainWindow>
 
-// The main window: it shows the app's root as its only content.
+// The main window: the app's root is its only content. It is made hidden and shows
+// itself once the app's start-up work has run, so that its first frame already holds
+// the content.
 class HostWindow : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HostWindow)
 public:
-    explicit HostWindow(QWidget* appRoot);
+    // Takes the content over.
+    explicit HostWindow(QWidget* content);
+
+    // Creates the native window, still hidden, its outer frame at origin and of size
+    // in logical pixels; the system scales them by the screen there. False when the
+    // system gives no native window.
+    bool open(QPoint origin, QSize size);
+
+signals:
+    void closed();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void makeVisible();
+
+    QWidget* _content;
 };

@@ -1,44 +1,60 @@
+#include "app_library.h"
 #include "host_window.h"
+#include "platform_host.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QLibrary>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-using RegisterPlugins = void (*)();
-using AppMain = QWidget* (*)();
+const QPoint kOrigin(10, 10);
+const QSize kSize(1280, 720);
 
-struct AppEntry {
-    RegisterPlugins registerPlugins = nullptr;
-    AppMain appMain = nullptr;
-};
-
-// The app library lives in data/ beside this executable, wherever it is started from.
-AppEntry loadApp()
+int fail(const QString& what)
 {
-    QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app")));
-    AppEntry entry{reinterpret_cast<RegisterPlugins>(library.resolve("velmora_register_plugins")),
-                   reinterpret_cast<AppMain>(library.resolve("velmora_app_main"))};
-    if (!entry.registerPlugins || !entry.appMain)
-        std::fprintf(stderr, "velmora: cannot load the app library: %s\n", qPrintable(library.errorString()));
-    return entry;
+    std::fprintf(stderr, "velmora: %s\n", qPrintable(what));
+    return 1;
+}
+
+QtMessageHandler defaultMessageHandler = nullptr;
+
+// Without a usable window system the application object ends the process as a
+// crash; say what is missing in one line and end with exit code 1 instead.
+void startUpMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    defaultMessageHandler(type, context, message);
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "velmora: cannot bring up the window: %s\n", qPrintable(message.section(u'\n', 0, 0)));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
-    const AppEntry app = loadApp();
-    if (!app.registerPlugins || !app.appMain)
-        return 1;
+    PlatformHost platform(argc, argv);
 
-    // The native half of opening links is in place before the first screen.
+    defaultMessageHandler = qInstallMessageHandler(startUpMessageHandler);
+    QApplication application(argc, argv);
+    qInstallMessageHandler(defaultMessageHandler);
+    platform.prepareWindows();
+
+    AppLibrary app(QCoreApplication::applicationDirPath());
+    if (!app.load())
+        return fail(app.error());
     app.registerPlugins();
-    HostWindow window(app.appMain());
-    window.show();
+    QWidget* root = app.appMain(platform.arguments());
+    if (!root)
+        return fail(QStringLiteral("the app library's entry point gave no window content"));
+
+    HostWindow window(root);
+    if (!window.open(kOrigin, kSize))
+        return fail(QStringLiteral("cannot create the main window"));
+    platform.placeMainWindow(window, kOrigin, kSize);
+    QObject::connect(&window, &HostWindow::closed, &application, &QCoreApplication::quit);
     return QApplication::exec();
 }

@@ -1,12 +1,15 @@
 #include "fixtures/console_recorder.h"
 
+#include "core/constants.h"
 #include "features/login/login_screen.h"
 #include "features/splash/splash_screen.h"
 #include "shell/admin_shell.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,13 +37,28 @@ void stopProcessTree(qint64 pid)
 
 } // namespace
 
-// The console as built, beside data/ with server_core/ in the folder above, boots the
-// real stand-in hub on the hub port and reaches the sign-in screen.
+// The console as built, beside data/ and run from the checkout, boots the real
+// stand-in hub on the hub port and reaches the sign-in screen.
 class TestBootEndToEnd : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void bootsTheHubAndReachesSignIn();
 };
+
+void TestBootEndToEnd::initTestCase()
+{
+    // Another program on the port would answer the health check in the hub's place,
+    // or keep the hub from starting: say so now rather than after a long wait.
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, constants::kHubPort)) {
+        QFAIL(qPrintable(QStringLiteral("port %1 is in use by another program; stop it and run again")
+                             .arg(constants::kHubPort)));
+    }
+    // From the checkout, as `./dev run` starts the console: it finds server_core/
+    // there wherever the build folder is.
+    QVERIFY(QDir::setCurrent(QStringLiteral(VELMORA_SOURCE_DIR)));
+}
 
 void TestBootEndToEnd::bootsTheHubAndReachesSignIn()
 {
@@ -61,8 +79,12 @@ void TestBootEndToEnd::bootsTheHubAndReachesSignIn()
     const QRegularExpression started(QStringLiteral(R"(^\[BOOT\] Node\.js process started PID=(\d+)$)"));
     const QStringList startLines = lines.filter(started);
     QCOMPARE(startLines.size(), 1);
-    const QString script = QDir::cleanPath(QStringLiteral(VELMORA_SOURCE_DIR "/server_core/src/index.js"));
-    QVERIFY2(lines.contains(QStringLiteral("[BOOT] Found server at: ") + script), qPrintable(lines.join(u'\n')));
+    // Found beside the build folder or, where that is elsewhere, in the current one.
+    const QString found = QStringLiteral("[BOOT] Found server at: ");
+    const QStringList foundLines = lines.filter(QRegularExpression(u'^' + QRegularExpression::escape(found)));
+    QVERIFY2(foundLines.size() == 1, qPrintable(lines.join(u'\n')));
+    QCOMPARE(QFileInfo(foundLines.first().mid(found.size())).canonicalFilePath(),
+             QFileInfo(QStringLiteral(VELMORA_SOURCE_DIR "/server_core/src/index.js")).canonicalFilePath());
     QVERIFY(lines.contains(QStringLiteral("[BOOT] Health check OK — server is running")));
     QTRY_VERIFY(!lines.filter(QRegularExpression(QStringLiteral(R"(^\[SERVER\] Hub listening on )"))).isEmpty());
 

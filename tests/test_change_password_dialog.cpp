@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -236,7 +237,9 @@ void TestChangePasswordDialog::cancelWhileBusyLeavesClosedDialogAlone()
 {
     QFETCH(bool, destroyDialog);
     Fixture f;
-    f.hub.setReply(kChange, {403, R"({"error":"Current password is incorrect"})", std::chrono::milliseconds(150)});
+    f.hub.setReply(kChange, {403, R"({"error":"Current password is incorrect"})"});
+    f.hub.hold(kChange);
+    QSignalSpy sent(&f.hub, &FakeHub::replySent);
     f.dialog->show();
     f.type(QStringLiteral("old-pass"), QStringLiteral("new-pass"), QStringLiteral("new-pass"));
     QTest::mouseClick(f.change(), Qt::LeftButton);
@@ -248,12 +251,13 @@ void TestChangePasswordDialog::cancelWhileBusyLeavesClosedDialogAlone()
     QTest::mouseClick(f.cancel(), Qt::LeftButton);
     QVERIFY(!f.dialog->isVisible());
     QCOMPARE(f.dialog->outcome(), std::optional<bool>(false));
-    QTRY_COMPARE(f.hub.requestCount(kChange), 1);
+    QTRY_COMPARE(f.hub.held().size(), 1);
     if (destroyDialog)
         f.dialog.reset();
 
-    // Nothing to wait for: the late failure must leave the closed dialog as it was.
-    QTest::qWait(400);
+    // The failure comes only now: it must leave the closed dialog as it was.
+    f.hub.release();
+    QTRY_COMPARE(sent.count(), 1);
     if (!destroyDialog) {
         QCOMPARE(f.dialog->outcome(), std::optional<bool>(false));
         QCOMPARE(f.shownError(), QString());

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -285,14 +286,17 @@ void TestLoginScreen::enterMovesFromUserNameToPassword()
 void TestLoginScreen::replyAfterScreenIsGoneTouchesNothing()
 {
     Fixture f;
-    f.hub.setReply(kLogin, {200, R"({"token":"tok-1"})", std::chrono::milliseconds(100)});
+    f.hub.setReply(kLogin, {200, R"({"token":"tok-1"})"});
+    f.hub.hold(kLogin);
+    QSignalSpy sent(&f.hub, &FakeHub::replySent);
     f.type(QStringLiteral("admin"), QStringLiteral("pw"));
     QTest::mouseClick(f.signIn(), Qt::LeftButton);
-    QTRY_COMPARE(f.hub.requestCount(kLogin), 1);
+    QTRY_COMPARE(f.hub.held().size(), 1);
     f.screen.reset();
 
-    // Nothing to wait for: the point is that the late reply changes nothing.
-    QTest::qWait(400);
+    // The reply goes out only now; replySent comes once the client has read it and closed.
+    f.hub.release();
+    QTRY_COMPARE(sent.count(), 1);
     QVERIFY(f.tokens.isEmpty());
     QVERIFY(!f.api.token);
 }

@@ -7,8 +7,8 @@
 #include "services/api_service.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,8 +28,10 @@ BootConfig fastBoot(const QString& folder)
     BootConfig config;
     config.timings.bootStartDelay = 10ms;
     config.timings.healthRetryDelay = 10ms;
-    config.timings.healthReplyTimeout = 100ms;
+    // Long enough that a loaded machine still gets each request out before it.
+    config.timings.healthReplyTimeout = 300ms;
     config.timings.readyHandOverDelay = 10ms;
+    config.timings.afterInstallerWait = 10ms;
     config.nodeCommand = QStringLiteral("sh");
     config.executablePath = folder + QStringLiteral("/console");
     return config;
@@ -174,15 +176,16 @@ void TestSplashScreen::realTimingsHandOverOnce()
     BootConfig config;
     config.nodeCommand = QStringLiteral("sh");
     config.executablePath = _folder.path() + QStringLiteral("/console");
-    QElapsedTimer clock;
-    clock.start();
+    const auto start = std::chrono::steady_clock::now();
     Boot boot(hub.baseUrl(), config);
 
+    // Timed from the request's arrival at the hub, not from when the wait below sees it:
+    // a late look would make the hand-over wait seem short.
     QTRY_COMPARE_WITH_TIMEOUT(hub.requestCount(kHealth), 1, 5000);
-    const qint64 firstRequest = clock.elapsed();
-    QVERIFY2(firstRequest >= 1500, qPrintable(QString::number(firstRequest)));
+    const auto firstRequest = hub.requests().first().arrivedAt;
+    QVERIFY2(firstRequest - start >= 1500ms, qPrintable(QString::number((firstRequest - start) / 1ms)));
     QTRY_COMPARE_WITH_TIMEOUT(boot.readyCalls, 1, 5000);
-    QVERIFY(clock.elapsed() - firstRequest >= 800);
+    QVERIFY(std::chrono::steady_clock::now() - firstRequest >= 800ms);
     QCOMPARE(boot.screen->state().statusText, QStringLiteral("Server ready ✓"));
     QTest::qWait(300);
     QCOMPARE(boot.readyCalls, 1);
@@ -219,6 +222,7 @@ void TestSplashScreen::disposedScreenIsLeftAlone()
                             .arguments = {},
                             .unavailable = {}};
     }
+    QSignalSpy installerSent(&installerSource, &DownloadServer::replySent);
     Boot boot(hub.baseUrl(), config);
 
     if (when == QStringLiteral("start"))
@@ -231,8 +235,11 @@ void TestSplashScreen::disposedScreenIsLeftAlone()
         QTRY_VERIFY(boot.screen->state().downloadProgress > 0.0);
     boot.screen.reset();
 
-    // The download, the installer and the wait after it run out; the boot goes no further.
-    QTest::qWait(when == QStringLiteral("download") ? 1500 : 800);
+    // The download runs on to its end; then the installer, the wait after it and the
+    // screen's other waits run out, and the boot goes no further.
+    if (when == QStringLiteral("download"))
+        QTRY_VERIFY(!installerSent.isEmpty() && installerSent.last().first().value<HttpRequest>().method == "GET");
+    QTest::qWait(800);
     QCOMPARE(boot.readyCalls, 0);
     const bool polled = when == QStringLiteral("poll") || when == QStringLiteral("hand-over");
     QCOMPARE(hub.requestCount(kHealth), polled ? 1 : 0);

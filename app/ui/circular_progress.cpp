@@ -1,5 +1,6 @@
 #include "circular_progress.h"
 
+#include "accessible.h"
 #include "curves.h"
 
 #include <QPainter>
@@ -8,9 +9,30 @@
 #include <cmath>
 #include <numbers>
 
+namespace {
+
+// A progress bar without a value, busy: what a turning indicator says.
+class CircularProgressInterface : public QAccessibleWidget {
+public:
+    explicit CircularProgressInterface(CircularProgress* progress)
+        : QAccessibleWidget(progress, QAccessible::ProgressBar)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.busy = true;
+        return s;
+    }
+};
+
+} // namespace
+
 CircularProgress::CircularProgress(int diameter, const QColor& color, qreal strokeWidth, QWidget* parent)
     : QWidget(parent), _color(color), _strokeWidth(strokeWidth), _turn(curves::clock(this, std::chrono::milliseconds(1333), -1))
 {
+    accessible::provide<CircularProgress, CircularProgressInterface>();
     setFixedSize(diameter, diameter);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(QStringLiteral("Loading"));

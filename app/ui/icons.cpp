@@ -1,10 +1,9 @@
 #include "icons.h"
 
 #include "core/paths.h"
-#include "theme.h"
+#include "icon_label.h"
 
 #include <QFontDatabase>
-#include <QLabel>
 #include <QPainter>
 
 namespace icons {
@@ -26,12 +25,7 @@ QFont font(int pixelSize)
 
 QLabel* label(const QString& name, int pixelSize, const QColor& color, QWidget* parent)
 {
-    QLabel* l = AppTheme::label(name, font(pixelSize), color);
-    l->setParent(parent);
-    l->setFixedSize(pixelSize, pixelSize);
-    l->setAlignment(Qt::AlignCenter);
-    l->setAccessibleName(name);
-    return l;
+    return new IconLabel(name, pixelSize, color, parent);
 }
 
 QLabel* tile(const QString& name, int iconSize, const QColor& color, int tileSize, int radius, const QColor& fill,

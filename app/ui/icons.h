@@ -19,7 +19,7 @@ bool loadFont();
 
 QFont font(int pixelSize);
 
-// A label that shows one icon; it has the icon's name as accessible name.
+// A label that shows one icon; assistive technology passes over it (IconLabel).
 QLabel* label(const QString& name, int pixelSize, const QColor& color, QWidget* parent = nullptr);
 
 // An icon centred on a rounded tile of `tileSize` with a fill and, when given, a

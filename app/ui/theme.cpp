@@ -13,18 +13,22 @@ QString styleSheetText()
 {
     using namespace palette;
     // Raised buttons are the default push button; flat ones are the text buttons.
+    // The keyboard focus draws a ring in the border, which is there unseen all the
+    // time so that the focus does not move the label.
     return QStringLiteral(R"(
 QWidget { color: %1; }
 QDialog { background: %2; border-radius: 12px; }
 QPushButton {
-    background: %3; color: %1; border: none; border-radius: 8px;
-    padding: 12px 24px; font-weight: 600;
+    background: %3; color: %1; border: 2px solid transparent; border-radius: 8px;
+    padding: 10px 22px; font-weight: 600; background-clip: border;
 }
 QPushButton:hover { background: %4; }
 QPushButton:pressed { background: %5; }
+QPushButton:focus { border-color: %1; }
 QPushButton:disabled { background: %6; color: %7; }
-QPushButton[flat="true"] { background: transparent; color: %3; padding: 8px 12px; }
+QPushButton[flat="true"] { background: transparent; color: %3; padding: 6px 10px; }
 QPushButton[flat="true"]:hover { background: %8; }
+QPushButton[flat="true"]:focus { border-color: %3; }
 QFrame[card="true"] { background: %2; border-radius: 12px; }
 QFrame[appBar="true"] { background: %2; color: %1; }
 QFrame[divider="true"] { background: %9; border: none; }

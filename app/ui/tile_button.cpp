@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 TileButton::TileButton(const QColor& fill, const QColor& border, qreal radius, const QColor& ink, QWidget* parent)
     : QAbstractButton(parent), _fill(fill), _border(border), _radius(radius), _ink(ink)
 {
@@ -30,7 +32,14 @@ void TileButton::paintEvent(QPaintEvent*)
         ink.setAlpha(0);
     p.fillPath(path, ink);
 
-    if (_border.alpha() > 0) {
+    if (hasFocus()) {
+        // The focus ring: the ink colour in full, inside the outline.
+        QPainterPath ring;
+        const QRectF inner = box.adjusted(1, 1, -1, -1);
+        ring.addRoundedRect(inner, std::max(0.0, radius - 1), std::max(0.0, radius - 1));
+        p.setPen(QPen(_ink, 2));
+        p.drawPath(ring);
+    } else if (_border.alpha() > 0) {
         p.setPen(QPen(_border, 1));
         p.drawPath(path);
     }

@@ -12,6 +12,17 @@ export const USERNAME_RULE = '3 to 32 letters, digits, dots, dashes or underscor
 const scryptAsync = promisify(scrypt);
 const KEY_LENGTH = 64;
 
+// Sign-in attempts per user name: the first few are free; each one after
+// them locks the name for twice as long as the one before, up to a short cap,
+// so guessing is slow while the real owner waits seconds, never longer.
+export const FREE_SIGN_IN_ATTEMPTS = 5;
+const FIRST_LOCK_MS = 1000;
+export const MAX_LOCK_MS = 30 * 1000;
+// A name that has seen no attempt for this long starts over.
+const ATTEMPT_MEMORY_MS = 15 * 60 * 1000;
+// Names tracked at once: guesses at many names cannot grow memory without end.
+const MAX_TRACKED_NAMES = 10000;
+
 export async function hashPassword(password) {
   const salt = randomBytes(16);
   const hash = await scryptAsync(password, salt, KEY_LENGTH);
@@ -25,6 +36,44 @@ export async function verifyPassword(password, stored) {
   const expected = stored ? Buffer.from(stored.hash, 'hex') : randomBytes(KEY_LENGTH);
   const actual = await scryptAsync(password, salt, KEY_LENGTH);
   return timingSafeEqual(actual, expected) && stored !== undefined;
+}
+
+// Every sign-in counts as an attempt until it succeeds, so attempts in
+// flight at the same time are counted as well.
+export function createSignInThrottle() {
+  const byName = new Map();
+
+  const forgetOld = (now) => {
+    for (const [name, entry] of byName) {
+      if (now - entry.lastAt < ATTEMPT_MEMORY_MS && byName.size < MAX_TRACKED_NAMES) break;
+      byName.delete(name);
+    }
+  };
+
+  return {
+    // Counts an attempt at `name` and returns 0, or returns the milliseconds
+    // left while the name is locked (that attempt is not counted).
+    attempt(name) {
+      const now = Date.now();
+      let entry = byName.get(name);
+      if (entry && now - entry.lastAt >= ATTEMPT_MEMORY_MS) entry = undefined;
+      if (entry && entry.lockedUntil > now) return entry.lockedUntil - now;
+      entry ??= { count: 0, lockedUntil: 0 };
+      entry.count++;
+      entry.lastAt = now;
+      if (entry.count > FREE_SIGN_IN_ATTEMPTS) {
+        entry.lockedUntil = now + Math.min(MAX_LOCK_MS, FIRST_LOCK_MS * 2 ** (entry.count - FREE_SIGN_IN_ATTEMPTS - 1));
+      }
+      // Kept in order of the last attempt, oldest first.
+      byName.delete(name);
+      forgetOld(now);
+      byName.set(name, entry);
+      return 0;
+    },
+    succeeded(name) {
+      byName.delete(name);
+    },
+  };
 }
 
 // Tokens live in memory only: a restarted hub asks everyone to sign in again.

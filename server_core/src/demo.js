@@ -1,5 +1,6 @@
 // What a fresh hub holds on first start: the factory admin account plus a
-// little demo activity, so a newcomer's dashboard has something to show.
+// little demo activity, so a newcomer's dashboard has something to show; or,
+// for benchmarks, the same kinds of record by the ten thousand.
 
 import { hashPassword } from './auth.js';
 
@@ -36,9 +37,22 @@ const DEMO_LOGS = [
   { minutesAgo: 12, event_type: 'file_locked', description: 'Maya Okafor locked Budget 2025.xlsx' },
 ];
 
+const adminAccount = (settings) => ({
+  username: settings.adminUsername,
+  display_name: 'Administrator',
+  role: 'admin',
+  status: 'approved',
+  minutesAgo: 10080,
+});
+
+const USB = {
+  connected: true,
+  info: { label: 'SELVANE', filesystem: 'exFAT', total_bytes: 64023552000, mount_point: '/media/selvane' },
+};
+
 export async function createDemoData(settings, now = Date.now()) {
   const accounts = [
-    { username: settings.adminUsername, display_name: 'Administrator', role: 'admin', status: 'approved', minutesAgo: 10080 },
+    adminAccount(settings),
     // A demo name that the admin already has stays the admin's.
     ...DEMO_USERS.filter((u) => u.username !== settings.adminUsername).map((u) => ({ ...u, role: 'user' })),
   ];
@@ -71,9 +85,76 @@ export async function createDemoData(settings, now = Date.now()) {
     users,
     files,
     logs,
-    usb: {
-      connected: true,
-      info: { label: 'SELVANE', filesystem: 'exFAT', total_bytes: 64023552000, mount_point: '/media/selvane' },
-    },
+    usb: structuredClone(USB),
   };
 }
+
+export const SCALE = { users: 10000, pending: 500, files: 10000, lockedFiles: 1000, logs: 60 };
+
+const FIRST_NAMES = ['Maya', 'Jonas', 'Priya', 'Lena', 'Tomás', 'Aiko', 'Omar', 'Sofia', 'Kwame', 'Ines', 'Mateo', 'Yuki', 'Nadia', 'Emil', 'Zara', 'Ravi'];
+const LAST_NAMES = ['Okafor', 'Weber', 'Raman', 'Fischer', 'Silva', 'Tanaka', 'Haddad', 'Rossi', 'Mensah', 'Costa', 'Lopez', 'Sato', 'Novak', 'Berg', 'Ahmed', 'Iyer', 'Dubois'];
+const FILE_STEMS = ['Quarterly report', 'Team photo', 'Budget', 'Site plan', 'Meeting notes', 'Invoice', 'Lesson plan', 'Contract draft', 'Holiday video', 'Inventory'];
+const FILE_TYPES = ['docx', 'jpg', 'xlsx', 'pdf', 'txt', 'pdf', 'pptx', 'docx', 'mp4', 'csv'];
+const SCALE_EVENTS = [
+  ['user_registered', (n) => `${n} signed up`],
+  ['user_approved', (n) => `Approved ${n}`],
+  ['file_upload', (n) => `${n} shared Budget.xlsx`],
+  ['file_locked', (n) => `${n} locked Site plan.pdf`],
+  ['login_failed', (n) => `Failed sign-in for @${n.split(' ')[0].toLowerCase()}`],
+  ['user_login', (n) => `${n} signed in`],
+];
+
+// Ten thousand of each, made in well under a second: every seeded account
+// shares one password hash (the demo password) instead of one scrypt each.
+export async function createScaleData(settings, now = Date.now()) {
+  const [adminHash, sharedHash] = await Promise.all([hashPassword(settings.adminPassword), hashPassword(settings.demoPassword)]);
+  const { minutesAgo, ...admin } = adminAccount(settings);
+  const users = [{ id: 1, ...admin, password: adminHash, created_at: now - minutesAgo * MINUTE }];
+  const person = (i) => `${FIRST_NAMES[i % FIRST_NAMES.length]} ${LAST_NAMES[Math.floor(i / FIRST_NAMES.length) % LAST_NAMES.length]}`;
+  const addSeeded = (username, i, status, ageMinutes) => {
+    if (username === settings.adminUsername) return;
+    users.push({
+      id: users.length + 1,
+      username,
+      display_name: `${person(i)} ${i + 1}`,
+      role: 'user',
+      status,
+      password: sharedHash,
+      created_at: now - ageMinutes * MINUTE,
+    });
+  };
+  for (let i = 0; i < SCALE.users; i++) addSeeded(`user${String(i + 1).padStart(5, '0')}`, i, 'approved', 525600 - i * 50);
+  const approved = users.length;
+  for (let i = 0; i < SCALE.pending; i++) addSeeded(`signup${String(i + 1).padStart(3, '0')}`, i, 'pending', SCALE.pending - i);
+
+  // Owners are the approved users in turn; every tenth file is locked by the next user along.
+  const lockEvery = SCALE.files / SCALE.lockedFiles;
+  const files = [];
+  for (let i = 0; i < SCALE.files; i++) {
+    const owner = 2 + (i % (approved - 1));
+    files.push({
+      id: i + 1,
+      filename: `${FILE_STEMS[i % FILE_STEMS.length]} ${i + 1}.${FILE_TYPES[i % FILE_TYPES.length]}`,
+      owner_id: owner,
+      file_size: 1024 + ((i * 7919) % 50000000),
+      uploaded_at: now - (SCALE.files - i) * 30 * MINUTE,
+      lock: i % lockEvery === 0 ? { user_id: 2 + ((owner - 1) % (approved - 1)), at: now - (1 + (i % 600)) * MINUTE } : null,
+    });
+  }
+
+  const logs = [];
+  for (let i = 0; i < SCALE.logs; i++) {
+    const [eventType, describe] = SCALE_EVENTS[i % SCALE_EVENTS.length];
+    logs.push({ id: i + 1, at: now - (SCALE.logs - i) * 7 * MINUTE, event_type: eventType, description: describe(person(i)) });
+  }
+  return {
+    nextId: { user: users.length + 1, file: files.length + 1, log: logs.length + 1 },
+    users,
+    files,
+    logs,
+    usb: structuredClone(USB),
+  };
+}
+
+// The data a first start can be seeded with, by name.
+export const SEEDS = { demo: createDemoData, scale: createScaleData };

@@ -4,11 +4,12 @@
 import http from 'node:http';
 import { WebSocket, WebSocketServer } from 'ws';
 import { authenticate, createSessions } from './auth.js';
-import { createDemoData } from './demo.js';
-import { HttpError, readJsonObject, sendJson } from './http_json.js';
+import { SEEDS } from './demo.js';
+import { createBodyReader, HttpError, sendJson } from './http_json.js';
+import { createRequestGuard } from './request_guard.js';
 import { createRoutes } from './routes.js';
 import { checkSettings } from './settings.js';
-import { openStore } from './store.js';
+import { openStore, SaveError } from './store.js';
 
 const consoleLog = { info: console.log, error: console.error };
 
@@ -30,10 +31,12 @@ function compilePath(path) {
   };
 }
 
-function createRouter(routes, { sessions, store, log }) {
+function createRouter(routes, { guard, sessions, store, log }) {
   const table = routes.map((r) => ({ ...r, match: compilePath(r.path) }));
+  const readJsonObject = createBodyReader();
 
   async function handle(req, path, query) {
+    guard(req);
     const matching = table.map((r) => ({ route: r, found: r.match(path) })).filter((m) => m.found);
     if (matching.length === 0) throw new HttpError(404, `No such endpoint: ${path}`);
     const hit = matching.find((m) => m.route.method === req.method);
@@ -57,15 +60,20 @@ function createRouter(routes, { sessions, store, log }) {
     const query = new URLSearchParams(mark === -1 ? '' : req.url.slice(mark + 1));
     // Method, path and status only: bodies, queries and headers may hold secrets.
     res.on('finish', () => log.info(`${req.method} ${path} ${res.statusCode} ${Date.now() - started}ms`));
+    // A request answered before its body was read whole gets its connection
+    // closed: reading on could take as long as the client cares to send.
+    const reply = (status, body, headers = {}) =>
+      sendJson(res, status, body, req.complete ? headers : { ...headers, Connection: 'close' });
     try {
       const [status, body] = await handle(req, path, query);
-      sendJson(res, status, body);
+      reply(status, body);
     } catch (err) {
       if (err instanceof HttpError) {
-        sendJson(res, err.status, { error: err.message }, err.headers);
+        reply(err.status, { error: err.message }, err.headers);
       } else {
         log.error(`${req.method} ${path} failed: ${err.stack ?? err}`);
-        sendJson(res, 500, { error: 'Internal server error' });
+        const message = err instanceof SaveError ? 'The hub could not save the change, so it made none' : 'Internal server error';
+        reply(500, { error: message });
       }
     }
   };
@@ -83,9 +91,10 @@ function listen(server, port, host) {
 
 // Starts a hub and resolves once it listens. Rejects on bad settings, an
 // unreadable data file, or a port that cannot be taken (err.code EADDRINUSE).
-export async function startHub({ port = 8080, host = '127.0.0.1', dataDir, settings, log = consoleLog }) {
+// `seed` names the data a first start writes (see SEEDS).
+export async function startHub({ port = 8080, host = '127.0.0.1', dataDir, settings, seed = 'demo', log = consoleLog }) {
   checkSettings(settings);
-  const store = await openStore(dataDir, () => createDemoData(settings));
+  const store = await openStore(dataDir, () => SEEDS[seed](settings));
   const sessions = createSessions();
   const server = http.createServer();
   server.on('clientError', (err, socket) => {
@@ -102,8 +111,22 @@ export async function startHub({ port = 8080, host = '127.0.0.1', dataDir, setti
   });
   await listen(server, port, host);
 
+  // The port is known once listening (port 0 picks one).
+  const guard = createRequestGuard(server.address().port);
   // Created after listening, so a listen error is not re-emitted on it.
-  const wss = new WebSocketServer({ server, path: '/', maxPayload: 64 * 1024 });
+  const wss = new WebSocketServer({
+    server,
+    path: '/',
+    maxPayload: 64 * 1024,
+    verifyClient: ({ req }, accept) => {
+      try {
+        guard(req);
+        accept(true);
+      } catch (err) {
+        accept(false, err.status, err.message);
+      }
+    },
+  });
   wss.on('error', (err) => log.error(`WebSocket server error: ${err.message}`));
   wss.on('connection', (socket) => {
     // What clients send is ignored; a bad frame only closes that socket.
@@ -117,9 +140,15 @@ export async function startHub({ port = 8080, host = '127.0.0.1', dataDir, setti
   };
 
   const routes = createRoutes({ store, settings, sessions, broadcast, onlineCount: () => wss.clients.size });
-  server.on('request', createRouter(routes, { sessions, store, log }));
+  server.on('request', createRouter(routes, { guard, sessions, store, log }));
   store.addLog('hub_started', 'Hub started');
-  store.commit();
+  try {
+    store.commit();
+  } catch (err) {
+    // A full disk must not keep the data from being read; changes fail until there is room.
+    if (!(err instanceof SaveError)) throw err;
+    log.error(`Hub started without recording it: ${err.message}`);
+  }
 
   return {
     port: server.address().port,

@@ -3,11 +3,14 @@
 //   HUB_PORT      port on 127.0.0.1 (default 8080; 0 picks a free one)
 //   HUB_SETTINGS  settings file (default server_core/settings.json)
 //   HUB_DATA_DIR  data folder (default server_core/data)
+//   HUB_SEED      data a first start writes: demo (default) or scale
+//   HUB_UPDATE    off, on or forced: overrides the settings' update announcement
 
 import { fileURLToPath } from 'node:url';
 import { resolve } from 'node:path';
+import { SEEDS } from './demo.js';
 import { startHub } from './hub.js';
-import { readSettingsFile } from './settings.js';
+import { readSettingsFile, withUpdateSwitch } from './settings.js';
 
 // The console that started the hub may end and close these pipes; a failed log
 // write (EPIPE, then a destroyed stream) must not end the hub with it.
@@ -22,13 +25,21 @@ function portFromEnv(text) {
   return port;
 }
 
+function seedFromEnv(text) {
+  if (text === undefined || text === '') return 'demo';
+  if (!Object.hasOwn(SEEDS, text)) throw new Error(`HUB_SEED must be one of ${Object.keys(SEEDS).join(', ')}, not "${text}"`);
+  return text;
+}
+
 async function main() {
   const port = portFromEnv(process.env.HUB_PORT);
-  const settings = readSettingsFile(resolve(process.env.HUB_SETTINGS || resolve(hubRoot, 'settings.json')));
+  const seed = seedFromEnv(process.env.HUB_SEED);
+  const file = resolve(process.env.HUB_SETTINGS || resolve(hubRoot, 'settings.json'));
+  const settings = withUpdateSwitch(readSettingsFile(file), process.env.HUB_UPDATE);
   const dataDir = resolve(process.env.HUB_DATA_DIR || resolve(hubRoot, 'data'));
   let hub;
   try {
-    hub = await startHub({ port, dataDir, settings });
+    hub = await startHub({ port, dataDir, settings, seed });
   } catch (err) {
     if (err.code === 'EADDRINUSE') throw new Error(`Port ${port} on 127.0.0.1 is already in use; is another hub running?`);
     throw err;

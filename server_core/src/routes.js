@@ -4,13 +4,24 @@
 // object the request carries) and returns the reply object, or throws an
 // HttpError. Each change is committed to disk before its event goes out.
 
-import { hashPassword, verifyPassword, MIN_PASSWORD_LENGTH, USERNAME_PATTERN, USERNAME_RULE } from './auth.js';
+import {
+  createSignInThrottle,
+  hashPassword,
+  verifyPassword,
+  MIN_PASSWORD_LENGTH,
+  USERNAME_PATTERN,
+  USERNAME_RULE,
+} from './auth.js';
 import { compareVersions } from './settings.js';
 import { HttpError, badRequest, countField, textField } from './http_json.js';
 
 const MAX_NAME_LENGTH = 255;
 const DEFAULT_LOG_LIMIT = 100;
 const MAX_LOG_LIMIT = 1000;
+// Failed sign-ins closer together than this add to one log entry.
+const FAILED_SIGN_IN_GROUP_MS = 15 * 60 * 1000;
+// Sign-ups kept waiting for approval at once; past it new ones are refused.
+export const MAX_PENDING_SIGNUPS = 1000;
 
 // Local time as YYYY-MM-DD HH:MM:SS.
 function formatTime(ms) {
@@ -44,11 +55,39 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
   const users = () => store.data.users;
   const files = () => store.data.files;
   const displayName = (userId) => store.findUser(userId)?.display_name ?? 'Unknown';
+  // For a whole list: one pass over the users instead of one search per record.
+  const displayNames = () => {
+    const byId = new Map(users().map((u) => [u.id, u.display_name]));
+    return (userId) => byId.get(userId) ?? 'Unknown';
+  };
   const isAdmin = (u) => u.role === 'admin';
 
   const record = (eventType, description) => {
     store.addLog(eventType, description);
     store.commit();
+  };
+
+  const throttle = createSignInThrottle();
+  // Per account id, and under null for names that are no account: the log
+  // entry that counts their recent failed sign-ins.
+  const failedSignIns = new Map();
+
+  // A run of failures is one entry, moved up with its count on each new one,
+  // so guessing can never push the rest of the log out.
+  const recordFailedSignIn = (username, user) => {
+    const key = user?.id ?? null;
+    const run = failedSignIns.get(key);
+    const entry = run && store.findLog(run.logId);
+    const count = entry && Date.now() - entry.at < FAILED_SIGN_IN_GROUP_MS ? run.count + 1 : 1;
+    let description = user ? `Failed sign-in for @${username}` : `Failed sign-in for unknown name @${username}`;
+    if (count > 1) {
+      description = user
+        ? `Failed sign-in for @${username} (${count} times)`
+        : `Failed sign-ins for unknown names (${count} times, latest @${username})`;
+    }
+    const logged = store.addLog('login_failed', description, entry?.id);
+    store.commit();
+    failedSignIns.set(key, { logId: logged.id, count });
   };
 
   const userWithStatus = (id, status) => {
@@ -64,24 +103,39 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
     return file;
   };
 
+  // The account behind a request, looked up again after a wait (reading the
+  // body, hashing): it may have been deleted meanwhile, and a failed commit
+  // replaces every record with a fresh copy.
+  const stillSignedIn = (user) => {
+    const current = store.findUser(user.id);
+    if (current?.status !== 'approved') throw new HttpError(401, 'Session expired or invalid: sign in again');
+    return current;
+  };
+
+  const requirePendingRoom = () => {
+    if (users().filter((u) => u.status === 'pending').length >= MAX_PENDING_SIGNUPS) {
+      throw new HttpError(503, 'Too many sign-ups are waiting for approval; try again once the admin has handled some');
+    }
+  };
+
   const requireUsb = () => {
     if (!store.data.usb.connected) throw new HttpError(503, 'USB storage is disconnected');
   };
 
-  const lockView = (f) => ({
+  const lockView = (f, nameOf = displayName) => ({
     file_id: f.id,
     filename: f.filename,
     locked_by: f.lock.user_id,
-    locked_by_name: displayName(f.lock.user_id),
+    locked_by_name: nameOf(f.lock.user_id),
     locked_at: formatTime(f.lock.at),
     duration_minutes: Math.max(0, Math.floor((Date.now() - f.lock.at) / 60000)),
   });
 
-  const fileView = (f) => ({
+  const fileView = (f, nameOf = displayName) => ({
     id: f.id,
     filename: f.filename,
     owner_id: f.owner_id,
-    owner_name: displayName(f.owner_id),
+    owner_name: nameOf(f.owner_id),
     file_size: f.file_size,
     uploaded_at: formatTime(f.uploaded_at),
     is_locked: f.lock ? 1 : 0,
@@ -104,11 +158,25 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
     const b = await body();
     const username = textField(b, 'username');
     const password = textField(b, 'password');
-    const user = users().find((u) => u.username === username);
-    if (!(await verifyPassword(password, user?.password))) {
-      record('login_failed', `Failed sign-in for @${username}`);
+    const wait = throttle.attempt(username);
+    if (wait > 0) {
+      const seconds = Math.ceil(wait / 1000);
+      throw new HttpError(
+        429,
+        `Too many failed sign-ins for @${username}; try again in ${seconds} second${seconds === 1 ? '' : 's'}`,
+        { 'Retry-After': String(seconds) },
+      );
+    }
+    const found = users().find((u) => u.username === username);
+    const valid = await verifyPassword(password, found?.password);
+    // Looked up again by id: the account may have gone during the wait.
+    const user = found && store.findUser(found.id);
+    if (!valid || !user) {
+      recordFailedSignIn(username, user);
       throw new HttpError(401, 'Invalid username or password');
     }
+    throttle.succeeded(username);
+    failedSignIns.delete(user.id);
     if (user.status === 'pending') throw new HttpError(403, 'Your sign-up is still waiting for approval');
     if (user.status === 'denied') throw new HttpError(403, 'Your sign-up was denied');
     record('user_login', `${user.display_name} signed in`);
@@ -126,11 +194,13 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
     if (settings.inviteCode !== null && b.inviteCode !== settings.inviteCode) {
       throw new HttpError(403, 'Invalid invite code');
     }
+    requirePendingRoom();
     const hash = await hashPassword(password);
-    // Checked after the wait so two sign-ups cannot take the same name.
+    // Checked after the wait so two sign-ups cannot take the same name or the last place.
     if (users().some((u) => u.username === username)) {
       throw new HttpError(409, `The username ${username} is taken`);
     }
+    requirePendingRoom();
     const user = {
       id: store.nextId('user'),
       username,
@@ -162,17 +232,20 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
     const b = await body();
     const current = textField(b, 'currentPassword');
     const next = newPasswordField(b, 'newPassword');
-    if (!(await verifyPassword(current, user.password))) {
+    if (!(await verifyPassword(current, stillSignedIn(user).password))) {
       throw new HttpError(403, 'Current password is incorrect');
     }
-    user.password = await hashPassword(next);
-    record('password_changed', `${user.display_name} changed their password`);
-    sessions.revokeUser(user.id, token);
+    const hash = await hashPassword(next);
+    const account = stillSignedIn(user);
+    account.password = hash;
+    record('password_changed', `${account.display_name} changed their password`);
+    sessions.revokeUser(account.id, token);
     return { success: true };
   }
 
-  async function shareFile({ body, user }) {
+  async function shareFile({ body, user: signedIn }) {
     const b = await body();
+    const user = stillSignedIn(signedIn);
     const filename = nameField(b, 'filename');
     const fileSize = countField(b, 'file_size');
     requireUsb();
@@ -224,23 +297,27 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
   }
 
   function listUsers() {
+    const fileCounts = new Map();
+    for (const f of files()) fileCounts.set(f.owner_id, (fileCounts.get(f.owner_id) ?? 0) + 1);
     return {
       users: users()
         .filter((u) => u.status === 'approved')
-        .map((u) => ({
-          ...accountView(u),
-          file_count: files().filter((f) => f.owner_id === u.id).length,
-          created_at: formatTime(u.created_at),
-        })),
+        // Added to the account's view in place: a spread into a new object
+        // costs about three times as much at ten thousand users.
+        .map((u) =>
+          Object.assign(accountView(u), { file_count: fileCounts.get(u.id) ?? 0, created_at: formatTime(u.created_at) }),
+        ),
     };
   }
 
   function listFiles() {
-    return { files: files().map(fileView) };
+    const nameOf = displayNames();
+    return { files: files().map((f) => fileView(f, nameOf)) };
   }
 
   function listLocks() {
-    return { locks: files().filter((f) => f.lock).map(lockView) };
+    const nameOf = displayNames();
+    return { locks: files().filter((f) => f.lock).map((f) => lockView(f, nameOf)) };
   }
 
   function listLogs({ query }) {

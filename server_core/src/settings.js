@@ -49,6 +49,26 @@ export function checkSettings(settings) {
   if (typeof update.isForceUpdate !== 'boolean') fail('"update.isForceUpdate" must be true or false');
 }
 
+// What HUB_UPDATE makes of the announcement, so a demo can switch it without
+// editing the settings file.
+const UPDATE_SWITCHES = {
+  off: { enabled: false },
+  on: { enabled: true, isForceUpdate: false },
+  forced: { enabled: true, isForceUpdate: true },
+};
+
+// The settings with the update announcement switched as `text` (off, on or
+// forced) says; unchanged when `text` is empty or undefined.
+export function withUpdateSwitch(settings, text) {
+  if (text === undefined || text === '') return settings;
+  if (!Object.hasOwn(UPDATE_SWITCHES, text)) {
+    throw new Error(`HUB_UPDATE must be one of ${Object.keys(UPDATE_SWITCHES).join(', ')}, not "${text}"`);
+  }
+  // Not settings at all: left for checkSettings to name.
+  if (settings === null || typeof settings !== 'object') return settings;
+  return { ...settings, update: { ...settings.update, ...UPDATE_SWITCHES[text] } };
+}
+
 // Numeric comparison of dotted versions ("1.10.0" is newer than "1.9.2").
 // Returns null when either text is not a dotted version.
 export function compareVersions(a, b) {

@@ -38,6 +38,17 @@ describe('admin lists', () => {
     }
   });
 
+  it('give the logs tab an entry of each colour among the newest 20 it shows', async () => {
+    const types = (await get('/api/admin/logs?limit=20')).logs.map((l) => l.event_type);
+    const kinds = {
+      red: (t) => t.includes('error') || t.includes('fail'),
+      upload: (t) => t.includes('upload'),
+      approve: (t) => t.includes('approve'),
+      grey: (t) => !['error', 'fail', 'upload', 'approve'].some((word) => t.includes(word)),
+    };
+    for (const [kind, test] of Object.entries(kinds)) assert.ok(types.some(test), `no ${kind} entry in ${types}`);
+  });
+
   it('agree with each other about owners, counts and locks', async () => {
     const { users } = await get('/api/admin/users');
     const { files } = await get('/api/admin/files/all');

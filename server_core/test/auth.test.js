@@ -2,6 +2,10 @@
 
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { FREE_SIGN_IN_ATTEMPTS, MAX_LOCK_MS } from '../src/auth.js';
+import { createDemoData } from '../src/demo.js';
+import { MAX_PENDING_SIGNUPS } from '../src/routes.js';
 import { settings, startTestHub, suiteHub } from '../test_support/hub_harness.js';
 
 const ADMIN_ROUTES = [
@@ -77,6 +81,45 @@ describe('sign-in', () => {
     assert.ok(!entry.description.includes('secret-guess'));
   });
 
+  it('slows down guessing at one account briefly and logs the guesses as one entry', { timeout: MAX_LOCK_MS + 30000 }, async () => {
+    const own = await startTestHub();
+    try {
+      const logs = async () => (await own.call('GET', '/api/admin/logs?limit=1000', { token })).json.logs;
+      const signIn = (username, password) => own.call('POST', '/api/auth/login', { body: { username, password } });
+      const token = await own.adminToken();
+      const earlier = await logs();
+
+      const statuses = [];
+      for (let i = 0; i < 1100; i++) statuses.push((await signIn(settings.adminUsername, `guess-${i}`)).status);
+      const checked = statuses.filter((s) => s === 401).length;
+      assert.ok(checked < 20, `${checked} guesses were checked`);
+      assert.equal(checked + statuses.filter((s) => s === 429).length, statuses.length);
+
+      const locked = await signIn(settings.adminUsername, settings.adminPassword);
+      assert.equal(locked.status, 429, 'the right password waits too');
+      assert.match(locked.json.error, /try again in \d+ seconds?/);
+      const retryAfter = Number(locked.headers['retry-after']);
+      assert.ok(retryAfter >= 1 && retryAfter <= MAX_LOCK_MS / 1000, `Retry-After ${retryAfter}`);
+      assert.equal((await signIn('maya', settings.demoPassword)).status, 200, 'other accounts are not held up');
+
+      // Guesses sent at once count as well, not only those already answered.
+      const burst = await Promise.all(Array.from({ length: 50 }, () => signIn('jonas', 'wrong')));
+      assert.ok(burst.filter((r) => r.status === 401).length <= FREE_SIGN_IN_ATTEMPTS + 1, 'a burst is checked');
+      for (let i = 0; i < 20; i++) assert.equal((await signIn(`ghost${i}`, 'x')).status, 401);
+      const after = await logs();
+      for (const entry of earlier) assert.ok(after.some((l) => l.id === entry.id), `entry ${entry.id} was pushed out`);
+      const failed = after.filter((l) => l.event_type === 'login_failed' && !earlier.some((e) => e.id === l.id));
+      assert.equal(failed.length, 3, JSON.stringify(failed));
+      assert.match(failed.find((l) => l.description.includes(`@${settings.adminUsername}`)).description, new RegExp(`\\(${checked} times\\)`));
+      assert.match(failed.find((l) => l.description.includes('@ghost19')).description, /unknown.*20 times/);
+
+      await sleep(retryAfter * 1000);
+      assert.equal((await signIn(settings.adminUsername, settings.adminPassword)).status, 200, 'the admin gets in once the wait is over');
+    } finally {
+      await own.close();
+    }
+  });
+
   it('lets demo users sign in with the demo password', async () => {
     assert.equal(typeof (await hub.login('maya', settings.demoPassword)), 'string');
   });
@@ -120,6 +163,29 @@ describe('sign-up', () => {
     }
     const pending = (await hub.call('GET', '/api/auth/pending', { token: await hub.adminToken() })).json.pending;
     assert.equal(pending.filter((p) => p.username === 'taken').length, 1);
+  });
+
+  it('takes no more sign-ups while the most it keeps wait for approval', async () => {
+    const data = await createDemoData(settings);
+    const { password } = data.users[0];
+    const waiting = data.users.filter((u) => u.status === 'pending').length;
+    for (let i = waiting; i < MAX_PENDING_SIGNUPS - 1; i++) {
+      data.users.push({ id: data.nextId.user++, username: `queued${i}`, display_name: `Queued ${i}`, role: 'user', status: 'pending', password, created_at: Date.now() });
+    }
+    const full = await startTestHub({}, { data });
+    try {
+      assert.equal((await register(full, { username: 'lastone' })).status, 201);
+      const refused = await register(full, { username: 'toomany' });
+      assert.equal(refused.status, 503);
+      assert.match(refused.json.error, /waiting for approval/);
+      const admin = await full.adminToken();
+      const pending = (await full.call('GET', '/api/auth/pending', { token: admin })).json.pending;
+      assert.equal(pending.length, MAX_PENDING_SIGNUPS);
+      await full.call('POST', `/api/auth/deny/${pending[0].id}`, { token: admin });
+      assert.equal((await register(full, { username: 'toomany' })).status, 201, 'a handled sign-up makes room');
+    } finally {
+      await full.close();
+    }
   });
 
   it('needs no invite code when the settings have none', async () => {

@@ -97,6 +97,8 @@ describe('entry script', () => {
       { name: 'settings file missing', env: { HUB_SETTINGS: join(freshDir(), 'none.json') }, stderr: /Cannot read settings/ },
       { name: 'settings invalid', env: { HUB_SETTINGS: badSettings }, stderr: /adminPassword/ },
       { name: 'data file corrupt', env: { HUB_DATA_DIR: corruptData }, stderr: /not valid JSON/ },
+      { name: 'unknown seed', env: { HUB_SEED: 'huge' }, stderr: /HUB_SEED must be one of demo, scale/ },
+      { name: 'unknown update switch', env: { HUB_UPDATE: 'yes' }, stderr: /HUB_UPDATE must be one of off, on, forced/ },
     ];
     try {
       for (const c of cases) {

@@ -47,13 +47,17 @@ describe('events', { timeout: 20000 }, () => {
 
   it('sends every client a text event for approve, share and reinsert only', async () => {
     const clients = [await listen(hub.port), await listen(hub.port)];
-    const pending = (await hub.call('GET', '/api/auth/pending', { token: hub.admin })).json.pending;
+    const [first] = (await hub.call('GET', '/api/auth/pending', { token: hub.admin })).json.pending;
     const maya = await hub.login('maya', settings.demoPassword);
 
     // Actions without an event come first: the first message must be the approve's.
-    await act(`/api/auth/deny/${pending[0].id}`);
+    const signUp = await hub.call('POST', '/api/auth/register', {
+      body: { username: 'walkin', password: 'pass-1234', displayName: 'Walk In', inviteCode: settings.inviteCode },
+    });
+    assert.equal(signUp.status, 201);
+    await act(`/api/auth/deny/${first.id}`);
     await act('/api/admin/break-lock/1');
-    await act(`/api/auth/approve/${pending[1].id}`);
+    await act(`/api/auth/approve/${signUp.json.id}`);
     await hub.call('POST', '/api/files', { token: maya, body: { filename: 'event.txt', file_size: 5 } });
     await act('/api/admin/safe-eject');
     await act('/api/admin/usb-reinsert');
@@ -64,7 +68,7 @@ describe('events', { timeout: 20000 }, () => {
       assert.deepEqual(
         received.map((m) => m.event),
         [
-          { type: 'user_approved', user_id: pending[1].id, username: pending[1].username },
+          { type: 'user_approved', user_id: signUp.json.id, username: 'walkin' },
           { type: 'file_shared', file_id: received[1].event.file_id, filename: 'event.txt', owner_name: 'Maya Okafor' },
           { type: 'hub_online' },
         ],

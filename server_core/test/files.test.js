@@ -1,6 +1,7 @@
 // What a signed-in user does with files: share, lock, unlock.
 
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import { before, describe, it } from 'node:test';
 import { suiteHub } from '../test_support/hub_harness.js';
 
@@ -79,6 +80,26 @@ describe('files', () => {
       { filename: lock.filename, locked_by_name: lock.locked_by_name, duration_minutes: lock.duration_minutes },
       { filename: 'draft.md', locked_by_name: 'User bob', duration_minutes: 0 },
     );
+  });
+
+  it('share fails for a user deleted while the request arrives', async () => {
+    const carol = await hub.newUser(hub.admin, 'carol');
+    const body = JSON.stringify({ filename: 'orphan.txt', file_size: 1 });
+    const headers = { 'Content-Type': 'application/json', 'Content-Length': body.length, Authorization: `Bearer ${carol.token}` };
+    const req = http.request({ host: '127.0.0.1', port: hub.port, method: 'POST', path: '/api/files', headers });
+    const reply = new Promise((resolve, reject) => {
+      req.on('response', (res) => {
+        res.resume();
+        res.on('end', () => resolve(res.statusCode));
+      });
+      req.on('error', reject);
+    });
+    // The head and the first bytes arrive, then the account goes, then the rest.
+    await new Promise((resolve) => req.write(body.slice(0, 5), resolve));
+    assert.equal((await hub.call('DELETE', `/api/auth/users/${carol.id}`, { token: hub.admin })).status, 200);
+    req.end(body.slice(5));
+    assert.equal(await reply, 401);
+    assert.ok(!(await files()).some((f) => f.filename === 'orphan.txt'));
   });
 
   it('lock and unlock refuse unknown and malformed file ids', async () => {

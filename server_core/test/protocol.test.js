@@ -6,8 +6,29 @@ import { mkdirSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import { describe, it } from 'node:test';
-import { MAX_BODY_BYTES } from '../src/http_json.js';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { BODY_TIMEOUT_MS, MAX_BODIES_AT_ONCE, MAX_BODY_BYTES } from '../src/http_json.js';
 import { settings, suiteHub } from '../test_support/hub_harness.js';
+
+// A raw connection that sends a request's head and `body`; `reply` resolves to
+// all the hub sent once it has closed the connection.
+function rawRequest(port, head, body = '') {
+  const socket = net.connect(port, '127.0.0.1');
+  socket.write(`${head.join('\r\n')}\r\n\r\n${body}`);
+  let text = '';
+  socket.on('data', (c) => (text += c));
+  // The hub may reset a connection it closes while bytes still come in.
+  socket.on('error', () => {});
+  const reply = new Promise((resolve) => socket.on('close', () => resolve(text)));
+  return { socket, reply };
+}
+
+const loginHead = (port, ...fields) => [
+  'POST /api/auth/login HTTP/1.1',
+  `Host: 127.0.0.1:${port}`,
+  'Content-Type: application/json',
+  ...fields,
+];
 
 function assertJsonError(res, status, name) {
   assert.equal(res.status, status, name);
@@ -66,7 +87,8 @@ describe('protocol', () => {
     assertJsonError(await hub.call('POST', '/api/auth/login', { raw: `${atLimit} ` }), 413, 'one byte over');
 
     const chunked = await new Promise((resolve, reject) => {
-      const req = http.request({ host: '127.0.0.1', port: hub.port, method: 'POST', path: '/api/auth/login' }, (res) => {
+      const headers = { 'Content-Type': 'application/json' };
+      const req = http.request({ host: '127.0.0.1', port: hub.port, method: 'POST', path: '/api/auth/login', headers }, (res) => {
         let text = '';
         res.on('data', (c) => (text += c));
         res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, json: JSON.parse(text) }));
@@ -80,14 +102,41 @@ describe('protocol', () => {
     assert.equal((await hub.call('GET', '/api/health')).status, 200);
   });
 
+  it('closes the connection after a 413 instead of reading an endless body', { timeout: 10000 }, async () => {
+    const { socket, reply } = rawRequest(hub.port, loginHead(hub.port, 'Transfer-Encoding: chunked'));
+    const chunk = `10000\r\n${' '.repeat(0x10000)}\r\n`;
+    let sent = 0;
+    const pour = () => {
+      while (!socket.destroyed && sent < 1024 * MAX_BODY_BYTES) {
+        sent += chunk.length;
+        if (!socket.write(chunk)) return socket.once('drain', pour);
+      }
+    };
+    pour();
+    const closed = await Promise.race([reply.then(() => true), sleep(5000).then(() => false)]);
+    socket.destroy();
+    assert.ok(closed, `still open after ${sent} bytes`);
+    assert.match(await reply, /^HTTP\/1\.1 413 /);
+    assert.ok(sent < 64 * MAX_BODY_BYTES, `read ${sent} bytes`);
+  });
+
+  it('buffers a bounded number of bodies at once, each for a short time only', { timeout: BODY_TIMEOUT_MS + 15000 }, async () => {
+    const extra = 4;
+    // Bodies that take their time to arrive: a head, then a first kilobyte.
+    const held = [];
+    for (let i = 0; i < MAX_BODIES_AT_ONCE + extra; i++) {
+      held.push(rawRequest(hub.port, loginHead(hub.port, `Content-Length: ${MAX_BODY_BYTES - 1}`), ' '.repeat(1024)));
+    }
+    const statuses = await Promise.all(held.map(async ({ reply }) => /^HTTP\/1\.1 (\d+)/.exec(await reply)?.[1]));
+    const count = (status) => statuses.filter((s) => s === status).length;
+    assert.equal(count('503'), extra, 'bodies past the bound are turned away');
+    assert.equal(count('408'), MAX_BODIES_AT_ONCE, 'bodies that never end are dropped in time');
+    const login = await hub.call('POST', '/api/auth/login', { body: { username: 'nobody', password: 'x' } });
+    assert.equal(login.status, 401, 'the bound is free again');
+  });
+
   it('answers unparseable HTTP with a JSON error', async () => {
-    const reply = await new Promise((resolve, reject) => {
-      const socket = net.connect(hub.port, '127.0.0.1', () => socket.write('NONSENSE\r\n\r\n'));
-      let text = '';
-      socket.on('data', (c) => (text += c));
-      socket.on('end', () => resolve(text));
-      socket.on('error', reject);
-    });
+    const reply = await rawRequest(hub.port, ['NONSENSE']).reply;
     assert.match(reply, /^HTTP\/1\.1 400 /);
     assert.match(reply, /Content-Type: application\/json/);
     assert.equal(typeof JSON.parse(reply.slice(reply.indexOf('\r\n\r\n') + 4)).error, 'string');
@@ -100,7 +149,7 @@ describe('protocol', () => {
     assert.equal((await hub.call('GET', '/api/health')).status, 200);
     const pending = (await hub.call('GET', '/api/auth/pending', { token: hub.admin })).json.pending;
     assert.ok(pending.some((p) => p.id === first.id), 'the failed approve must not stick');
-    assert.ok(hub.lines.some((l) => /failed: Error: ENOENT/.test(l)), 'the failure is logged');
+    assert.ok(hub.lines.some((l) => /failed: .*ENOENT/.test(l)), 'the failure is logged');
 
     mkdirSync(hub.dataDir);
     assert.equal((await hub.call('POST', `/api/auth/approve/${first.id}`, { token: hub.admin })).status, 200);

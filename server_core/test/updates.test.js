@@ -1,8 +1,10 @@
 // The console update announcement.
 
 import assert from 'node:assert/strict';
-import { describe, it } from 'node:test';
-import { settings, startTestHub, suiteHub } from '../test_support/hub_harness.js';
+import { rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, describe, it } from 'node:test';
+import { request, settings, spawnHub, startTestHub, suiteHub, tempDir } from '../test_support/hub_harness.js';
 
 const check = (hub, query) => hub.call('GET', `/api/updates/check${query}`);
 
@@ -50,6 +52,40 @@ describe('update check', () => {
         const res = await check(hub, query);
         assert.equal(res.status, 400, query);
         assert.equal(typeof res.json.error, 'string', query);
+      }
+    });
+  });
+
+  describe('switched by HUB_UPDATE', () => {
+    const dirs = [];
+    const freshDir = () => {
+      const dir = tempDir();
+      dirs.push(dir);
+      return dir;
+    };
+    after(() => dirs.forEach((d) => rmSync(d, { recursive: true, force: true })));
+    // An announcing settings file, so that off has something to switch off.
+    const announcing = join(freshDir(), 'announcing.json');
+    writeFileSync(announcing, JSON.stringify({ ...settings, update: { ...settings.update, enabled: true, isForceUpdate: true } }));
+
+    it('turns the announcement off, on or forced whatever the settings say', async () => {
+      const { latestVersion, downloadUrl, changelog } = settings.update;
+      const cases = [
+        { value: 'on', settingsFile: undefined, reply: { updateAvailable: true, latestVersion, downloadUrl, changelog, isForceUpdate: false } },
+        { value: 'forced', settingsFile: undefined, reply: { updateAvailable: true, latestVersion, downloadUrl, changelog, isForceUpdate: true } },
+        { value: 'off', settingsFile: announcing, reply: { updateAvailable: false } },
+        { value: '', settingsFile: announcing, reply: { updateAvailable: true, latestVersion, downloadUrl, changelog, isForceUpdate: true } },
+      ];
+      for (const { value, settingsFile, reply } of cases) {
+        const env = { HUB_DATA_DIR: freshDir(), HUB_UPDATE: value, ...(settingsFile ? { HUB_SETTINGS: settingsFile } : {}) };
+        const hub = spawnHub({ env });
+        try {
+          const res = await request(await hub.started, 'GET', '/api/updates/check?app=admin&currentVersion=1.0.0');
+          assert.deepEqual(res.json, reply, `HUB_UPDATE=${value}`);
+        } finally {
+          hub.child.kill('SIGTERM');
+          await hub.exited;
+        }
       }
     });
   });

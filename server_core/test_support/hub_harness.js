@@ -2,7 +2,7 @@
 // folder, a small HTTP client, and a way to run the real entry script.
 
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -21,9 +21,16 @@ export function tempDir() {
   return mkdtempSync(join(tmpdir(), 'hub-test-'));
 }
 
-// One request on a fresh connection. `body` is sent as JSON, `raw` as is.
+// One request on a fresh connection. `body` is sent as JSON, `raw` as is;
+// a header given as null is left out.
 export function request(port, method, path, { token, body, raw, headers = {} } = {}) {
   const payload = raw ?? (body === undefined ? undefined : JSON.stringify(body));
+  const sent = {
+    'Content-Type': 'application/json',
+    ...(token ? { Authorization: `Bearer ${token}` } : {}),
+    ...(payload === undefined ? {} : { 'Content-Length': Buffer.byteLength(payload) }),
+    ...headers,
+  };
   return new Promise((resolve, reject) => {
     const req = http.request(
       {
@@ -32,12 +39,7 @@ export function request(port, method, path, { token, body, raw, headers = {} } =
         method,
         path,
         agent: false,
-        headers: {
-          'Content-Type': 'application/json',
-          ...(token ? { Authorization: `Bearer ${token}` } : {}),
-          ...(payload === undefined ? {} : { 'Content-Length': Buffer.byteLength(payload) }),
-          ...headers,
-        },
+        headers: Object.fromEntries(Object.entries(sent).filter(([, value]) => value !== null)),
       },
       (res) => {
         const chunks = [];
@@ -59,9 +61,10 @@ export function request(port, method, path, { token, body, raw, headers = {} } =
   });
 }
 
-// An in-process hub. `overrides` replace top-level settings.
-export async function startTestHub(overrides = {}) {
-  const dataDir = tempDir();
+// An in-process hub. `overrides` replace top-level settings; `dataDir` is its
+// data folder (a fresh temporary one by default), `data` a data file to start on.
+export async function startTestHub(overrides = {}, { dataDir = tempDir(), data } = {}) {
+  if (data) writeFileSync(join(dataDir, 'hub.json'), JSON.stringify(data));
   const lines = [];
   const log = { info: (l) => lines.push(l), error: (l) => lines.push(l) };
   const hub = await startHub({ port: 0, dataDir, settings: { ...settings, ...overrides }, log });
@@ -114,8 +117,14 @@ export function suiteHub({ overrides, signIn = false } = {}) {
 
 // Runs the real entry script. `started` resolves to the port it prints, or
 // rejects if the process exits first; `exited` resolves to its exit code.
-export function spawnHub({ env = {}, cwd = tmpdir() } = {}) {
-  const child = spawn(process.execPath, [entryScript], {
+// `fileSizeLimitKiB` caps the size of every file it writes (ulimit -f), the
+// way a nearly full disk would: a write past the cap is cut short or fails.
+export function spawnHub({ env = {}, cwd = tmpdir(), fileSizeLimitKiB } = {}) {
+  const [command, args] =
+    fileSizeLimitKiB === undefined
+      ? [process.execPath, [entryScript]]
+      : ['bash', ['-c', `ulimit -f ${fileSizeLimitKiB} && exec "$0" "$@"`, process.execPath, entryScript]];
+  const child = spawn(command, args, {
     cwd,
     env: { ...process.env, HUB_PORT: '0', ...env },
     stdio: ['ignore', 'pipe', 'pipe'],

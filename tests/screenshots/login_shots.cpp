@@ -25,6 +25,11 @@ void click(QWidget& root, const QString& button)
     QTest::qWait(20);
 }
 
+void focus(QWidget& root, const QString& control)
+{
+    root.findChild<QWidget*>(control)->setFocus(Qt::TabFocusReason);
+}
+
 } // namespace
 
 void renderLoginShots(const ShotWriter& write)
@@ -38,6 +43,11 @@ void renderLoginShots(const ShotWriter& write)
     {
         LoginScreen screen(api, [](const QString&) {});
         write(QStringLiteral("login_empty"), screen);
+        // The keyboard focus on a button and on a contact link.
+        focus(screen, QStringLiteral("signInButton"));
+        write(QStringLiteral("login_focus_sign_in"), screen);
+        focus(screen, QStringLiteral("socialIcon_WhatsAppChannel"));
+        write(QStringLiteral("login_focus_link"), screen);
         click(screen, QStringLiteral("signInButton"));
         write(QStringLiteral("login_error"), screen);
         type(screen, QStringLiteral("usernameField"), QStringLiteral("admin"));
@@ -48,6 +58,8 @@ void renderLoginShots(const ShotWriter& write)
     {
         SocialLinksDialog dialog;
         write(QStringLiteral("social_links_dialog"), dialog);
+        focus(dialog, QStringLiteral("linkRow_Telegram"));
+        write(QStringLiteral("social_links_focus_row"), dialog);
     }
     {
         ChangePasswordDialog dialog(api);

@@ -9,6 +9,7 @@
 #include "ui/form_error.h"
 #include "ui/icons.h"
 #include "ui/palette.h"
+#include "ui/scroll_area.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 #include "ui/tile_button.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -86,15 +86,18 @@ LoginScreen::LoginScreen(ApiService& api, std::function<void(const QString&)> on
     auto* items = new QVBoxLayout(column);
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(0);
+    // The gaps leave room in a 1280 x 720 page for a failure text of four lines, and
+    // of one where the window frame takes its part of the 720, so that the page shows
+    // no scroll bar at the default size.
     items->addWidget(logoTile(), 0, Qt::AlignHCenter);
-    items->addSpacing(24);
+    items->addSpacing(16);
     items->addWidget(textLabel(QStringLiteral("Drive Selvane"), AppTheme::font(28, QFont::Bold, 2),
                                QColor::fromRgba(palette::bright)),
                      0, Qt::AlignHCenter);
-    items->addSpacing(8);
+    items->addSpacing(4);
     items->addWidget(textLabel(QStringLiteral("Admin Panel"), AppTheme::font(14), QColor::fromRgba(palette::muted)), 0,
                      Qt::AlignHCenter);
-    items->addSpacing(48);
+    items->addSpacing(24);
     items->addWidget(_usernameInput);
     items->addSpacing(16);
     items->addWidget(_passwordInput);
@@ -102,9 +105,9 @@ LoginScreen::LoginScreen(ApiService& api, std::function<void(const QString&)> on
     items->addWidget(_errorLabel);
     items->addSpacing(12);
     items->addWidget(buildHintPanel());
-    items->addSpacing(24);
+    items->addSpacing(20);
     items->addWidget(_signInButton);
-    items->addSpacing(32);
+    items->addSpacing(16);
     items->addWidget(buildCreditPanel());
 
     // The column takes the width up to its maximum; only then do the two spacers
@@ -121,7 +124,7 @@ LoginScreen::LoginScreen(ApiService& api, std::function<void(const QString&)> on
     pageLayout->addLayout(row);
     pageLayout->addStretch(1);
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = new ScrollArea;
     scroll->setObjectName(QStringLiteral("loginScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -182,9 +185,11 @@ QWidget* LoginScreen::buildCreditPanel()
     emailFont.setUnderline(true);
     email->setFont(emailFont);
     email->setCursor(Qt::PointingHandCursor);
-    email->setStyleSheet(QStringLiteral("QPushButton#developerEmailLink { background: transparent; color: %1; border: none; "
-                                        "padding: 0; font-weight: normal; }")
-                             .arg(palette::css(palette::muted, 0.7)));
+    email->setStyleSheet(QStringLiteral("QPushButton#developerEmailLink { background: transparent; color: %1; "
+                                        "border: 1px solid transparent; border-radius: 4px; padding: 0 4px; "
+                                        "font-weight: normal; }"
+                                        "QPushButton#developerEmailLink:focus { border-color: %2; }")
+                             .arg(palette::css(palette::muted, 0.7), palette::css(palette::accent)));
     const QString emailTarget = settings.link(QStringLiteral("Email")).target;
     connect(email, &QPushButton::clicked, email, [emailTarget] { link_launcher::launch(emailTarget); });
     lines->addWidget(email, 0, Qt::AlignHCenter);

@@ -1,6 +1,8 @@
 #include "splash_view.h"
 
+#include "boot_progress_bar.h"
 #include "boot_state.h"
+#include "ui/accessible.h"
 #include "ui/curves.h"
 #include "ui/icons.h"
 #include "ui/palette.h"
@@ -35,20 +37,17 @@ double interval(double t, double start, double end, const QEasingCurve& curve)
     return curve.valueForProgress((t - start) / (end - start));
 }
 
-QColor lookColor(bool failed)
-{
-    return QColor::fromRgba(failed ? palette::danger : palette::accent);
-}
-
 } // namespace
 
-// The activity dot: it brightens once, over its first second, and then stays.
+// The activity dot: it brightens once, over its first second, and then stays. It
+// is decoration; the status line beside it says what is going on.
 class PulsingDot : public QWidget {
+    Q_OBJECT
 public:
     explicit PulsingDot(QWidget* parent) : QWidget(parent), _pulse(curves::clock(this, std::chrono::seconds(1)))
     {
+        accessible::provide<PulsingDot, accessible::Hidden>();
         setFixedSize(kDiameter + 2 * kGlow, kDiameter + 2 * kGlow);
-        setAccessibleName(QStringLiteral("activity"));
         connect(_pulse, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
         _pulse->start();
     }
@@ -76,59 +75,6 @@ protected:
 
 private:
     QVariantAnimation* _pulse;
-};
-
-// A thick bar filled to the download fraction, or a thin bar with a moving segment
-// while no fraction is known.
-class BootProgressBar : public QWidget {
-public:
-    explicit BootProgressBar(QWidget* parent) : QWidget(parent), _sweep(curves::clock(this, std::chrono::milliseconds(1500), -1))
-    {
-        setObjectName(QStringLiteral("bootProgress"));
-        setAccessibleName(QStringLiteral("progress"));
-        connect(_sweep, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-        show(-1.0, false);
-    }
-
-    void show(double progress, bool failed)
-    {
-        _progress = progress;
-        _failed = failed;
-        setFixedHeight(progress >= 0.0 ? 8 : 3);
-        if (progress >= 0.0)
-            _sweep->stop();
-        else if (_sweep->state() != QAbstractAnimation::Running)
-            _sweep->start();
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const QRectF track = rect();
-        painter.setBrush(palette::withOpacity(palette::bright, 0.05));
-        painter.drawRoundedRect(track, 4, 4);
-
-        QRectF fill = track;
-        if (_progress >= 0.0) {
-            fill.setWidth(track.width() * qBound(0.0, _progress, 1.0));
-        } else {
-            // A segment of 40 % of the track runs from beyond the left edge to beyond the right.
-            const double t = _sweep->currentValue().toDouble();
-            const double segment = 0.4 * track.width();
-            fill = QRectF(-segment + t * (track.width() + segment), 0, segment, track.height()).intersected(track);
-        }
-        painter.setBrush(lookColor(_failed));
-        painter.drawRoundedRect(fill, 4, 4);
-    }
-
-private:
-    QVariantAnimation* _sweep;
-    double _progress = -1.0;
-    bool _failed = false;
 };
 
 // The rounded box around the status line, tinted by the look.
@@ -202,7 +148,6 @@ SplashView::SplashView(QWidget* parent)
     AppTheme::setBackground(*this, kBackground);
 
     _logoSlot->setObjectName(QStringLiteral("logoTile"));
-    _logoSlot->setAccessibleName(QStringLiteral("admin_panel_settings"));
     _logoSlot->setFixedSize(kTileSize, kTileSize);
 
     auto* layout = new QVBoxLayout(this);
@@ -293,13 +238,13 @@ void SplashView::display(const AdminSplashScreenState& state)
     _statusLabel->setText(state.statusText);
     _statusLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                                     .arg(failed ? palette::css(palette::danger) : palette::css(palette::bright, 0.7)));
-    _bar->show(state.downloadProgress, failed);
+    _bar->setProgress(state.downloadProgress, failed);
 
     const double progress = state.downloadProgress;
     const bool showPercent = progress >= 0.0 && progress < 1.0;
     _percentLabel->setVisible(showPercent);
     if (showPercent)
-        _percentLabel->setText(QString::number(qRound(progress * 100)) + u'%');
+        _percentLabel->setText(BootProgressBar::percentText(progress));
 }
 
 void SplashView::paintEvent(QPaintEvent* event)
@@ -327,3 +272,5 @@ void SplashView::paintEvent(QPaintEvent* event)
     painter.drawRoundedRect(tile.adjusted(1, 1, -1, -1), 29, 29);
     icons::draw(painter, tile, QStringLiteral("admin_panel_settings"), 48, QColor::fromRgba(palette::accent));
 }
+
+#include "splash_view.moc"

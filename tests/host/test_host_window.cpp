@@ -1,0 +1,98 @@
+// The main window as a real window on the offscreen platform.
+#include "host_window.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+// Content with one field, counting its paints.
+class Content : public QWidget {
+public:
+    Content() : field(new QLineEdit(this))
+    {
+        field->setObjectName(QStringLiteral("field"));
+        field->setAccessibleName(QStringLiteral("Field"));
+        (new QVBoxLayout(this))->addWidget(field);
+    }
+
+    QLineEdit* field;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+bool focusIsIn(const QWidget* content)
+{
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && (focused == content || content->isAncestorOf(focused));
+}
+
+} // namespace
+
+class TestHostWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void opensHiddenThenShowsNormally();
+    void focusGoesToTheContentOnActivation();
+};
+
+void TestHostWindow::opensHiddenThenShowsNormally()
+{
+    auto* content = new Content;
+    HostWindow window(content);
+    // A state asked for before the first frame does not stick: the window shows normally.
+    window.setWindowState(Qt::WindowMinimized);
+    QVERIFY(window.open(QPoint(10, 10), QSize(1280, 720)));
+
+    QVERIFY(window.windowHandle());
+    QVERIFY(!window.windowHandle()->isVisible());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(content->paints, 0);
+
+    QTRY_VERIFY(window.windowHandle()->isVisible());
+    QCOMPARE(window.windowState(), Qt::WindowNoState);
+    QCOMPARE(window.windowTitle(), QStringLiteral("velmora"));
+    QCOMPARE(window.frameGeometry(), QRect(10, 10, 1280, 720));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(content->paints > 0);
+    QCOMPARE(content->size(), window.centralWidget()->size());
+    QVERIFY(window.rect().contains(content->geometry()));
+}
+
+void TestHostWindow::focusGoesToTheContentOnActivation()
+{
+    auto* content = new Content;
+    HostWindow window(content);
+    QVERIFY(window.open(QPoint(10, 10), QSize(1280, 720)));
+    QTRY_VERIFY(window.isActiveWindow());
+    QTRY_VERIFY(focusIsIn(content));
+
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other"));
+    const auto activate = [](QWidget& w) {
+        w.show();
+        w.activateWindow();
+        return QTest::qWaitForWindowActive(&w);
+    };
+
+    // A field of the content that has the focus keeps it across a switch of windows.
+    content->field->setFocus();
+    QVERIFY(activate(other));
+    QVERIFY(activate(window));
+    QCOMPARE(QApplication::focusWidget(), content->field);
+
+    // Focus that left the content comes back to it with the next activation.
+    window.setFocus();
+    QCOMPARE(QApplication::focusWidget(), &window);
+    QVERIFY(activate(other));
+    QVERIFY(activate(window));
+    QVERIFY(focusIsIn(content));
+}
+
+QTEST_MAIN(TestHostWindow)
+#include "test_host_window.moc"

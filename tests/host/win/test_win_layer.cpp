@@ -1,0 +1,385 @@
+// The program's Windows layer on Windows or Wine: text conversion and the command
+// line (through a real child process), the theme setting in the registry, the DPI
+// arithmetic, and the resources built into this very executable, which links the
+// program's resource file.
+#include "com_apartment.h"
+#include "title_bar_theme.h"
+#include "wide_text.h"
+#include "window_dpi.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <cstdio>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+std::string hex(const std::string& bytes)
+{
+    std::string out;
+    char digits[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x", c);
+        out += digits;
+    }
+    return out;
+}
+
+// How a failed check prints a value.
+std::string show(long long value)
+{
+    return std::to_string(value);
+}
+
+std::string show(const std::string& bytes)
+{
+    return std::to_string(bytes.size()) + " bytes " + hex(bytes.substr(0, 32)) + (bytes.size() > 32 ? "..." : "");
+}
+
+std::string show(const std::vector<std::string>& list)
+{
+    std::string out = "[";
+    for (const std::string& s : list)
+        out += ' ' + hex(s);
+    return out + " ]";
+}
+
+std::string show(const std::optional<BOOL>& value)
+{
+    return value ? std::to_string(*value) : "none";
+}
+
+std::string show(const WindowRect& r)
+{
+    return std::to_string(r.x) + ',' + std::to_string(r.y) + ' ' + std::to_string(r.width) + 'x' + std::to_string(r.height);
+}
+
+template <typename T>
+void expect(const char* group, const std::string& row, const T& actual, const T& expected)
+{
+    if (actual == expected) {
+        ++passed;
+        return;
+    }
+    ++failed;
+    std::printf("FAIL %s (%s): got %s, expected %s\n", group, row.c_str(), show(actual).c_str(), show(expected).c_str());
+}
+
+std::wstring repeated(wchar_t c, size_t count)
+{
+    return std::wstring(count, c);
+}
+
+// The child side of testCommandLine: prints its arguments, one hex line each, after
+// their count.
+constexpr wchar_t kPrintArguments[] = L"VELMORA_TEST_PRINT_ARGUMENTS";
+
+int printArguments()
+{
+    const std::vector<std::string> arguments = CommandLineArgumentsUtf8();
+    std::printf("%zu\n", arguments.size());
+    for (const std::string& argument : arguments)
+        std::printf("%s\n", hex(argument).c_str());
+    return 0;
+}
+
+// Runs this program with commandLine and reads back the arguments it was handed.
+std::vector<std::string> argumentsOfChild(const std::wstring& commandLine)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    CreatePipe(&readEnd, &writeEnd, &inherit, 0);
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION child{};
+    std::wstring line = commandLine;
+    SetEnvironmentVariableW(kPrintArguments, L"1");
+    const BOOL started = CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+    SetEnvironmentVariableW(kPrintArguments, nullptr);
+    CloseHandle(writeEnd);
+    std::string output;
+    if (started) {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            output.append(buffer, got);
+        WaitForSingleObject(child.hProcess, 30000);
+        CloseHandle(child.hProcess);
+        CloseHandle(child.hThread);
+    }
+    CloseHandle(readEnd);
+
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(output.substr(start, end - start));
+    std::vector<std::string> arguments;
+    if (lines.empty() || std::stoul(lines[0]) != lines.size() - 1)
+        return {"(no answer from the child)"};
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::string bytes;
+        for (size_t j = 0; j + 1 < lines[i].size(); j += 2)
+            bytes += static_cast<char>(std::stoi(lines[i].substr(j, 2), nullptr, 16));
+        arguments.push_back(bytes);
+    }
+    return arguments;
+}
+
+void testWideToUtf8()
+{
+    struct Row {
+        const char* name;
+        std::optional<std::wstring> input;
+        std::string expected;
+    };
+    const std::vector<Row> rows{
+        {"null", std::nullopt, ""},
+        {"empty", L"", ""},
+        {"ASCII", L"--verbose", "--verbose"},
+        {"not ASCII", L"Gr\u00fc\u00dfe \u65e5\u672c", "Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac"},
+        {"a surrogate pair", L"\U0001F642", "\xf0\x9f\x99\x82"},
+        {"an unpaired high surrogate", std::wstring(L"a") + wchar_t(0xD83D) + L"b", ""},
+        {"an unpaired low surrogate", std::wstring(1, wchar_t(0xDE42)), ""},
+        {"32,767 units", repeated(L'a', 32767), std::string(32767, 'a')},
+        {"longer than 32,767 units", repeated(L'a', 40000), std::string(32767, 'a')},
+        {"longer, two bytes a unit", repeated(L'\u00e9', 32768), [] {
+             std::string s;
+             for (int i = 0; i < 32767; ++i)
+                 s += "\xc3\xa9";
+             return s;
+         }()},
+    };
+    for (const Row& row : rows)
+        expect("WideToUtf8", row.name, WideToUtf8(row.input ? row.input->c_str() : nullptr), row.expected);
+}
+
+void testCommandLine()
+{
+    struct Row {
+        const char* name;
+        std::wstring commandLine;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Row> rows{
+        {"no arguments", L"velmora.exe", {}},
+        {"a flag and two words", L"velmora.exe --verbose \"two words\"", {"--verbose", "two words"}},
+        {"program path with a space", L"\"C:\\Program Files\\Selvane\\velmora.exe\" x", {"x"}},
+        {"an empty one kept", L"velmora.exe a \"\" b", {"a", "", "b"}},
+        {"not ASCII", L"velmora.exe Gr\u00fc\u00dfe \U0001F642", {"Gr\xc3\xbc\xc3\x9f" "e", "\xf0\x9f\x99\x82"}},
+        {"an unpaired surrogate", std::wstring(L"velmora.exe a ") + wchar_t(0xD800) + L" b", {"a", "", "b"}},
+    };
+    for (const Row& row : rows)
+        expect("CommandLineArgumentsUtf8", row.name, argumentsOfChild(row.commandLine), row.expected);
+}
+
+void testTitleBarDarkMode()
+{
+    // Every key of the current user is read from and written to a scratch key for this
+    // run, so that the user's own theme is never touched.
+    HKEY scratch = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\velmora-test-win-layer", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                    &scratch, nullptr);
+    RegOverridePredefKey(HKEY_CURRENT_USER, scratch);
+    const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+    const wchar_t* value = L"AppsUseLightTheme";
+
+    expect("TitleBarDarkMode", "no key", TitleBarDarkMode(), std::optional<BOOL>());
+    struct Row {
+        const char* name;
+        DWORD type;
+        std::vector<BYTE> data;
+        std::optional<BOOL> expected;
+    };
+    const std::vector<Row> rows{
+        {"0", REG_DWORD, {0, 0, 0, 0}, TRUE},
+        {"1", REG_DWORD, {1, 0, 0, 0}, FALSE},
+        {"2", REG_DWORD, {2, 0, 0, 0}, FALSE},
+        {"a text", REG_SZ, {'0', 0, 0, 0}, std::nullopt},
+        {"a QWORD", REG_QWORD, {0, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, key, value, row.type, row.data.data(), static_cast<DWORD>(row.data.size()));
+        expect("TitleBarDarkMode", row.name, TitleBarDarkMode(), row.expected);
+    }
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, key, value);
+    expect("TitleBarDarkMode", "no value", TitleBarDarkMode(), std::optional<BOOL>());
+
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    RegCloseKey(scratch);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\velmora-test-win-layer");
+}
+
+void testDpi()
+{
+    struct Row {
+        UINT dpi;
+        WindowRect expected;
+    };
+    const WindowRect main{10, 10, 1280, 720};
+    const std::vector<Row> rows{
+        {96, {10, 10, 1280, 720}},
+        {108, {11, 11, 1440, 810}},
+        {120, {12, 12, 1600, 900}},
+        {144, {15, 15, 1920, 1080}},
+        {168, {17, 17, 2240, 1260}},
+        {192, {20, 20, 2560, 1440}},
+    };
+    for (const Row& row : rows)
+        expect("ScaleForDpi", std::to_string(row.dpi), ScaleForDpi(main, row.dpi), row.expected);
+    expect("ScaleForDpi", "truncated toward zero", ScaleForDpi({-10, 7, 1, 3}, 120), WindowRect{-12, 8, 1, 3});
+
+    expect("EnableNonClientDpiScalingIfOffered", "looked up", EnableNonClientDpiScalingIfOffered(nullptr), true);
+}
+
+void testComApartment()
+{
+    {
+        const ComApartment com;
+        expect("ComApartment", "single-threaded", CoInitializeEx(nullptr, COINIT_MULTITHREADED) == RPC_E_CHANGED_MODE, true);
+    }
+    const HRESULT afterwards = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    expect("ComApartment", "left when it ends", afterwards == S_OK, true);
+
+    // A thread already in the other kind of apartment keeps it.
+    {
+        const ComApartment com;
+    }
+    expect("ComApartment", "another apartment kept", CoInitializeEx(nullptr, COINIT_MULTITHREADED) == S_FALSE, true);
+    CoUninitialize();
+    CoUninitialize();
+}
+
+std::wstring versionText(const std::vector<BYTE>& block, const wchar_t* name)
+{
+    void* text = nullptr;
+    UINT length = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904e4\\") + name;
+    if (!VerQueryValueW(block.data(), path.c_str(), &text, &length) || length == 0)
+        return L"(none)";
+    return static_cast<const wchar_t*>(text);
+}
+
+std::string resourceText(const wchar_t* type, const wchar_t* name)
+{
+    const HRSRC found = FindResourceW(nullptr, name, type);
+    if (!found)
+        return {};
+    const HGLOBAL loaded = LoadResource(nullptr, found);
+    return std::string(static_cast<const char*>(LockResource(loaded)), SizeofResource(nullptr, found));
+}
+
+void testResources()
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::vector<BYTE> block(GetFileVersionInfoSizeW(self, nullptr));
+    const bool read = !block.empty() && GetFileVersionInfoW(self, 0, static_cast<DWORD>(block.size()), block.data());
+    expect("version block", "present", read, true);
+    if (read) {
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length);
+        const std::vector<DWORD> numbers{fixed->dwFileVersionMS, fixed->dwFileVersionLS, fixed->dwProductVersionMS,
+                                         fixed->dwProductVersionLS};
+        expect("version block", "numeric 1.1.0.1", numbers == std::vector<DWORD>{0x10001, 0x1, 0x10001, 0x1}, true);
+
+        DWORD* translation = nullptr;
+        VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length);
+        expect("version block", "US English, code page 1252", length == 4 && *translation == MAKELONG(0x409, 1252), true);
+
+        const std::vector<std::pair<const wchar_t*, const wchar_t*>> texts{
+            {L"FileVersion", L"1.1.0+1"},       {L"ProductVersion", L"1.1.0+1"},
+            {L"FileDescription", L"Selvane Admin"}, {L"ProductName", L"Selvane Admin"},
+            {L"InternalName", L"velmora"},      {L"OriginalFilename", L"velmora.exe"},
+        };
+        for (const auto& [name, expected] : texts) {
+            const std::wstring actual = versionText(block, name);
+            expect("version block", WideToUtf8(name), WideToUtf8(actual.c_str()), WideToUtf8(expected));
+        }
+        for (const wchar_t* name : {L"CompanyName", L"LegalCopyright"})
+            expect("version block", WideToUtf8(name) + " present", versionText(block, name) != L"(none)", true);
+    }
+
+    // The manifest as the system reads it.
+    ACTCTXW request{};
+    request.cbSize = sizeof request;
+    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID | ACTCTX_FLAG_HMODULE_VALID;
+    request.hModule = GetModuleHandleW(nullptr);
+    request.lpResourceName = MAKEINTRESOURCEW(1);
+    request.lpSource = self;
+    const HANDLE manifest = CreateActCtxW(&request);
+    expect("manifest", "present", manifest != INVALID_HANDLE_VALUE, true);
+    if (manifest != INVALID_HANDLE_VALUE) {
+        ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION runLevel{};
+        QueryActCtxW(0, manifest, nullptr, RunlevelInformationInActivationContext, &runLevel, sizeof runLevel, nullptr);
+        expect("manifest", "asInvoker", int(runLevel.RunLevel), int(ACTCTX_RUN_LEVEL_AS_INVOKER));
+        expect("manifest", "no UI access", int(runLevel.UiAccess), 0);
+
+        wchar_t awareness[32] = L"";
+        QueryActCtxSettingsW(0, manifest, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
+                             awareness, std::size(awareness), nullptr);
+        expect("manifest", "dpiAwareness", WideToUtf8(awareness), std::string("PerMonitorV2"));
+
+        // SDKs disagree on the element layout, so look for the identifier's bytes.
+        char compatibility[256] = {};
+        QueryActCtxW(0, manifest, nullptr, CompatibilityInformationInActivationContext, compatibility,
+                     sizeof compatibility, nullptr);
+        const GUID windows10{0x8e0f7a12, 0xbfb3, 0x4fe8, {0xb9, 0xa5, 0x48, 0xfd, 0x50, 0xa1, 0x5a, 0x9a}};
+        const std::string info(compatibility, sizeof compatibility);
+        expect("manifest", "one supported OS", *reinterpret_cast<const DWORD*>(compatibility), DWORD(1));
+        expect("manifest", "Windows 10 and 11",
+               info.find(std::string(reinterpret_cast<const char*>(&windows10), sizeof windows10)) != std::string::npos,
+               true);
+        ReleaseActCtx(manifest);
+    }
+
+    // Icon group 101: its directory lists the images as (width, bits).
+    const std::string group = resourceText(RT_GROUP_ICON, MAKEINTRESOURCEW(101));
+    std::vector<std::pair<int, int>> images;
+    if (group.size() >= 6) {
+        const int count = *reinterpret_cast<const WORD*>(group.data() + 4);
+        for (int i = 0; i < count && group.size() >= 6 + 14 * (i + 1u); ++i) {
+            const char* entry = group.data() + 6 + 14 * i;
+            const int width = static_cast<unsigned char>(entry[0]);
+            images.emplace_back(width == 0 ? 256 : width, *reinterpret_cast<const WORD*>(entry + 6));
+        }
+    }
+    const std::vector<std::pair<int, int>> expected{{256, 32}, {48, 4}, {48, 8}, {48, 32}, {32, 4},
+                                                    {32, 8},   {32, 32}, {16, 4}, {16, 8}, {16, 32}};
+    expect("icon group 101", "ten images", images == expected, true);
+    const HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101), IMAGE_ICON, 256,
+                                                     256, LR_DEFAULTCOLOR));
+    expect("icon group 101", "loads at 256", icon != nullptr, true);
+}
+
+} // namespace
+
+int wmain()
+{
+    if (GetEnvironmentVariableW(kPrintArguments, nullptr, 0) > 0)
+        return printArguments();
+
+    testWideToUtf8();
+    testCommandLine();
+    testTitleBarDarkMode();
+    testDpi();
+    testComApartment();
+    testResources();
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,649 @@
+// Reads every screen and dialog the way assistive technology does, through Qt's
+// accessibility interfaces, and works it with the keyboard alone.
+#include "fixtures/fake_hub.h"
+#include "fixtures/recording_launcher.h"
+
+#include "core/settings.h"
+#include "dialogs/change_password_dialog.h"
+#include "dialogs/social_links_dialog.h"
+#include "features/login/login_screen.h"
+#include "features/splash/boot_state.h"
+#include "features/splash/splash_view.h"
+#include "services/api_service.h"
+#include "ui/busy_button.h"
+#include "ui/icons.h"
+#include "ui/text_field.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMetaEnum>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QSize kDefaultWindow(1280, 720);
+const QString kLogin = QStringLiteral("/api/auth/login");
+const QString kChangePassword = QStringLiteral("/api/auth/change-password");
+
+// What the states are built against: a hub that takes the forms' requests and
+// never answers, so that a form sent in a builder stays busy.
+struct Env {
+    FakeHub hub;
+    ApiService api{hub.baseUrl()};
+
+    Env()
+    {
+        hub.setReply(kLogin, {.neverAnswer = true});
+        hub.setReply(kChangePassword, {.neverAnswer = true});
+    }
+};
+
+// Lays out and layouts' follow-ups (scroll bars) done before anything is read.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
+
+// A screen fills the console's default window; a dialog takes its own size.
+template <class W>
+std::unique_ptr<QWidget> shown(std::unique_ptr<W> widget)
+{
+    if (qobject_cast<QDialog*>(widget.get()))
+        widget->adjustSize();
+    else
+        widget->resize(kDefaultWindow);
+    widget->show();
+    // The checks that need the focus verify it themselves.
+    (void)QTest::qWaitForWindowActive(widget.get());
+    settle();
+    return widget;
+}
+
+template <class W = QWidget>
+W* find(const QWidget& root, const char* objectName)
+{
+    return root.findChild<W*>(QString::fromLatin1(objectName));
+}
+
+void type(QWidget& root, const char* field, const QString& text)
+{
+    QTest::keyClicks(find<TextField>(root, field)->edit(), text);
+}
+
+// Clicks and waits until `done` holds.
+void click(QWidget& root, const char* button, bool (*done)(const QWidget&))
+{
+    QTest::mouseClick(find<QAbstractButton>(root, button), Qt::LeftButton);
+    (void)QTest::qWaitFor([&root, done] { return done(root); });
+    settle();
+}
+
+bool loginErrorShown(const QWidget& root)
+{
+    return find(root, "loginError")->isVisible();
+}
+
+bool loginErrorGone(const QWidget& root)
+{
+    return !loginErrorShown(root);
+}
+
+bool signInBusy(const QWidget& root)
+{
+    return !find(root, "signInButton")->isEnabled();
+}
+
+bool changeChecked(const QWidget& root)
+{
+    return find(root, "changePasswordError")->isVisible() || !find(root, "changePasswordButton")->isEnabled();
+}
+
+std::unique_ptr<QWidget> splash(const QString& status, double progress, bool failed)
+{
+    AdminSplashScreenState state;
+    state.statusText = status;
+    state.downloadProgress = progress;
+    state.bootFailed = failed;
+    auto view = std::make_unique<SplashView>();
+    view->setEntrance(1.0);
+    view->display(state);
+    return shown(std::move(view));
+}
+
+std::unique_ptr<QWidget> login(Env& env)
+{
+    return shown(std::make_unique<LoginScreen>(env.api, [](const QString&) {}));
+}
+
+std::unique_ptr<QWidget> loginSent(Env& env, bool (*done)(const QWidget&))
+{
+    std::unique_ptr<QWidget> screen = login(env);
+    type(*screen, "usernameField", QStringLiteral("admin"));
+    type(*screen, "passwordField", QStringLiteral("wrong"));
+    click(*screen, "signInButton", done);
+    return screen;
+}
+
+std::unique_ptr<QWidget> changePassword(Env& env)
+{
+    return shown(std::make_unique<ChangePasswordDialog>(env.api));
+}
+
+std::unique_ptr<QWidget> changePasswordSent(Env& env, const QString& newPassword)
+{
+    std::unique_ptr<QWidget> dialog = changePassword(env);
+    type(*dialog, "currentPasswordField", QStringLiteral("old-pass"));
+    type(*dialog, "newPasswordField", newPassword);
+    type(*dialog, "confirmPasswordField", newPassword);
+    click(*dialog, "changePasswordButton", changeChecked);
+    return dialog;
+}
+
+// The screens and dialogs in their main states; every check of the table runs over
+// every row. To add one, append {"name", builder}: the builder makes the screen or
+// dialog, shows it with shown() (a screen at 1280 x 720, a dialog at its own size)
+// and brings it into its state as a user would, with clicks and keys, against the
+// Env's fake hub (script its replies with env.hub.setReply). Add the ligature words
+// of any new icon to iconWords() below.
+struct ScreenCase {
+    const char* name;
+    std::unique_ptr<QWidget> (*build)(Env&);
+};
+
+const ScreenCase kScreens[] = {
+    {"splash_starting", [](Env&) { return splash(QStringLiteral("Connecting to hub... (3/20)"), -1.0, false); }},
+    {"splash_download", [](Env&) { return splash(QStringLiteral("Downloading Node.js (LTS)..."), 0.42, false); }},
+    {"splash_download_done", [](Env&) { return splash(QStringLiteral("Downloading Node.js (LTS)..."), 1.0, false); }},
+    {"splash_failed",
+     [](Env&) { return splash(QStringLiteral("Server not reachable — check connection"), -1.0, true); }},
+    {"login_empty", login},
+    {"login_check_failed",
+     [](Env& env) {
+         std::unique_ptr<QWidget> screen = login(env);
+         click(*screen, "signInButton", loginErrorShown);
+         return screen;
+     }},
+    {"login_busy", [](Env& env) { return loginSent(env, signInBusy); }},
+    {"login_refused_four_lines",
+     [](Env& env) {
+         env.hub.setReply(kLogin, {423, R"({"error":"This account is locked after too many failed sign-in )"
+                                        R"(attempts from this address. Wait fifteen minutes, then try again, )"
+                                        R"(or ask whoever runs this hub to unlock the account sooner. Every )"
+                                        R"(attempt is logged."})"});
+         return loginSent(env, loginErrorShown);
+     }},
+    {"social_links_dialog", [](Env&) { return shown(std::make_unique<SocialLinksDialog>()); }},
+    {"change_password_empty", changePassword},
+    {"change_password_check_failed", [](Env& env) { return changePasswordSent(env, QStringLiteral("abc")); }},
+    {"change_password_busy", [](Env& env) { return changePasswordSent(env, QStringLiteral("abcd")); }},
+};
+
+void addScreenRows()
+{
+    QTest::addColumn<int>("screen");
+    for (int i = 0; i < int(std::size(kScreens)); ++i)
+        QTest::newRow(kScreens[i].name) << i;
+}
+
+// The Material Icons ligatures the console draws: every icons:: use and the contact
+// links' icons. An icon's word read out is noise.
+QStringList iconWords()
+{
+    QStringList words{QStringLiteral("admin_panel_settings"), QStringLiteral("code"), QStringLiteral("dns"),
+                      QStringLiteral("error_outline"), QStringLiteral("lock_outline"), QStringLiteral("open_in_new"),
+                      QStringLiteral("person_outline")};
+    for (const ContactLink& link : Settings::current().contactLinks)
+        words << link.icon;
+    return words;
+}
+
+QString roleName(QAccessible::Role role)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role));
+}
+
+QString describe(QAccessibleInterface* iface)
+{
+    QObject* object = iface->object();
+    if (!object)
+        return roleName(iface->role());
+    return QStringLiteral("%1 %2 \"%3\"")
+        .arg(roleName(iface->role()), QString::fromLatin1(object->metaObject()->className()), object->objectName());
+}
+
+// Every text a client can read off one element.
+QStringList exposedTexts(QAccessibleInterface* iface)
+{
+    QStringList texts;
+    for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help,
+                                QAccessible::Accelerator})
+        texts << iface->text(t);
+    if (QAccessibleTextInterface* text = iface->textInterface())
+        texts << text->text(0, text->characterCount());
+    texts.removeAll(QString());
+    return texts;
+}
+
+// Elements a user acts on: each needs a name a screen reader can say.
+bool isInteractive(QAccessibleInterface* iface)
+{
+    static const QList<QAccessible::Role> roles{
+        QAccessible::Button,      QAccessible::CheckBox,   QAccessible::RadioButton,    QAccessible::ComboBox,
+        QAccessible::EditableText, QAccessible::SpinBox,   QAccessible::Slider,         QAccessible::PageTab,
+        QAccessible::ListItem,    QAccessible::TreeItem,   QAccessible::Row,            QAccessible::Cell,
+        QAccessible::Link,        QAccessible::MenuItem,   QAccessible::ButtonMenu,     QAccessible::ButtonDropDown};
+    return roles.contains(iface->role()) || iface->state().focusable;
+}
+
+void walk(QAccessibleInterface* iface, const std::function<void(QAccessibleInterface*)>& visit)
+{
+    visit(iface);
+    for (int i = 0; i < iface->childCount(); ++i)
+        if (QAccessibleInterface* child = iface->child(i))
+            walk(child, visit);
+}
+
+// What of the tree a screen reader would get wrong.
+QStringList treeProblems(QWidget& root)
+{
+    QList<QRegularExpression> words;
+    for (const QString& word : iconWords())
+        words << QRegularExpression(
+            QStringLiteral("(?<![A-Za-z0-9_])%1(?![A-Za-z0-9_])").arg(QRegularExpression::escape(word)));
+
+    QStringList problems;
+    walk(QAccessible::queryAccessibleInterface(&root), [&](QAccessibleInterface* iface) {
+        const QStringList texts = exposedTexts(iface);
+        for (const QString& text : texts) {
+            for (const QRegularExpression& word : words)
+                if (text.contains(word))
+                    problems << describe(iface) + QStringLiteral(" reads the icon word in \"%1\"").arg(text);
+        }
+        // An icon not in the list above still shows itself by its font.
+        auto* widget = qobject_cast<QWidget*>(iface->object());
+        if (widget && widget->font().family() == icons::kFamily && !texts.isEmpty())
+            problems << describe(iface)
+                            + QStringLiteral(" is drawn in the icon font and reads \"%1\"").arg(texts.join(u'|'));
+        if (!iface->state().invisible && isInteractive(iface) && iface->text(QAccessible::Name).trimmed().isEmpty())
+            problems << describe(iface) + QStringLiteral(" has no name");
+    });
+    return problems;
+}
+
+// The controls a keyboard user must be able to reach.
+QList<QWidget*> focusableControls(const QWidget& root)
+{
+    QList<QWidget*> controls;
+    const QList<QWidget*> widgets = root.findChildren<QWidget*>();
+    for (QWidget* w : widgets)
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            controls << w;
+    return controls;
+}
+
+QString names(const QList<QWidget*>& widgets)
+{
+    QStringList list;
+    for (const QWidget* w : widgets)
+        list << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+    return list.join(QStringLiteral(", "));
+}
+
+// Tab from the focus (or into the window) until `target` has the focus; false when
+// the focus went round without reaching it.
+bool tabTo(QWidget& root, QWidget* target, int controlCount)
+{
+    if (!QApplication::focusWidget())
+        QTest::keyClick(&root, Qt::Key_Tab);
+    for (int i = 0; i <= controlCount + 1; ++i) {
+        QWidget* current = QApplication::focusWidget();
+        if (!current || current == target)
+            return current == target;
+        QTest::keyClick(current, Qt::Key_Tab);
+    }
+    return false;
+}
+
+// The control and whatever draws its focus with it (a field draws the outline
+// round its edit), with a small margin for an outline drawn outside.
+QImage lookAround(QWidget& root, QWidget* control)
+{
+    QWidget* box = control;
+    while (box->parentWidget() && box->parentWidget()->focusProxy() == box)
+        box = box->parentWidget();
+    const QRect area(box->mapTo(&root, QPoint(0, 0)), box->size());
+    return root.grab(area.adjusted(-3, -3, 3, 3)).toImage();
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // The table of screens and dialogs.
+    void treeNamesControlsAndHidesIcons_data() { addScreenRows(); }
+    void treeNamesControlsAndHidesIcons();
+    void tabReachesEveryControl_data() { addScreenRows(); }
+    void tabReachesEveryControl();
+    void focusIsVisibleOnEveryControl_data() { addScreenRows(); }
+    void focusIsVisibleOnEveryControl();
+    void everyButtonAnswersTheKeyboard_data() { addScreenRows(); }
+    void everyButtonAnswersTheKeyboard();
+    void fitsTheDefaultWindowWithoutScrollBars_data() { addScreenRows(); }
+    void fitsTheDefaultWindowWithoutScrollBars();
+
+    void childrenCountedBeforeALayoutChangeStayReadable_data();
+    void childrenCountedBeforeALayoutChangeStayReadable();
+    void busyButtonKeepsItsNameAndSaysBusy_data();
+    void busyButtonKeepsItsNameAndSaysBusy();
+    void bootProgressReadsAsAProgressBar_data();
+    void bootProgressReadsAsAProgressBar();
+};
+
+void TestAccessibility::initTestCase()
+{
+    // Sizes and the focus look come with the console's theme and icon font.
+    QVERIFY(icons::loadFont());
+    AppTheme::apply(*qApp, AppTheme::darkTheme());
+}
+
+void TestAccessibility::init()
+{
+    // Links opened from the keyboard must not reach the system.
+    link_launcher::registerNative(std::make_shared<RecordingLauncher>());
+}
+
+void TestAccessibility::cleanup()
+{
+    link_launcher::registerNative(nullptr);
+}
+
+void TestAccessibility::treeNamesControlsAndHidesIcons()
+{
+    QFETCH(int, screen);
+    Env env;
+    const std::unique_ptr<QWidget> root = kScreens[screen].build(env);
+    const QStringList problems = treeProblems(*root);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n  "))));
+}
+
+void TestAccessibility::tabReachesEveryControl()
+{
+    QFETCH(int, screen);
+    Env env;
+    const std::unique_ptr<QWidget> root = kScreens[screen].build(env);
+    QVERIFY(QTest::qWaitForWindowActive(root.get()));
+    const QList<QWidget*> controls = focusableControls(*root);
+
+    // Round the focus chain twice: each control is met at least once.
+    QList<QWidget*> missing = controls;
+    if (!controls.isEmpty() && !QApplication::focusWidget())
+        QTest::keyClick(root.get(), Qt::Key_Tab);
+    for (int i = 0; i < 2 * controls.size() && QApplication::focusWidget(); ++i) {
+        missing.removeAll(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not reached with Tab: ") + names(missing)));
+}
+
+void TestAccessibility::focusIsVisibleOnEveryControl()
+{
+    QFETCH(int, screen);
+    Env env;
+    const std::unique_ptr<QWidget> root = kScreens[screen].build(env);
+    QVERIFY(QTest::qWaitForWindowActive(root.get()));
+    const QList<QWidget*> controls = focusableControls(*root);
+
+    QList<QWidget*> unmarked;
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QWidget* control = controls[i];
+        if (controls.size() > 1) {
+            QWidget* other = controls[(i + 1) % controls.size()];
+            other->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(other->hasFocus());
+        } else {
+            control->clearFocus();
+        }
+        const QImage without = lookAround(*root, control);
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(control->hasFocus());
+        if (lookAround(*root, control) == without)
+            unmarked << control;
+    }
+    QVERIFY2(unmarked.isEmpty(), qPrintable(QStringLiteral("no visible focus on: ") + names(unmarked)));
+}
+
+void TestAccessibility::everyButtonAnswersTheKeyboard()
+{
+    QFETCH(int, screen);
+    int buttonCount = 0;
+    for (int k = 0;; ++k) {
+        // A fresh state for each button: pressing one may close or change the screen.
+        Env env;
+        const std::unique_ptr<QWidget> root = kScreens[screen].build(env);
+        QVERIFY(QTest::qWaitForWindowActive(root.get()));
+        const QList<QWidget*> controls = focusableControls(*root);
+        QList<QAbstractButton*> buttons;
+        for (QWidget* control : controls)
+            if (auto* button = qobject_cast<QAbstractButton*>(control))
+                buttons << button;
+        if (k == 0)
+            buttonCount = int(buttons.size());
+        QCOMPARE(buttons.size(), buttonCount);
+        if (k == buttonCount)
+            break;
+
+        QAbstractButton* button = buttons[k];
+        QVERIFY2(tabTo(*root, button, int(controls.size())), qPrintable(names({button})));
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY2(clicked.size() == 1, qPrintable(names({button})));
+    }
+}
+
+void TestAccessibility::fitsTheDefaultWindowWithoutScrollBars()
+{
+    QFETCH(int, screen);
+    Env env;
+    const std::unique_ptr<QWidget> root = kScreens[screen].build(env);
+    settle();
+    if (qobject_cast<QDialog*>(root.get())) {
+        QVERIFY2(root->width() <= kDefaultWindow.width() && root->height() <= kDefaultWindow.height(),
+                 qPrintable(QStringLiteral("dialog of %1 x %2").arg(root->width()).arg(root->height())));
+    } else {
+        QCOMPARE(root->size(), kDefaultWindow);
+    }
+    // A list scrolls its rows; the page around it does not scroll.
+    const QList<QAbstractScrollArea*> areas = root->findChildren<QAbstractScrollArea*>();
+    for (const QAbstractScrollArea* area : areas) {
+        if (qobject_cast<const QAbstractItemView*>(area) || !area->isVisible())
+            continue;
+        QVERIFY2(!area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible(),
+                 qPrintable(area->objectName() + QStringLiteral(" shows a scroll bar")));
+    }
+}
+
+void TestAccessibility::childrenCountedBeforeALayoutChangeStayReadable_data()
+{
+    QTest::addColumn<int>("countedAtHeight");
+    QTest::addColumn<bool>("withFailureText");
+
+    // Sign in with empty fields, then once more with both filled: the failure text
+    // comes and goes.
+    QTest::newRow("failure text comes and goes") << kDefaultWindow.height() << true;
+    // Counted while the page scrolls, read after the window grew to the default.
+    QTest::newRow("window grows") << 400 << false;
+}
+
+// A client counts an element's children, the screen changes, and the client asks
+// for a child by the count it has: the answer must be a live element or none.
+void TestAccessibility::childrenCountedBeforeALayoutChangeStayReadable()
+{
+    QFETCH(int, countedAtHeight);
+    QFETCH(bool, withFailureText);
+    Env env;
+    const std::unique_ptr<QWidget> screen = login(env);
+    auto* scrollBar = find<QScrollArea>(*screen, "loginScroll")->verticalScrollBar();
+    screen->resize(kDefaultWindow.width(), countedAtHeight);
+    settle();
+    if (withFailureText)
+        click(*screen, "signInButton", loginErrorShown);
+    else
+        QVERIFY(scrollBar->isVisible());
+
+    QList<std::pair<QAccessibleInterface*, int>> counted;
+    walk(QAccessible::queryAccessibleInterface(screen.get()),
+         [&counted](QAccessibleInterface* iface) { counted.append({iface, iface->childCount()}); });
+
+    if (withFailureText) {
+        type(*screen, "usernameField", QStringLiteral("admin"));
+        type(*screen, "passwordField", QStringLiteral("pw"));
+        click(*screen, "signInButton", loginErrorGone);
+    }
+    screen->resize(kDefaultWindow);
+    settle();
+    QVERIFY(!scrollBar->isVisible());
+
+    for (const auto& [iface, count] : counted) {
+        for (int i = 0; i < count; ++i) {
+            QAccessibleInterface* child = iface->child(i);
+            if (!child)
+                continue;
+            QVERIFY2(child->isValid(), qPrintable(describe(iface)));
+            auto* widget = qobject_cast<QWidget*>(child->object());
+            QVERIFY2(widget && screen->isAncestorOf(widget), qPrintable(describe(iface)));
+        }
+    }
+}
+
+void TestAccessibility::busyButtonKeepsItsNameAndSaysBusy_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QStringList>("fields"); // each filled with "abcd", which passes the form's checks
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("sign in") << "login_empty" << QStringList{"usernameField", "passwordField"} << kLogin
+                             << "signInButton" << "Sign In";
+    QTest::newRow("change password") << "change_password_empty"
+                                     << QStringList{"currentPasswordField", "newPasswordField", "confirmPasswordField"}
+                                     << kChangePassword << "changePasswordButton" << "Change Password";
+}
+
+void TestAccessibility::busyButtonKeepsItsNameAndSaysBusy()
+{
+    QFETCH(QString, screen);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, path);
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+
+    Env env;
+    env.hub.setReply(path, {401, R"({"error":"Refused"})", std::chrono::milliseconds(300)});
+    const auto* row = std::find_if(std::begin(kScreens), std::end(kScreens),
+                                   [&screen](const ScreenCase& c) { return screen == QLatin1StringView(c.name); });
+    QVERIFY(row != std::end(kScreens));
+    const std::unique_ptr<QWidget> root = row->build(env);
+    auto* widget = root->findChild<BusyButton*>(button);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    QCOMPARE(iface->role(), QAccessible::Button);
+    QCOMPARE(iface->text(QAccessible::Name), label);
+    QVERIFY(!iface->state().busy && !iface->state().disabled);
+
+    for (const QString& field : fields)
+        QTest::keyClicks(root->findChild<TextField*>(field)->edit(), QStringLiteral("abcd"));
+    QVERIFY(QTest::qWaitForWindowActive(root.get()));
+    QVERIFY(tabTo(*root, widget, int(focusableControls(*root).size())));
+    QTest::keyClick(widget, Qt::Key_Space);
+    QTRY_VERIFY(iface->state().busy);
+    QVERIFY(widget->text().isEmpty());
+    QCOMPARE(iface->text(QAccessible::Name), label);
+    QVERIFY(iface->state().disabled);
+    QTRY_COMPARE(env.hub.requestCount(path), 1);
+    // No other control took the focus, where a second key press would act.
+    QCOMPARE(QApplication::focusWidget(), nullptr);
+
+    // The indicator that stands in for the label says what it is.
+    QAccessibleInterface* indicator = QAccessible::queryAccessibleInterface(widget->indicator());
+    QVERIFY(!indicator->state().invisible);
+    QCOMPARE(indicator->role(), QAccessible::ProgressBar);
+    QCOMPARE(indicator->text(QAccessible::Name), QStringLiteral("Loading"));
+    QVERIFY(indicator->state().busy);
+
+    QTRY_VERIFY(!iface->state().busy);
+    QCOMPARE(iface->text(QAccessible::Name), label);
+    QVERIFY(!iface->state().disabled);
+    QVERIFY(indicator->state().invisible);
+    QCOMPARE(QApplication::focusWidget(), widget);
+
+    // Pressed as a screen reader presses it.
+    QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(env.hub.requestCount(path), 2);
+}
+
+void TestAccessibility::bootProgressReadsAsAProgressBar_data()
+{
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("busy");
+
+    QTest::newRow("no fraction known") << -1.0 << false << 0 << 0 << QString() << true;
+    QTest::newRow("download started") << 0.0 << false << 0 << 100 << QStringLiteral("0%") << false;
+    QTest::newRow("rounded half") << 0.505 << false << 51 << 100 << QStringLiteral("51%") << false;
+    QTest::newRow("nearly done") << 0.996 << false << 100 << 100 << QStringLiteral("100%") << false;
+    QTest::newRow("done") << 1.0 << false << 100 << 100 << QStringLiteral("100%") << false;
+    QTest::newRow("failed") << -1.0 << true << 0 << 0 << QString() << true;
+}
+
+void TestAccessibility::bootProgressReadsAsAProgressBar()
+{
+    QFETCH(double, progress);
+    QFETCH(bool, failed);
+    QFETCH(int, value);
+    QFETCH(int, maximum);
+    QFETCH(QString, text);
+    QFETCH(bool, busy);
+
+    // From another state first: the bar follows each change.
+    const std::unique_ptr<QWidget> view = splash(QStringLiteral("Downloading Node.js (LTS)..."), 0.3, false);
+    AdminSplashScreenState state;
+    state.downloadProgress = progress;
+    state.bootFailed = failed;
+    static_cast<SplashView*>(view.get())->display(state);
+
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(find(*view, "bootProgress"));
+    QCOMPARE(bar->role(), QAccessible::ProgressBar);
+    QVERIFY(!bar->text(QAccessible::Name).isEmpty());
+    QAccessibleValueInterface* values = bar->valueInterface();
+    QVERIFY(values);
+    QCOMPARE(values->currentValue().toInt(), value);
+    QCOMPARE(values->minimumValue().toInt(), 0);
+    QCOMPARE(values->maximumValue().toInt(), maximum);
+    QCOMPARE(bar->text(QAccessible::Value), text);
+    QCOMPARE(bool(bar->state().busy), busy);
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "test_accessibility.moc"
