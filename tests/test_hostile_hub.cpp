@@ -33,6 +33,17 @@ struct Ended {
     qint64 after = 0; // ms from the start
 
     bool done() const { return healthy || reply || error; }
+
+    // The failure's text form, "not healthy" for a health check that said so, or
+    // nothing when the request succeeded.
+    std::optional<QString> failure() const
+    {
+        if (error)
+            return errorText(error);
+        if (healthy == false)
+            return QStringLiteral("not healthy");
+        return std::nullopt;
+    }
 };
 
 QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, std::shared_ptr<Ended> ended)
@@ -113,13 +124,7 @@ void TestHostileHub::oversizedReplyFails()
     HostileServer server(Script::flood(4 * constants::kHubReplyMaxBytes, chunked));
     const auto ended = start(client, server.baseUrl(), kGenerous);
     QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 20000);
-    if (client == Client::Health) {
-        QCOMPARE(ended->healthy, false);
-        return;
-    }
-    QVERIFY(ended->error);
-    QVERIFY_THROWS_EXCEPTION(TransportError, std::rethrow_exception(ended->error));
-    QCOMPARE(errorText(ended->error), constants::kReplyTooLarge);
+    QCOMPARE(ended->failure(), client == Client::Health ? QStringLiteral("not healthy") : constants::kReplyTooLarge);
 }
 
 void TestHostileHub::drippedHealthReplyEndsAtItsDeadline()
@@ -128,7 +133,7 @@ void TestHostileHub::drippedHealthReplyEndsAtItsDeadline()
     HostileServer server(Script::drip(50ms));
     const auto ended = start(Client::Health, server.baseUrl(), {2000ms, 500ms});
     QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 5000);
-    QCOMPARE(ended->healthy, false);
+    QCOMPARE(ended->failure(), QStringLiteral("not healthy"));
     QVERIFY2(ended->after >= 450, qPrintable(QString::number(ended->after)));
     QCOMPARE(server.requests().size(), 1);
 }
@@ -158,12 +163,7 @@ void TestHostileHub::headerFloodLeavesTheLoopRunning()
     // A little longer, for whatever the client leaves to finish after it has answered.
     QTest::qWait(200);
     QVERIFY2(watchdog.longestStall() < 100, qPrintable(QString::number(watchdog.longestStall())));
-    if (client == Client::Health) {
-        QCOMPARE(ended->healthy, false);
-    } else {
-        QVERIFY(ended->error);
-        QCOMPARE(errorText(ended->error), constants::kReplyTooLarge);
-    }
+    QCOMPARE(ended->failure(), client == Client::Health ? QStringLiteral("not healthy") : constants::kReplyTooLarge);
 }
 
 void TestHostileHub::requestIsSentOnce_data()
@@ -172,7 +172,7 @@ void TestHostileHub::requestIsSentOnce_data()
     QTest::addColumn<Script>("script");
     const QList<std::pair<const char*, Script>> endings{
         {"closed before the reply", Script{}},
-        {"reset before the reply", Script{.end = Script::End::Reset}},
+        {"reset before the reply", Script{.rest = {.end = HostileServer::Pieces::End::Reset}}},
         {"garbage status line", Script{.head = "GARBAGE\r\n\r\n"}},
     };
     for (const auto& [name, script] : endings) {
@@ -192,12 +192,9 @@ void TestHostileHub::requestIsSentOnce()
     const auto ended = start(client, server.baseUrl(), kGenerous);
     QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 10000);
     QCOMPARE(server.requests().size(), 1);
-    if (client == Client::Health) {
-        QCOMPARE(ended->healthy, false);
-        return;
-    }
-    QVERIFY(ended->error);
-    QVERIFY_THROWS_EXCEPTION(TransportError, std::rethrow_exception(ended->error));
+    QVERIFY(ended->failure());
+    if (ended->error)
+        QVERIFY_THROWS_EXCEPTION(TransportError, std::rethrow_exception(ended->error));
 }
 
 void TestHostileHub::redirectIsNotFollowed_data()
@@ -224,12 +221,8 @@ void TestHostileHub::redirectIsNotFollowed()
     QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 10000);
     QCOMPARE(elsewhere.requests().size(), 0);
     QCOMPARE(server.requests().size(), 1);
-    if (client == Client::Health) {
-        QCOMPARE(ended->healthy, false);
-        return;
-    }
-    QVERIFY(ended->error);
-    QVERIFY2(errorText(ended->error).contains(QString::number(status)), qPrintable(errorText(ended->error)));
+    QCOMPARE(ended->failure(), client == Client::Health ? QStringLiteral("not healthy")
+                                                        : QStringLiteral("Redirect not followed (HTTP %1)").arg(status));
 }
 
 void TestHostileHub::replyFraming_data()
@@ -269,12 +262,10 @@ void TestHostileHub::replyFraming()
     const auto ended = start(Client::Get, server.baseUrl(), kGenerous);
     QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 10000);
     if (failure.isEmpty()) {
-        if (ended->error)
-            QFAIL(qPrintable(errorText(ended->error)));
+        QCOMPARE(ended->failure(), std::nullopt);
         QCOMPARE(*ended->reply, (QJsonObject{{QStringLiteral("a"), 1}}));
     } else {
-        QVERIFY(ended->error);
-        QCOMPARE(errorText(ended->error), failure);
+        QCOMPARE(ended->failure(), failure);
     }
 }
 
