@@ -68,6 +68,9 @@ struct Timings {
     // Dashboard
     ms updateCheckDelay{3000};
     ms reconnectDelay{3000};
+    // A hub that takes the event connection but never completes the handshake must
+    // not stop the reconnecting.
+    ms liveHandshakeTimeout{10000};
     ms toastDuration{3000};
     // Update dialog
     ms updateProgressTick{300};

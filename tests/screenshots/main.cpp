@@ -33,5 +33,7 @@ int main(int argc, char* argv[])
     };
     renderSplashShots(write);
     renderLoginShots(write);
+    renderDashboardTabsShots(write);
+    renderDashboardShots(write);
     return 0;
 }
