@@ -1,4 +1,5 @@
 #include "fixtures/coro_test.h"
+#include "fixtures/stand_in_hub.h"
 
 #include "features/dashboard/dashboard_screen.h"
 #include "features/login/login_screen.h"
@@ -15,23 +16,12 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
 constexpr int kWait = 15000;
-
-QJsonObject hubSettings()
-{
-    QFile file(QStringLiteral(VELMORA_SOURCE_DIR "/server_core/settings.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
 
 // Signs in as `username` through the hub's client interface; the token, empty on failure.
 QString tokenFor(const QString& baseUrl, const QString& username, const QString& password)
@@ -55,44 +45,20 @@ class TestDashboardEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void runTheHubFromTheDashboard();
 
 private:
     QAbstractButton* visibleButton(const QString& accessibleName) const;
 
-    QTemporaryDir _data;
-    QProcess _hub;
+    StandInHub _hub;
     QString _baseUrl;
     DashboardScreen* _dashboard = nullptr;
 };
 
 void TestDashboardEndToEnd::initTestCase()
 {
-    QVERIFY(_data.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HUB_PORT"), QStringLiteral("0"));
-    env.insert(QStringLiteral("HUB_DATA_DIR"), _data.path());
-    env.remove(QStringLiteral("HUB_SETTINGS"));
-    env.remove(QStringLiteral("HUB_SEED"));
-    env.remove(QStringLiteral("HUB_UPDATE"));
-    _hub.setProcessEnvironment(env);
-    _hub.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    _hub.start(QStringLiteral("node"), {QStringLiteral(VELMORA_SOURCE_DIR "/server_core/src/index.js")});
-    QVERIFY2(_hub.waitForStarted(), qPrintable(_hub.errorString()));
-    const QRegularExpression listening(QStringLiteral(R"(Hub listening on (http://127\.0\.0\.1:\d+))"));
-    QString output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromUtf8(_hub.readAllStandardOutput()), listening.match(output).hasMatch()),
-                             kWait);
-    _baseUrl = listening.match(output).captured(1);
-}
-
-void TestDashboardEndToEnd::cleanupTestCase()
-{
-    _hub.terminate();
-    if (!_hub.waitForFinished(5000))
-        _hub.kill();
-    _hub.waitForFinished();
+    QVERIFY2(_hub.start(), qPrintable(_hub.error()));
+    _baseUrl = _hub.baseUrl();
 }
 
 QAbstractButton* TestDashboardEndToEnd::visibleButton(const QString& accessibleName) const
@@ -105,7 +71,7 @@ QAbstractButton* TestDashboardEndToEnd::visibleButton(const QString& accessibleN
 
 void TestDashboardEndToEnd::runTheHubFromTheDashboard()
 {
-    const QJsonObject settings = hubSettings();
+    const QJsonObject settings = StandInHub::settings();
     const QString adminName = settings.value(QStringLiteral("adminUsername")).toString();
     const QString adminPassword = settings.value(QStringLiteral("adminPassword")).toString();
     QVERIFY(!adminName.isEmpty() && !adminPassword.isEmpty());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "debug_console.h"
+#include "failure_text.h"
 
 #include <QString>
 #include <QTimer>
@@ -34,7 +35,8 @@ QCoro::Task<> logEscaped(QCoro::Task<T> task, QString what)
     try {
         co_await std::move(task);
     } catch (const std::exception& error) {
-        debug_console::print(QStringLiteral("[APP] %1 raised: %2").arg(what, QString::fromStdString(error.what())));
+        debug_console::print(
+            QStringLiteral("[APP] %1 raised: %2").arg(what, failureText(QString::fromStdString(error.what()))));
     } catch (...) {
         debug_console::print(QStringLiteral("[APP] %1 raised an unknown failure").arg(what));
     }
