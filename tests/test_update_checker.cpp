@@ -1,5 +1,6 @@
 #include "fixtures/console_recorder.h"
 #include "fixtures/fake_hub.h"
+#include "fixtures/stand_in_hub.h"
 
 #include "dialogs/update_checker.h"
 #include "dialogs/update_dialog.h"
@@ -53,6 +54,8 @@ private slots:
     void replies_data();
     void replies();
     void unreachableHubIsSilent();
+    void standInHubAnnouncement_data();
+    void standInHubAnnouncement();
 };
 
 void TestUpdateChecker::replies_data()
@@ -203,6 +206,47 @@ void TestUpdateChecker::unreachableHubIsSilent()
     QVERIFY(updateDialogs().isEmpty());
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().startsWith(QStringLiteral("[API] GET ")));
+}
+
+void TestUpdateChecker::standInHubAnnouncement_data()
+{
+    QTest::addColumn<QString>("announcement");
+    QTest::newRow("off") << "off";
+    QTest::newRow("on") << "on";
+    QTest::newRow("forced") << "forced";
+}
+
+void TestUpdateChecker::standInHubAnnouncement()
+{
+    QFETCH(QString, announcement);
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HUB_UPDATE"), announcement);
+    StandInHub hub(environment);
+    QVERIFY2(hub.start(), qPrintable(hub.error()));
+    ApiService api(hub.baseUrl());
+    QWidget screen;
+    screen.show();
+
+    std::optional<bool> result;
+    bool raised = false;
+    runCheck(&screen, api, result, raised);
+    if (announcement == u"off") {
+        QTRY_COMPARE_WITH_TIMEOUT(result, std::optional<bool>(false), 10000);
+        QVERIFY(updateDialogs().isEmpty());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(updateDialogs().size(), 1, 10000);
+    UpdateDialog* dialog = updateDialogs().first();
+    const QJsonObject update = StandInHub::settings().value(QStringLiteral("update")).toObject();
+    const bool forced = announcement == u"forced";
+    QCOMPARE(dialog->offer().forced, forced);
+    QCOMPARE(labelText(*dialog, QStringLiteral("offerTitle")), forced ? QStringLiteral("Update Required") : QStringLiteral("Update Available"));
+    QCOMPARE(labelText(*dialog, QStringLiteral("updateVersion")), u'v' + update.value(QStringLiteral("latestVersion")).toString());
+    QCOMPARE(labelText(*dialog, QStringLiteral("updateChangelog")), update.value(QStringLiteral("changelog")).toString());
+    QCOMPARE(dialog->offer().downloadUrl, update.value(QStringLiteral("downloadUrl")).toString());
+    dialog->reject();
+    QTRY_COMPARE(result, std::optional<bool>(true));
+    QVERIFY(!raised);
 }
 
 QTEST_MAIN(TestUpdateChecker)
