@@ -1,3 +1,4 @@
+#include "fixtures/all_widgets.h"
 #include "fixtures/dashboard_fixture.h"
 
 #include "dialogs/update_dialog.h"
@@ -13,16 +14,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kCheck = QStringLiteral("/api/updates/check");
-
-QList<UpdateDialog*> updateDialogs()
-{
-    QList<UpdateDialog*> found;
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (auto* dialog = qobject_cast<UpdateDialog*>(widget))
-            found.append(dialog);
-    }
-    return found;
-}
 
 Timings checkAfter(std::chrono::milliseconds delay)
 {
@@ -57,15 +48,15 @@ void TestDashboardUpdates::checksOnceThreeSecondsAfterOpening()
     QCOMPARE(check.headers.value("authorization"), QByteArray("Bearer tok"));
 
     // Shown over the dashboard, which takes no input meanwhile.
-    QTRY_COMPARE(updateDialogs().size(), 1);
-    UpdateDialog* dialog = updateDialogs().first();
+    QTRY_COMPARE(allWidgets<UpdateDialog>().size(), 1);
+    UpdateDialog* dialog = allWidgets<UpdateDialog>().first();
     QCOMPARE(dialog->parentWidget(), f.screen.get());
     QTRY_VERIFY(dialog->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), dialog);
     QCOMPARE(dialog->geometry(), f.screen->geometry());
 
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("laterButton")), Qt::LeftButton);
-    QTRY_VERIFY(updateDialogs().isEmpty());
+    QTRY_VERIFY(allWidgets<UpdateDialog>().isEmpty());
     // Further loads do not ask again: one check per dashboard.
     const int loads = f.loadsStarted();
     QTest::mouseClick(f.button(QStringLiteral("refreshButton")), Qt::LeftButton);
@@ -87,8 +78,8 @@ void TestDashboardUpdates::goneDashboardSendsNothing()
     QVERIFY(f.openLoaded(checkAfter(400ms)));
     QTRY_COMPARE(f.hub().requestCount(kCheck), 1);
     QVERIFY(f.hub().requests().last().arrivedAt - secondAt >= 400ms);
-    QTRY_COMPARE(updateDialogs().size(), 1);
-    QCOMPARE(updateDialogs().first()->parentWidget(), f.screen.get());
+    QTRY_COMPARE(allWidgets<UpdateDialog>().size(), 1);
+    QCOMPARE(allWidgets<UpdateDialog>().first()->parentWidget(), f.screen.get());
 }
 
 void TestDashboardUpdates::failedCheckLeavesTheDashboardAsItWas_data()
@@ -113,7 +104,7 @@ void TestDashboardUpdates::failedCheckLeavesTheDashboardAsItWas()
     QVERIFY(f.openLoaded(checkAfter(50ms)));
     QTRY_COMPARE(answered, 1);
     QTest::qWait(200); // a dialog or a notice would be up by now
-    QVERIFY(updateDialogs().isEmpty());
+    QVERIFY(allWidgets<UpdateDialog>().isEmpty());
     QVERIFY(f.notices.isEmpty());
     QVERIFY(f.screen->isVisible());
 }
@@ -123,12 +114,12 @@ void TestDashboardUpdates::forcedDialogGoesWithTheDashboard()
     DashboardFixture f;
     f.hub().setReply(kCheck, {200, R"({"updateAvailable":true,"isForceUpdate":true})"});
     QVERIFY(f.openLoaded(checkAfter(50ms)));
-    QTRY_COMPARE(updateDialogs().size(), 1);
-    QTRY_VERIFY(updateDialogs().first()->isVisible());
+    QTRY_COMPARE(allWidgets<UpdateDialog>().size(), 1);
+    QTRY_VERIFY(allWidgets<UpdateDialog>().first()->isVisible());
 
     // A forced dialog refuses the user, not its screen's end: no window stays behind.
     f.screen.reset();
-    QTRY_VERIFY(updateDialogs().isEmpty());
+    QTRY_VERIFY(allWidgets<UpdateDialog>().isEmpty());
 }
 
 QTEST_MAIN(TestDashboardUpdates)

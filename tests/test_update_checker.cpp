@@ -1,3 +1,4 @@
+#include "fixtures/all_widgets.h"
 #include "fixtures/console_recorder.h"
 #include "fixtures/fake_hub.h"
 #include "fixtures/stand_in_hub.h"
@@ -27,17 +28,6 @@ QCoro::Task<> runCheck(QWidget* context, ApiService& api, std::optional<bool>& r
     } catch (...) {
         raised = true;
     }
-}
-
-// Every update dialog there is, owned by a screen or not.
-QList<UpdateDialog*> updateDialogs()
-{
-    QList<UpdateDialog*> found;
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (auto* dialog = qobject_cast<UpdateDialog*>(widget))
-            found.append(dialog);
-    }
-    return found;
 }
 
 QString labelText(const QWidget& root, const QString& name)
@@ -148,8 +138,8 @@ void TestUpdateChecker::replies()
     }
 
     if (shown) {
-        QTRY_COMPARE(updateDialogs().size(), 1);
-        UpdateDialog* dialog = updateDialogs().first();
+        QTRY_COMPARE(allWidgets<UpdateDialog>().size(), 1);
+        UpdateDialog* dialog = allWidgets<UpdateDialog>().first();
         QTRY_VERIFY(dialog->isVisible());
         QCOMPARE(dialog->parentWidget(), screen.get());
         QVERIFY(dialog->isModal());
@@ -172,10 +162,10 @@ void TestUpdateChecker::replies()
         }
         QTRY_COMPARE(result, std::optional<bool>(true));
         // Closed dialogs do not pile up on the screen.
-        QTRY_VERIFY(updateDialogs().isEmpty());
+        QTRY_VERIFY(allWidgets<UpdateDialog>().isEmpty());
     } else {
         QTRY_COMPARE(result, std::optional<bool>(false));
-        QVERIFY(updateDialogs().isEmpty());
+        QVERIFY(allWidgets<UpdateDialog>().isEmpty());
     }
     QVERIFY(!raised);
     QCOMPARE(screen == nullptr, screenGoesFirst);
@@ -203,7 +193,7 @@ void TestUpdateChecker::unreachableHubIsSilent()
     runCheck(&screen, api, result, raised);
     QTRY_COMPARE(result, std::optional<bool>(false));
     QVERIFY(!raised);
-    QVERIFY(updateDialogs().isEmpty());
+    QVERIFY(allWidgets<UpdateDialog>().isEmpty());
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().startsWith(QStringLiteral("[API] GET ")));
 }
@@ -232,11 +222,11 @@ void TestUpdateChecker::standInHubAnnouncement()
     runCheck(&screen, api, result, raised);
     if (announcement == u"off") {
         QTRY_COMPARE_WITH_TIMEOUT(result, std::optional<bool>(false), 10000);
-        QVERIFY(updateDialogs().isEmpty());
+        QVERIFY(allWidgets<UpdateDialog>().isEmpty());
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(updateDialogs().size(), 1, 10000);
-    UpdateDialog* dialog = updateDialogs().first();
+    QTRY_COMPARE_WITH_TIMEOUT(allWidgets<UpdateDialog>().size(), 1, 10000);
+    UpdateDialog* dialog = allWidgets<UpdateDialog>().first();
     const QJsonObject update = StandInHub::settings().value(QStringLiteral("update")).toObject();
     const bool forced = announcement == u"forced";
     QCOMPARE(dialog->offer().forced, forced);
