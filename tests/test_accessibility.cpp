@@ -6,12 +6,16 @@
 #include "core/settings.h"
 #include "dialogs/change_password_dialog.h"
 #include "dialogs/social_links_dialog.h"
+#include "dialogs/update_dialog.h"
+#include "features/dashboard/dashboard_screen.h"
 #include "features/login/login_screen.h"
 #include "features/splash/boot_state.h"
 #include "features/splash/splash_view.h"
 #include "services/api_service.h"
 #include "ui/busy_button.h"
+#include "ui/confirm_dialog.h"
 #include "ui/icons.h"
+#include "ui/palette.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
 
@@ -152,6 +156,58 @@ std::unique_ptr<QWidget> changePasswordSent(Env& env, const QString& newPassword
     return dialog;
 }
 
+// A dashboard whose hub has a row in every list; `usb` is the USB status reply.
+// With `loading` its first load stays under way.
+std::unique_ptr<QWidget> dashboard(Env& env, const QByteArray& usb = R"({"connected":true,"info":{}})",
+                                   bool loading = false)
+{
+    const std::pair<const char*, QByteArray> replies[] = {
+        {"/api/health", R"({"hubInitialized":true,"connectedUsers":2,"inviteCode":"SELV-2025"})"},
+        {"/api/auth/pending", R"({"pending":[{"id":4,"display_name":"Lena Fischer","username":"lena"}]})"},
+        {"/api/admin/users", R"({"users":[{"id":2,"display_name":"Maya Okafor","username":"maya","file_count":3}]})"},
+        {"/api/admin/files/all", R"({"files":[{"id":1,"filename":"report.docx","file_size":1280,"is_locked":1}]})"},
+        {"/api/admin/locks", R"({"locks":[{"file_id":1,"filename":"report.docx","locked_by_name":"Maya Okafor"}]})"},
+        {"/api/admin/logs", R"({"logs":[{"timestamp":"2025-03-14 10:40:31","event_type":"user_approved","description":"Approved"}]})"},
+        {"/api/admin/usb-status", usb},
+    };
+    for (const auto& [path, body] : replies)
+        env.hub.setReply(QString::fromLatin1(path), {200, body});
+    if (loading)
+        env.hub.hold(QStringLiteral("/api/health"));
+    auto screen = std::make_unique<DashboardScreen>(env.api);
+    const DashboardScreen* view = screen.get();
+    if (!loading)
+        (void)QTest::qWaitFor([view] { return !view->state().isLoading; });
+    return shown(std::move(screen));
+}
+
+bool downloading(const QWidget& root)
+{
+    return find(root, "updateProgressBar")->isVisible();
+}
+
+// The update dialog in its offer; when `started`, in its progress display, and with
+// `ticks` of it run.
+std::unique_ptr<QWidget> update(bool forced, bool started = false, int ticks = 0)
+{
+    // Ticks only when told, so that the state is the one named.
+    Timings timings;
+    timings.updateProgressTick = std::chrono::hours(1);
+    auto dialog = std::make_unique<UpdateDialog>(
+        UpdateOffer{QStringLiteral("2.0.0"), QStringLiteral("https://updates.example/admin-2.0.msi"),
+                    QStringLiteral("Faster lists and a safer eject."), forced},
+        nullptr, timings);
+    dialog->setBarrierDismissible(!forced);
+    UpdateDialog* raw = dialog.get();
+    std::unique_ptr<QWidget> root = shown(std::move(dialog));
+    if (started)
+        click(*root, "downloadButton", downloading);
+    for (int i = 0; i < ticks; ++i)
+        raw->state().advance();
+    settle();
+    return root;
+}
+
 // The screens and dialogs in their main states; every check of the table runs over
 // every row. To add one, append {"name", builder}: the builder makes the screen or
 // dialog, shows it with shown() (a screen at 1280 x 720, a dialog at its own size)
@@ -189,6 +245,25 @@ const ScreenCase kScreens[] = {
     {"change_password_empty", changePassword},
     {"change_password_check_failed", [](Env& env) { return changePasswordSent(env, QStringLiteral("abc")); }},
     {"change_password_busy", [](Env& env) { return changePasswordSent(env, QStringLiteral("abcd")); }},
+    {"dashboard_loading", [](Env& env) { return dashboard(env, R"({"connected":true,"info":{}})", true); }},
+    {"dashboard_loaded", [](Env& env) { return dashboard(env); }},
+    {"dashboard_usb_overlay", [](Env& env) { return dashboard(env, R"({"connected":false,"info":null})"); }},
+    {"dashboard_load_failed_notice",
+     [](Env& env) {
+         std::unique_ptr<QWidget> screen = dashboard(env, "[]");
+         (void)QTest::qWaitFor([&screen] { return find(*screen, "toast")->isVisible(); });
+         return screen;
+     }},
+    {"confirm_dialog",
+     [](Env&) {
+         return shown(std::make_unique<ConfirmDialog>(QStringLiteral("Delete User"),
+                                                      QStringLiteral("Delete Maya Okafor? This cannot be undone."),
+                                                      QStringLiteral("Delete"), palette::danger, nullptr));
+     }},
+    {"update_offer", [](Env&) { return update(false); }},
+    {"update_forced", [](Env&) { return update(true); }},
+    {"update_downloading", [](Env&) { return update(true, true, 9); }},
+    {"update_complete", [](Env&) { return update(false, true, 20); }},
 };
 
 void addScreenRows()
@@ -204,7 +279,12 @@ QStringList iconWords()
 {
     QStringList words{QStringLiteral("admin_panel_settings"), QStringLiteral("code"), QStringLiteral("dns"),
                       QStringLiteral("error_outline"), QStringLiteral("lock_outline"), QStringLiteral("open_in_new"),
-                      QStringLiteral("person_outline")};
+                      QStringLiteral("person_outline"), QStringLiteral("refresh"), QStringLiteral("usb"),
+                      QStringLiteral("lock_open"), QStringLiteral("check_circle"), QStringLiteral("cancel"),
+                      QStringLiteral("delete"), QStringLiteral("description"), QStringLiteral("system_update"),
+                      QStringLiteral("download"), QStringLiteral("restart_alt")};
+    // "lock" is also a word of the console's own names ("Break lock on report.docx");
+    // the other icon words above catch a ligature that leaks.
     for (const ContactLink& link : Settings::current().contactLinks)
         words << link.icon;
     return words;
@@ -362,6 +442,8 @@ void TestAccessibility::initTestCase()
     // Sizes and the focus look come with the console's theme and icon font.
     QVERIFY(icons::loadFont());
     AppTheme::apply(*qApp, AppTheme::darkTheme());
+    // "Restart & Install" pressed from the keyboard must not end this program.
+    UpdateDialog::setProcessExit([](int) {});
 }
 
 void TestAccessibility::init()

@@ -23,6 +23,8 @@ private slots:
     void logLineCarriesFullUrlBeforeSending();
     void queryIsFormEncodedInOrder();
     void headersBeforeAndAfterSignIn();
+    void unusableTokenIsNeverSent_data();
+    void unusableTokenIsNeverSent();
     void postSendsJsonBodyOrNoneWithContentType();
     void deleteResourceSendsDelete();
     void requestsRunConcurrently();
@@ -166,6 +168,27 @@ void TestApiService::headersBeforeAndAfterSignIn()
         QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
     for (qsizetype i = 1; i < requests.size(); ++i)
         QCOMPARE(requests[i].headers.value("authorization"), QByteArray("Bearer tok-123.abc"));
+}
+
+void TestApiService::unusableTokenIsNeverSent_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::newRow("CR LF and a header") << "abc\r\nX-Injected: yes";
+    QTest::newRow("line feed") << "abc\ndef";
+    QTest::newRow("beyond ASCII") << "abc\u00e9";
+}
+
+void TestApiService::unusableTokenIsNeverSent()
+{
+    QFETCH(QString, token);
+    _hub->setReply(QStringLiteral("/api/x"), {200, "{}"});
+    ApiService api(_hub->baseUrl());
+    api.token = token;
+    const auto outcome = runToEnd(api.get(QStringLiteral("/api/x")));
+    QVERIFY(outcome.error);
+    QCOMPARE(errorText(outcome.error), QStringLiteral("The hub returned an invalid sign-in token"));
+    QCOMPARE(_log, QStringList{"[API] GET " + _hub->baseUrl() + "/api/x"});
+    QCOMPARE(_hub->requests().size(), 0);
 }
 
 void TestApiService::postSendsJsonBodyOrNoneWithContentType()

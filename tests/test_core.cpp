@@ -25,10 +25,10 @@ QCoro::Task<int> after(std::chrono::milliseconds delay, int value, bool fail, in
     co_return value;
 }
 
-QCoro::Task<> failing()
+QCoro::Task<> failing(std::string text)
 {
     co_await coro::sleepAtLeast(1ms);
-    throw std::runtime_error("socket gone");
+    throw std::runtime_error(text);
 }
 
 QJsonObject record(const char* json)
@@ -44,7 +44,9 @@ class TestCore : public QObject {
 private slots:
     void awaitAllWaitsForEveryTask_data();
     void awaitAllWaitsForEveryTask();
+    void startDetachedLogsWhatEscapes_data();
     void startDetachedLogsWhatEscapes();
+    void startDetachedDropsATaskValue();
     void sleepAtLeastNeverEndsEarly();
     void setStateRedrawsAfterAThrowingChange();
     void recordReader_data();
@@ -84,12 +86,34 @@ void TestCore::awaitAllWaitsForEveryTask()
     }
 }
 
+void TestCore::startDetachedLogsWhatEscapes_data()
+{
+    QTest::addColumn<QByteArray>("failure");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("short") << QByteArray("socket gone") << "socket gone";
+    // The words of a hub's error may be megabytes long.
+    QTest::newRow("long: cut") << QByteArray(100'000, 'x') << QString(299, u'x') + u'…';
+}
+
 void TestCore::startDetachedLogsWhatEscapes()
+{
+    QFETCH(QByteArray, failure);
+    QFETCH(QString, logged);
+    QStringList lines;
+    const ConsoleRecorder recorder(lines);
+    coro::startDetached(failing(failure.toStdString()), QStringLiteral("Live events"));
+    QTRY_COMPARE(lines, QStringList{QStringLiteral("[APP] Live events raised: ") + logged});
+}
+
+void TestCore::startDetachedDropsATaskValue()
 {
     QStringList lines;
     const ConsoleRecorder recorder(lines);
-    coro::startDetached(failing(), QStringLiteral("Live events"));
-    QTRY_COMPARE(lines, QStringList{QStringLiteral("[APP] Live events raised: socket gone")});
+    int finished = 0;
+    coro::startDetached(after(1ms, 3, false, finished), QStringLiteral("Update check"));
+    coro::startDetached(after(1ms, 4, true, finished), QStringLiteral("Update check"));
+    QTRY_COMPARE(finished, 2);
+    QTRY_COMPARE(lines, QStringList{QStringLiteral("[APP] Update check raised: failed 4")});
 }
 
 void TestCore::sleepAtLeastNeverEndsEarly()

@@ -1,14 +1,12 @@
 #include "dialogs/change_password_dialog.h"
 #include "features/login/login_screen.h"
 #include "fixtures/coro_test.h"
+#include "fixtures/stand_in_hub.h"
 #include "services/api_service.h"
 #include "ui/text_field.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -41,40 +39,17 @@ class TestLoginEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void signInChangePasswordAndSignInAgain();
 
 private:
-    QTemporaryDir _data;
-    QProcess _hub;
+    StandInHub _hub;
     QString _baseUrl;
 };
 
 void TestLoginEndToEnd::initTestCase()
 {
-    QVERIFY(_data.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HUB_PORT"), QStringLiteral("0"));
-    env.insert(QStringLiteral("HUB_DATA_DIR"), _data.path());
-    env.remove(QStringLiteral("HUB_SETTINGS"));
-    _hub.setProcessEnvironment(env);
-    _hub.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    _hub.start(QStringLiteral("node"), {QStringLiteral(VELMORA_SOURCE_DIR "/server_core/src/index.js")});
-    QVERIFY2(_hub.waitForStarted(), qPrintable(_hub.errorString()));
-
-    const QRegularExpression listening(QStringLiteral(R"(Hub listening on (http://127\.0\.0\.1:\d+))"));
-    QString output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromUtf8(_hub.readAllStandardOutput()), listening.match(output).hasMatch()),
-                             15000);
-    _baseUrl = listening.match(output).captured(1);
-}
-
-void TestLoginEndToEnd::cleanupTestCase()
-{
-    _hub.terminate();
-    if (!_hub.waitForFinished(5000))
-        _hub.kill();
-    _hub.waitForFinished();
+    QVERIFY2(_hub.start(), qPrintable(_hub.error()));
+    _baseUrl = _hub.baseUrl();
 }
 
 void TestLoginEndToEnd::signInChangePasswordAndSignInAgain()

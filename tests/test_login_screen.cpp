@@ -1,4 +1,5 @@
 #include "fixtures/fake_hub.h"
+#include "fixtures/loop_watchdog.h"
 #include "fixtures/recording_launcher.h"
 
 #include "core/settings.h"
@@ -80,6 +81,8 @@ private slots:
     void signIn_data();
     void signIn();
     void tokenIsStoredBeforeCallbackAndCarriedByNextRequest();
+    void longFailureTextIsCut_data();
+    void longFailureTextIsCut();
     void busyWhileRequestRunsAndEnterStillSends();
     void enterMovesFromUserNameToPassword();
     void replyAfterScreenIsGoneTouchesNothing();
@@ -127,6 +130,16 @@ void TestLoginScreen::signIn_data()
     QTest::newRow("reply not JSON") << "admin" << "pw" << true << 200 << html << adminBody << parseFailureText(html);
     QTest::newRow("hub unreachable") << "admin" << "pw" << false << 0 << QByteArray() << QByteArray()
                                      << "Connection refused";
+    // A token goes into a header line as it is: only visible ASCII can.
+    const QString invalidToken = QStringLiteral("The hub returned an invalid sign-in token");
+    QTest::newRow("token with CR LF") << "admin" << "pw" << true << 200
+                                      << QByteArray(R"({"token":"abc\r\nX-Injected: yes"})") << adminBody << invalidToken;
+    QTest::newRow("token with a control character") << "admin" << "pw" << true << 200
+                                                    << QByteArray(R"({"token":"abc\u0000def"})") << adminBody << invalidToken;
+    QTest::newRow("token with a space") << "admin" << "pw" << true << 200 << QByteArray(R"({"token":"abc def"})")
+                                        << adminBody << invalidToken;
+    QTest::newRow("token beyond ASCII") << "admin" << "pw" << true << 200 << QByteArray(R"({"token":"abc\u00e9"})")
+                                        << adminBody << invalidToken;
 }
 
 void TestLoginScreen::signIn()
@@ -183,6 +196,36 @@ void TestLoginScreen::tokenIsStoredBeforeCallbackAndCarriedByNextRequest()
     QTRY_COMPARE(f.hub.requestCount(QStringLiteral("/api/admin/users")), 1);
     QCOMPARE(f.storedAtCall, QList<std::optional<QString>>{QStringLiteral("tok-7")});
     QCOMPARE(f.hub.requests().last().headers.value("authorization"), QByteArray("Bearer tok-7"));
+}
+
+void TestLoginScreen::longFailureTextIsCut_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("shown");
+    const QString words = QStringLiteral("Sign-in refused ");
+    QTest::newRow("300 characters: whole") << 300 << words.repeated(20).left(300);
+    QTest::newRow("301 characters: cut") << 301 << words.repeated(20).left(299) + u'…';
+    QTest::newRow("8 MiB: cut") << 8 * 1024 * 1024 << words.repeated(20).left(299) + u'…';
+}
+
+void TestLoginScreen::longFailureTextIsCut()
+{
+    QFETCH(int, length);
+    QFETCH(QString, shown);
+
+    const QByteArray text = QByteArray("Sign-in refused ").repeated(length / 16 + 1).left(length);
+    Fixture f;
+    f.hub.setReply(kLogin, {401, R"({"error":")" + text + R"("})"});
+    f.type(QStringLiteral("admin"), QStringLiteral("pw"));
+    QVERIFY(QTest::qWaitForWindowExposed(f.screen.get()));
+    LoopWatchdog watchdog;
+    QTest::mouseClick(f.signIn(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(f.signIn()->isEnabled() && f.error()->isVisible(), 30000);
+    QCOMPARE(f.shownError(), shown);
+    // Drawn, too, without holding the window: reading and parsing 8 MiB takes a
+    // moment, laying out 8 MiB of text took seconds.
+    QTest::qWait(100);
+    QVERIFY2(watchdog.longestStall() < 1000, qPrintable(QString::number(watchdog.longestStall())));
 }
 
 void TestLoginScreen::busyWhileRequestRunsAndEnterStillSends()

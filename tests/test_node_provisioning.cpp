@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,8 @@ private slots:
     void stage_data();
     void stage();
     void stateGoneDuringDownloadStillInstalls();
+    void downloadPastItsLimitsFails_data();
+    void downloadPastItsLimitsFails();
 
 private:
     platform::NodeInstaller scriptedInstaller(const QUrl& source, int exitCode) const;
@@ -400,6 +403,49 @@ void TestNodeProvisioning::stateGoneDuringDownloadStillInstalls()
     QCOMPARE(_log, (QStringList{"[BOOT] Downloaded 1.0 MB", "[BOOT] Node.js installed (exit=0)"}));
     QVERIFY(QFile::exists(_dir->filePath(QStringLiteral("arguments.txt"))));
     QVERIFY(!QFile::exists(installer.localPath));
+}
+
+void TestNodeProvisioning::downloadPastItsLimitsFails_data()
+{
+    QTest::addColumn<DownloadReply>("reply");
+    QTest::addColumn<qint64>("maxSize");
+    QTest::addColumn<QString>("error");
+
+    constexpr qint64 kMiB = 1024 * 1024;
+    // A byte every 40 ms: never a pause as long as the stall limit, and more than the
+    // whole download's time to come.
+    DownloadReply drip = serving(200, 200);
+    drip.pieceSize = 1;
+    drip.pieceDelay = std::chrono::milliseconds(40);
+    QTest::newRow("dripped past the deadline") << drip << 2 * kMiB << "Download took too long";
+    QTest::newRow("larger than the cap") << serving(64 * kMiB, 64 * kMiB) << 2 * kMiB << "Reply too large";
+    QTest::newRow("larger than the cap, no length announced")
+        << serving(64 * kMiB, std::nullopt) << 2 * kMiB << "Reply too large";
+}
+
+void TestNodeProvisioning::downloadPastItsLimitsFails()
+{
+    QFETCH(DownloadReply, reply);
+    QFETCH(qint64, maxSize);
+    QFETCH(QString, error);
+
+    DownloadServer server(reply);
+    platform::NodeInstaller installer = scriptedInstaller(server.url(), 0);
+    installer.sha256 = DownloadServer::sha256Hex(reply.bodySize);
+    installer.maxSize = maxSize;
+    Timings timings;
+    timings.downloadStallTimeout = std::chrono::milliseconds(1000);
+    timings.downloadDeadline = std::chrono::milliseconds(2000);
+    timings.afterInstallerWait = std::chrono::milliseconds(10);
+    AdminSplashScreenState state;
+    DrawRecorder recorder(state);
+
+    QVERIFY(!runToEnd(node_provisioning::installNodeJs(&state, installer, timings)).error);
+    QCOMPARE(_log, QStringList{"[BOOT] Node.js download error: " + error});
+    QTRY_COMPARE(recorder.statuses(), (QStringList{kDownloading, "Failed to download Node.js"}));
+    QVERIFY(!QFile::exists(_dir->filePath(QStringLiteral("arguments.txt"))));
+    // What was kept stops at the cap, give or take the last piece.
+    QVERIFY(QFileInfo(installer.localPath).size() <= maxSize + 256 * 1024);
 }
 
 QTEST_GUILESS_MAIN(TestNodeProvisioning)

@@ -1,4 +1,5 @@
 #include "fixtures/files.h"
+#include "fixtures/stand_in_hub.h"
 
 #include "core/paths.h"
 #include "core/settings.h"
@@ -13,14 +14,6 @@
 #include <QTextLayout>
 
 namespace {
-
-QJsonObject hubSettings()
-{
-    QFile file(QStringLiteral(VELMORA_SOURCE_DIR "/server_core/settings.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
 
 QStringList labelsOf(const Settings& settings)
 {
@@ -47,7 +40,7 @@ private slots:
 
 void TestSettings::shippedFileNamesHubFactoryAccount()
 {
-    const QJsonObject hub = hubSettings();
+    const QJsonObject hub = StandInHub::settings();
     QVERIFY(hub.value(QStringLiteral("adminPassword")).isString());
     const Settings& settings = Settings::current();
     QCOMPARE(settings.defaultUsername, hub.value(QStringLiteral("adminUsername")).toString());

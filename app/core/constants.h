@@ -24,6 +24,24 @@ inline constexpr const char* kNodeInstallerSha256 = "2c0cc97ec64c1e4111362e1e32e
 // How long the system may take to tell whether it can open a link.
 inline constexpr std::chrono::milliseconds kLinkQueryTimeout{5000};
 
+// What the hub and the download server may send: a reply past a limit is cut off and
+// fails with kReplyTooLarge.
+// The status line and headers of a reply (the hub's own limit is 16 KiB).
+inline constexpr qint64 kReplyHeadMaxBytes = 64 * 1024;
+// A health reply body: a handful of small fields.
+inline constexpr qint64 kHealthReplyMaxBytes = 16 * 1024;
+// Any other hub reply body: a list of 100,000 records is about 20 MiB.
+inline constexpr qint64 kHubReplyMaxBytes = 32 * 1024 * 1024;
+// The Node.js installer is about 30 MB.
+inline constexpr qint64 kNodeInstallerMaxBytes = 128 * 1024 * 1024;
+inline const QString kReplyTooLarge = QStringLiteral("Reply too large");
+
+// A failure text on screen and in the debug console is cut to this many characters.
+inline constexpr qsizetype kFailureTextMaxLength = 300;
+// Debug lines held for a standard error stream that nobody reads, in bytes; lines
+// past it are dropped and counted.
+inline constexpr qsizetype kDebugQueueMaxBytes = 1024 * 1024;
+
 } // namespace constants
 
 // Every wait and time limit of the console. Components take a Timings value; the
@@ -36,17 +54,23 @@ struct Timings {
     int healthAttempts = 20;
     ms healthRetryDelay{1000};
     ms healthConnectTimeout{2000};
-    // A hub that accepts the connection but never answers must not hold the boot.
+    // From the request sent to the reply's end: a hub that accepts the connection but
+    // never answers, or answers a byte at a time, must not hold the boot.
     ms healthReplyTimeout{3000};
     ms readyHandOverDelay{800};
     // Node.js provisioning
     ms downloadConnectTimeout{30000};
     // A transfer that delivers nothing for this long is abandoned.
     ms downloadStallTimeout{60000};
+    // The whole download, however it trickles: 30 MB at 20 KB/s.
+    ms downloadDeadline{30 * 60 * 1000};
     ms afterInstallerWait{3000};
     // Dashboard
     ms updateCheckDelay{3000};
     ms reconnectDelay{3000};
+    // A hub that takes the event connection but never completes the handshake must
+    // not stop the reconnecting.
+    ms liveHandshakeTimeout{10000};
     ms toastDuration{3000};
     // Update dialog
     ms updateProgressTick{300};

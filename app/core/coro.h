@@ -1,6 +1,7 @@
 #pragma once
 
 #include "debug_console.h"
+#include "failure_text.h"
 
 #include <QString>
 #include <QTimer>
@@ -28,21 +29,25 @@ inline QCoro::Task<> sleepAtLeast(std::chrono::milliseconds duration)
 }
 
 namespace detail {
-inline QCoro::Task<> logEscaped(QCoro::Task<> task, QString what)
+template <typename T>
+QCoro::Task<> logEscaped(QCoro::Task<T> task, QString what)
 {
     try {
         co_await std::move(task);
     } catch (const std::exception& error) {
-        debug_console::print(QStringLiteral("[APP] %1 raised: %2").arg(what, QString::fromStdString(error.what())));
+        debug_console::print(
+            QStringLiteral("[APP] %1 raised: %2").arg(what, failureText(QString::fromStdString(error.what()))));
     } catch (...) {
         debug_console::print(QStringLiteral("[APP] %1 raised an unknown failure").arg(what));
     }
 }
 } // namespace detail
 
-// Lets `task` run on by itself: the caller does not wait for it. A dropped task would
-// swallow a failure that escapes it; this one writes it to the debug console.
-inline void startDetached(QCoro::Task<> task, const QString& what)
+// Lets `task` run on by itself: the caller does not wait for it, nor for its value.
+// A dropped task would swallow a failure that escapes it; this one writes it to the
+// debug console.
+template <typename T>
+void startDetached(QCoro::Task<T> task, const QString& what)
 {
     detail::logEscaped(std::move(task), what);
 }

@@ -1,23 +1,121 @@
 #include "debug_console.h"
 
-#include <cstdio>
+#include "constants.h"
+
+#include <QByteArray>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace debug_console {
 
 namespace {
+
+// Writes `bytes` to the standard error stream, around the C library's buffer and its
+// lock, so that a write held up by an unread stream holds nothing else.
+void writeOut(const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+#ifdef Q_OS_WIN
+        const int written = _write(2, bytes.constData() + done, unsigned(bytes.size() - done));
+#else
+        const ssize_t written = ::write(STDERR_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
+#endif
+        if (written <= 0)
+            return; // no stream, or a broken one: the line goes nowhere
+        done += written;
+    }
+}
+
+// The lines on their way out. A thread of its own writes them, so that a standard
+// error stream that nobody reads (a paused terminal, a stuck launcher) holds up that
+// thread alone. Once the queue is full, lines are dropped until it has drained, and
+// then their count is written.
+class Queue {
+public:
+    Queue() { std::thread([this] { run(); }).detach(); }
+
+    void push(QByteArray line)
+    {
+        const std::lock_guard lock(_mutex);
+        if (_dropped > 0 || _bytes + line.size() > constants::kDebugQueueMaxBytes) {
+            ++_dropped;
+            return;
+        }
+        _bytes += line.size();
+        _lines.push_back(std::move(line));
+        _changed.notify_all();
+    }
+
+    // Waits, up to `limit`, until everything queued has been written.
+    void drain(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(_mutex);
+        _changed.wait_for(lock, limit, [this] { return _bytes == 0 && _dropped == 0; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _changed.wait(lock, [this] { return !_lines.empty(); });
+            const QByteArray line = _lines.front();
+            lock.unlock();
+            writeOut(line);
+            lock.lock();
+            _lines.pop_front();
+            _bytes -= line.size();
+            if (_lines.empty() && _dropped > 0) {
+                const QByteArray notice = QByteArray("[CONSOLE] ") + QByteArray::number(_dropped)
+                    + " lines dropped: the standard error stream was not being read\n";
+                lock.unlock();
+                writeOut(notice);
+                lock.lock();
+                _dropped = 0;
+            }
+            _changed.notify_all();
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::deque<QByteArray> _lines;
+    qsizetype _bytes = 0; // of the lines queued, the one being written included
+    qint64 _dropped = 0;
+};
+
+Queue& queue()
+{
+    // Never destroyed: its thread may be held in a write when the process ends.
+    static Queue* instance = new Queue;
+    // What is still queued at the end gets a moment to go out.
+    static const struct Drain {
+        ~Drain() { instance->drain(std::chrono::milliseconds(500)); }
+    } drainAtExit;
+    return *instance;
+}
+
 Listener& listener()
 {
     static Listener instance;
     return instance;
 }
+
 } // namespace
 
 void print(const QString& line)
 {
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    queue().push(line.toUtf8() + '\n');
     if (listener())
         listener()(line);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/constants.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -27,6 +29,8 @@ struct NodeInstaller {
     QString localPath;
     // SHA-256 of the official file, in hexadecimal.
     QByteArray sha256;
+    // A download that grows past this is abandoned.
+    qint64 maxSize = constants::kNodeInstallerMaxBytes;
     QString program;
     QStringList arguments;
     // Set where the system has no silent installer: what the user should do instead.

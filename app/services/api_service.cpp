@@ -1,15 +1,15 @@
 #include "api_service.h"
 
+#include "core/constants.h"
 #include "core/debug_console.h"
+#include "http_exchange.h"
 #include "http_reply.h"
 #include "hub_errors.h"
 #include "hub_record.h"
 
 #include <QJsonDocument>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
-#include <QCoroNetworkReply>
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +22,14 @@ QByteArray formEncode(const QString& text)
 } // namespace
 
 ApiService::ApiService(QString baseUrl) : _baseUrl(std::move(baseUrl)) {}
+
+void ApiService::requireUsableToken(const QString& token)
+{
+    // Visible ASCII only: nothing that could end the header line or add another.
+    const bool usable = std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c > u' ' && c <= u'~'; });
+    if (!usable)
+        throw TypeError(QStringLiteral("The hub returned an invalid sign-in token"));
+}
 
 QHash<QByteArray, QByteArray> ApiService::headers() const
 {
@@ -70,21 +78,20 @@ QCoro::Task<QJsonObject> ApiService::deleteResource(QString path)
 QCoro::Task<QJsonObject> ApiService::send(QByteArray method, QUrl url, std::optional<QByteArray> body)
 {
     debug_console::print(QStringLiteral("[API] %1 %2").arg(QString::fromLatin1(method), url.toString(QUrl::FullyEncoded)));
+    if (token)
+        requireUsableToken(*token);
 
-    // One client per request: nothing is shared or reused between requests.
-    const http_reply::Client client = http_reply::newClient();
+    // A connection of its own for each request: nothing is shared or reused between them.
+    HttpExchange::Request request{method, url, headers(), body.value_or(QByteArray())};
+    const HttpExchange::Limits limits{constants::kHubReplyMaxBytes, std::nullopt, std::nullopt};
+    const HttpExchange::Reply reply = co_await HttpExchange::send(std::move(request), limits);
 
-    QNetworkRequest request(url);
-    const auto requestHeaders = headers();
-    for (auto it = requestHeaders.cbegin(); it != requestHeaders.cend(); ++it)
-        request.setRawHeader(it.key(), it.value());
-
-    QNetworkReply* reply = client->sendCustomRequest(request, method, body.value_or(QByteArray()));
-    co_await reply;
-
-    http_reply::requireHttpReply(*reply);
-    const QJsonObject object = http_reply::parseObject(reply->readAll());
-    if (http_reply::status(*reply) < 400)
+    // A redirect is never followed: it would take the request, its body and the token
+    // elsewhere.
+    if (reply.status >= 300 && reply.status < 400)
+        throw RedirectError(QStringLiteral("Redirect not followed (HTTP %1)").arg(reply.status));
+    const QJsonObject object = http_reply::parseObject(reply.body);
+    if (reply.status < 400)
         co_return object;
 
     throw ApiException(hub_record::text(object, QStringLiteral("error")).value_or(QStringLiteral("Request failed")));

@@ -17,7 +17,8 @@ using Query = QList<std::pair<QString, QString>>;
 
 // The console's one client of the hub's REST interface. Each request completes with
 // the reply's JSON object or raises: ApiException for a status of 400 or more,
-// TransportError, FormatError or TypeError otherwise (hub_errors.h).
+// RedirectError for one of 300 to 399, TransportError, FormatError or TypeError
+// otherwise (hub_errors.h).
 class ApiService {
     Q_DISABLE_COPY_MOVE(ApiService)
 public:
@@ -27,6 +28,10 @@ public:
 
     // Set by the sign-in screen; carried by every request after it.
     std::optional<QString> token;
+
+    // Raises TypeError unless `token` can go into a header as it is: a request is
+    // never sent with any other.
+    static void requireUsableToken(const QString& token);
 
     QCoro::Task<QJsonObject> get(QString path, std::optional<Query> query = std::nullopt);
     QCoro::Task<QJsonObject> post(QString path, std::optional<QJsonObject> body = std::nullopt);

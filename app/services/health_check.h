@@ -6,15 +6,15 @@
 
 #include <chrono>
 
-// One check of the hub's health with a client of its own: healthy only for a 200
+// One check of the hub's health on a connection of its own: healthy only for a 200
 // reply whose body is a JSON object with "status" equal to "ok". Any failure counts
 // as not healthy; never raises.
 namespace health_check {
 
 struct Limits {
-    // For the request to go out on a connection.
+    // For the connection to be made.
     std::chrono::milliseconds connect;
-    // For a reply that stops delivering bytes.
+    // From the connection made to the reply's end, however its bytes arrive.
     std::chrono::milliseconds reply;
 };
 

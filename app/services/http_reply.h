@@ -9,7 +9,9 @@ class QNetworkAccessManager;
 
 class QNetworkReply;
 
-// What every hub request does with a finished QNetworkReply, in one place.
+// What the console does with a reply: the JSON object reader of every hub reply, and
+// the QNetworkReply helpers of the one request that is not the hub's (the Node.js
+// installer download, over HTTPS). Hub requests go through HttpExchange instead.
 namespace http_reply {
 
 struct DeleteLater {

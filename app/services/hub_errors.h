@@ -20,6 +20,11 @@ public:
     QString message() const { return text(); }
 };
 
+// The hub answered with a redirect (status 300 to 399), which is never followed.
+class RedirectError : public HubError {
+    using HubError::HubError;
+};
+
 // The hub could not be reached or the connection broke; the HTTP client's own text.
 class TransportError : public HubError {
     using HubError::HubError;
@@ -35,5 +40,6 @@ class TypeError : public HubError {
     using HubError::HubError;
 };
 
-// The text form of any caught failure, the same for every screen.
+// The text form of any caught failure, the same for every screen, cut to a readable
+// length (failure_text.h).
 QString errorText(std::exception_ptr error);

@@ -4,7 +4,9 @@
 #include "icon_label.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPixmap>
 
 namespace icons {
 
@@ -66,6 +68,23 @@ void draw(QPainter& painter, const QRectF& rect, const QString& name, int pixelS
     painter.setPen(color);
     painter.drawText(rect, Qt::AlignCenter, name);
     painter.restore();
+}
+
+QIcon icon(const QString& name, int pixelSize, const QColor& color, const QColor& disabledColor)
+{
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    const auto glyph = [&](const QColor& ink) {
+        QPixmap pixmap(QSize(pixelSize, pixelSize) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        draw(painter, QRectF(0, 0, pixelSize, pixelSize), name, pixelSize, ink);
+        return pixmap;
+    };
+    QIcon result;
+    result.addPixmap(glyph(color), QIcon::Normal);
+    result.addPixmap(glyph(disabledColor), QIcon::Disabled);
+    return result;
 }
 
 } // namespace icons

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QString>
 
 class QLabel;
@@ -28,5 +29,8 @@ QLabel* tile(const QString& name, int iconSize, const QColor& color, int tileSiz
              const QColor& border = Qt::transparent);
 
 void draw(QPainter& painter, const QRectF& rect, const QString& name, int pixelSize, const QColor& color);
+
+// One icon as a QIcon for buttons, in its colour and, while disabled, in another.
+QIcon icon(const QString& name, int pixelSize, const QColor& color, const QColor& disabledColor);
 
 } // namespace icons

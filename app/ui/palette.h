@@ -22,6 +22,10 @@ inline constexpr QRgb danger = 0xFFE74C3C;
 inline constexpr QRgb success = 0xFF2ECC71;
 inline constexpr QRgb warning = 0xFFF39C12;
 
+// Behind the dashboard's file and lock icons.
+inline constexpr QRgb fileTile = 0xFF2D3F6B;
+inline constexpr QRgb paleYellow = 0xFFFFF3CD;
+
 // A colour at reduced opacity: alpha is the nearest integer to opacity x 255.
 inline QColor withOpacity(QRgb rgb, double opacity)
 {

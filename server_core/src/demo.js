@@ -50,6 +50,15 @@ const USB = {
   info: { label: 'SELVANE', filesystem: 'exFAT', total_bytes: 64023552000, mount_point: '/media/selvane' },
 };
 
+// A fresh data file's content: the records, the next ids after them and a drive in place.
+const hubData = (users, files, logs) => ({
+  nextId: { user: users.length + 1, file: files.length + 1, log: logs.length + 1 },
+  users,
+  files,
+  logs,
+  usb: structuredClone(USB),
+});
+
 export async function createDemoData(settings, now = Date.now()) {
   const accounts = [
     adminAccount(settings),
@@ -80,13 +89,7 @@ export async function createDemoData(settings, now = Date.now()) {
     event_type: l.event_type,
     description: l.description,
   }));
-  return {
-    nextId: { user: users.length + 1, file: files.length + 1, log: logs.length + 1 },
-    users,
-    files,
-    logs,
-    usb: structuredClone(USB),
-  };
+  return hubData(users, files, logs);
 }
 
 export const SCALE = { users: 10000, pending: 500, files: 10000, lockedFiles: 1000, logs: 60 };
@@ -147,13 +150,7 @@ export async function createScaleData(settings, now = Date.now()) {
     const [eventType, describe] = SCALE_EVENTS[i % SCALE_EVENTS.length];
     logs.push({ id: i + 1, at: now - (SCALE.logs - i) * 7 * MINUTE, event_type: eventType, description: describe(person(i)) });
   }
-  return {
-    nextId: { user: users.length + 1, file: files.length + 1, log: logs.length + 1 },
-    users,
-    files,
-    logs,
-    usb: structuredClone(USB),
-  };
+  return hubData(users, files, logs);
 }
 
 // The data a first start can be seeded with, by name.

@@ -33,5 +33,8 @@ int main(int argc, char* argv[])
     };
     renderSplashShots(write);
     renderLoginShots(write);
+    renderDashboardTabsShots(write);
+    renderDashboardShots(write);
+    renderUpdateShots(write);
     return 0;
 }

@@ -12,3 +12,6 @@ using ShotWriter = std::function<void(const QString& name, QWidget& widget)>;
 // One function per area; each renders its screens in their main looks.
 void renderSplashShots(const ShotWriter& write);
 void renderLoginShots(const ShotWriter& write);
+void renderDashboardTabsShots(const ShotWriter& write);
+void renderDashboardShots(const ShotWriter& write);
+void renderUpdateShots(const ShotWriter& write);

@@ -1,18 +1,106 @@
 #pragma once
 
+#include "core/constants.h"
+#include "dashboard_screen_state.h"
+#include "services/live_events.h"
+
+#include <QJsonObject>
 #include <QWidget>
 
-class ApiService;
+#include <QCoroTask>
 
-// The main screen after sign-in.
+class ApiService;
+class ApprovalsTab;
+class CircularProgress;
+class FilesTab;
+class LocksTab;
+class LogsTab;
+class QLabel;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+class Toast;
+class UsbOverlay;
+class UsersTab;
+
+// The main screen after sign-in: the hub's status, its sign-ups, users, files, locks
+// and activity log, and the administrator's actions on them. Stays until the end of
+// the run.
 class DashboardScreen : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DashboardScreen)
 public:
-    explicit DashboardScreen(ApiService& api, QWidget* parent = nullptr);
+    explicit DashboardScreen(ApiService& api, Timings timings = {}, QWidget* parent = nullptr);
+    // Whatever is still in flight finds the screen gone and drops its outcome.
+    ~DashboardScreen() override;
 
     ApiService& api() const { return _api; }
+    const DashboardScreenState& state() const { return _state; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void initState();
+    // Refreshes everything from the hub's seven lists at once; never raises.
+    QCoro::Task<> _loadData();
+    // One notice at the bottom of the screen, after those already waiting.
+    void _showToast(const QString& message, bool isError = false);
+
+    // The row actions: each sends one request, reports its outcome and reloads after
+    // a success; none raises.
+    QCoro::Task<> _approveUser(qint64 id);
+    QCoro::Task<> _denyUser(qint64 id);
+    // Asks first. `id` is already a safe path segment.
+    QCoro::Task<> _deleteUser(QString id, QString displayName);
+    QCoro::Task<> _breakLock(qint64 fileId);
+    // Asks first; never raises.
+    QCoro::Task<> _safeEject();
+
+    void _connectWebSocket();
+    void _checkForUpdates();
+    // Awaits an action's request, already sent; then its notice and, after a success, a reload.
+    QCoro::Task<> _runAction(QCoro::Task<QJsonObject> request, QString successNotice);
+    QCoro::Task<> _openDeveloperInfo();
+    QCoro::Task<> _changePassword();
+
+    QWidget* _buildHeader();
+    QWidget* _buildLoadingSkeleton();
+    ApprovalsTab* _buildApprovalsTab();
+    UsersTab* _buildUsersTab();
+    FilesTab* _buildFilesTab();
+    LocksTab* _buildLocksTab();
+    LogsTab* _buildLogsTab();
+    void refresh();
+    void refreshHeader();
+    void setTabLabel(int index, const QString& icon, const QString& name);
+    void setOverlayShown(bool shown);
+
     ApiService& _api;
+    const Timings _timings;
+    DashboardScreenState _state;
+    LiveEvents _channel;
+
+    QWidget* _content;
+    QLabel* _statusDot;
+    QLabel* _statusText;
+    QLabel* _noUsbBadge;
+    QLabel* _onlineText;
+    QLabel* _inviteBadge;
+    QToolButton* _ejectButton;
+    CircularProgress* _ejectProgress;
+    QTabBar* _tabBar;
+    QStackedWidget* _tabArea;
+    QStackedWidget* _tabPages;
+    ApprovalsTab* _approvalsTab;
+    UsersTab* _usersTab;
+    FilesTab* _filesTab;
+    LocksTab* _locksTab;
+    LogsTab* _logsTab;
+    // The lists the tabs show now, so that a refresh that brought no new list leaves
+    // their rows alone.
+    QJsonArray _shownPending, _shownUsers, _shownFiles, _shownLocks, _shownLogs;
+    QToolButton* _refreshButton;
+    UsbOverlay* _overlay;
+    Toast* _toast;
 };

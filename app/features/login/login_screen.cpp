@@ -245,6 +245,7 @@ QCoro::Task<> LoginScreen::_login()
         if (!self)
             co_return;
         const QString token = hub_record::requiredText(reply, QStringLiteral("token"));
+        ApiService::requireUsableToken(token);
         // Stored first, so that whatever the callback starts already carries it.
         _api.token = token;
         // A copy: the callback may end this screen while it runs.

@@ -4,12 +4,14 @@
 #include "core/coro.h"
 #include "core/debug_console.h"
 #include "services/http_reply.h"
+#include "services/hub_errors.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <QCoroNetworkReply>
 #include <QCoroProcess>
@@ -49,31 +51,43 @@ void reportInstallError(const QPointer<AdminSplashScreenState>& state, const QSt
     setStatus(state, QStringLiteral("Node.js install error"), -1.0);
 }
 
-// Streams the installer into `localPath`, writing and hashing each piece as it
+// Streams the installer into its local path, writing and hashing each piece as it
 // arrives. Reports a failed download itself and then gives nothing.
-QCoro::Task<std::optional<Downloaded>> download(QPointer<AdminSplashScreenState> state, QUrl source,
-                                                QString localPath, Timings timings)
+QCoro::Task<std::optional<Downloaded>> download(QPointer<AdminSplashScreenState> state,
+                                                platform::NodeInstaller installer, Timings timings)
 {
     // The one fixed source is reached directly, never through a proxy of the environment.
     const http_reply::Client client = http_reply::newClient();
-    QNetworkRequest request(source);
+    QNetworkRequest request(installer.source);
     request.setTransferTimeout(int(timings.downloadStallTimeout.count()));
+    // The stall limit starts again with every byte: this one holds for the whole download.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(timings.downloadDeadline);
+    const auto requireTimeLeft = [&deadline] {
+        if (!deadline.isActive())
+            throw TransportError(QStringLiteral("Download took too long"));
+    };
 
     // Transport failures throw TransportError, file failures std::runtime_error.
     try {
         QNetworkReply* head = client->head(request);
         http_reply::limitConnectTime(*head, timings.downloadConnectTimeout);
+        QObject::connect(&deadline, &QTimer::timeout, head, &QNetworkReply::abort);
         co_await qCoro(head).waitForFinished();
+        requireTimeLeft();
         http_reply::requireHttpReply(*head);
         const QVariant length = head->header(QNetworkRequest::ContentLengthHeader);
         const qint64 expected = length.isValid() ? length.toLongLong() : -1;
 
         QNetworkReply* reply = client->get(request);
         http_reply::limitConnectTime(*reply, timings.downloadConnectTimeout);
+        QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
         reply->setReadBufferSize(kReadBufferSize);
         // The head has arrived with the first piece of the body or with the end.
         if (reply->bytesAvailable() == 0 && !reply->isFinished())
             co_await qCoro(reply).waitForReadyRead(-1);
+        requireTimeLeft();
         http_reply::requireHttpReply(*reply);
         if (const int status = http_reply::status(*reply); status != 200) {
             debug_console::print(QStringLiteral("[BOOT] Node.js download failed: HTTP %1").arg(status));
@@ -81,7 +95,7 @@ QCoro::Task<std::optional<Downloaded>> download(QPointer<AdminSplashScreenState>
             co_return std::nullopt;
         }
 
-        QFile file(localPath);
+        QFile file(installer.localPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw std::runtime_error(file.errorString().toStdString());
         QCryptographicHash sha256(QCryptographicHash::Sha256);
@@ -91,6 +105,8 @@ QCoro::Task<std::optional<Downloaded>> download(QPointer<AdminSplashScreenState>
             if (reply->bytesAvailable() > 0) {
                 const QByteArray piece = reply->readAll();
                 received += piece.size();
+                if (received > installer.maxSize)
+                    throw TransportError(constants::kReplyTooLarge);
                 if (expected > 0 && state)
                     state->setStatus(QStringLiteral("Downloading Node.js (LTS)..."),
                                      std::clamp(double(received) / double(expected), 0.0, 1.0));
@@ -104,13 +120,14 @@ QCoro::Task<std::optional<Downloaded>> download(QPointer<AdminSplashScreenState>
             // Also wakes on the reply's end and on an error.
             co_await qCoro(reply).waitForReadyRead(-1);
         }
+        requireTimeLeft();
         http_reply::requireHttpReply(*reply);
         if (!file.flush())
             throw std::runtime_error(file.errorString().toStdString());
         file.close();
         co_return Downloaded{file.size(), sha256.result().toHex()};
-    } catch (const std::exception& error) {
-        debug_console::print(QStringLiteral("[BOOT] Node.js download error: ") + QString::fromStdString(error.what()));
+    } catch (...) {
+        debug_console::print(QStringLiteral("[BOOT] Node.js download error: ") + errorText(std::current_exception()));
         setStatus(state, QStringLiteral("Failed to download Node.js"), -1.0);
     }
     co_return std::nullopt;
@@ -178,7 +195,7 @@ QCoro::Task<> installNodeJs(QPointer<AdminSplashScreenState> state, platform::No
 
     setStatus(state, QStringLiteral("Downloading Node.js (LTS)..."), 0.0);
     const std::optional<Downloaded> downloaded =
-        co_await download(state, installer.source, installer.localPath, timings);
+        co_await download(state, installer, timings);
     if (!downloaded)
         co_return;
     if (downloaded->size < kSmallestInstaller) {

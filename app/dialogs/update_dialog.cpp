@@ -1,0 +1,403 @@
+#include "update_dialog.h"
+
+#include "core/coro.h"
+#include "platform/link_launcher.h"
+#include "platform/platform.h"
+#include "ui/icons.h"
+#include "ui/palette.h"
+#include "ui/scroll_area.h"
+#include "ui/theme.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int kCardWidth = 400;
+constexpr int kBadgeSize = 72;
+constexpr int kIconSize = 36;
+// The changelog comes from the hub: beyond this it scrolls instead of growing the card.
+constexpr int kChangelogMaxHeight = 220;
+constexpr int kFocusRing = 1;
+constexpr int kProgressSteps = 1000;
+
+std::function<void(int)>& processExit()
+{
+    static std::function<void(int)> exit;
+    return exit;
+}
+
+// Only a web address with a host goes to the system. A hub must not be able to make
+// the console open a file, run a program or a script: file:, bare and UNC paths,
+// javascript: and the like open nothing. Parsed tolerantly, so that spaces and other
+// characters a browser would encode are encoded rather than lost.
+std::optional<QUrl> webAddress(const QString& text)
+{
+    const QUrl url(text);
+    const bool web = url.scheme() == u"http" || url.scheme() == u"https";
+    if (!url.isValid() || !web || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+// Hands the URL to the system's opener as one piece, with no command interpreter
+// between. Nothing else is tried when the system cannot open it.
+QCoro::Task<> handOver(QUrl url)
+{
+    const std::shared_ptr<LinkLauncher> launcher = link_launcher::native();
+    if (!launcher)
+        co_return;
+    try {
+        co_await launcher->launch(std::move(url));
+    } catch (...) {
+        // The process ends shortly whatever the system did with it.
+    }
+}
+
+// A raised button in one colour with a leading icon.
+QPushButton* filledButton(const QString& text, const QString& icon, QRgb fill, const QString& objectName)
+{
+    auto* button = new QPushButton(icons::icon(icon, 18, QColor::fromRgba(palette::bright), palette::withOpacity(palette::bright, 0.38)), text);
+    button->setObjectName(objectName);
+    button->setIconSize(QSize(18, 18));
+    const QColor color = QColor::fromRgba(fill);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %3; }"
+                                         " QPushButton:hover { background: %2; }")
+                              .arg(color.name(QColor::HexArgb), color.lighter(115).name(QColor::HexArgb),
+                                   palette::css(palette::bright)));
+    return button;
+}
+
+QLabel* phaseIcon(const QString& name, QRgb color, const QString& objectName)
+{
+    QLabel* icon = icons::label(name, kIconSize, QColor::fromRgba(color));
+    icon->setObjectName(objectName);
+    return icon;
+}
+
+QLabel* wrapped(QLabel* label, const QString& objectName)
+{
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    return label;
+}
+
+// "What's new:" over the changelog. The changelog comes from the hub: beyond a few
+// lines it scrolls, and can then take the focus to be scrolled by keyboard.
+QFrame* changelogBox(const QString& text)
+{
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("changelogBox"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(8);
+    layout->addWidget(AppTheme::label(QStringLiteral("What's new:"), AppTheme::font(14, QFont::DemiBold),
+                                      QColor::fromRgba(palette::bright)));
+    QLabel* changelog = wrapped(AppTheme::label(text, AppTheme::font(13), QColor::fromRgba(palette::bodyText)),
+                                QStringLiteral("updateChangelog"));
+    changelog->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* scroll = new ScrollArea;
+    scroll->setObjectName(QStringLiteral("changelogScroll"));
+    scroll->setAccessibleName(QStringLiteral("What's new"));
+    scroll->setWidget(changelog);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The focus shows as a ring in a border that is always there, unseen without it.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { border: %1px solid transparent; border-radius: 4px; }"
+                                         " QScrollArea:focus { border-color: %2; }")
+                              .arg(kFocusRing)
+                              .arg(palette::css(palette::accent)));
+    const int height = changelog->heightForWidth(kCardWidth - 2 * 24 - 2 * 16 - 2 * kFocusRing);
+    scroll->setFixedHeight(std::clamp(height, 0, kChangelogMaxHeight) + 2 * kFocusRing);
+    scroll->setFocusPolicy(height > kChangelogMaxHeight ? Qt::StrongFocus : Qt::NoFocus);
+    layout->addWidget(scroll);
+    return box;
+}
+
+} // namespace
+
+UpdateDialogState::UpdateDialogState(std::chrono::milliseconds tick, QObject* parent) : ScreenState(parent)
+{
+    _progressTimer.setInterval(tick);
+    _progressTimer.setTimerType(Qt::PreciseTimer);
+    connect(&_progressTimer, &QTimer::timeout, this, &UpdateDialogState::advance);
+}
+
+void UpdateDialogState::startDownload()
+{
+    setState([this] {
+        isDownloading = true;
+        progress = 0.0;
+    });
+    _progressTimer.start();
+}
+
+void UpdateDialogState::advance()
+{
+    setState([this] {
+        progress = progress + (1.0 - progress) * 0.05 + 0.03;
+        if (progress >= 1.0) {
+            progress = 1.0;
+            _progressTimer.stop();
+            downloadFinished = true;
+        }
+    });
+}
+
+void UpdateDialogState::stopProgress()
+{
+    _progressTimer.stop();
+}
+
+UpdateDialogState::Phase UpdateDialogState::phase() const
+{
+    if (downloadFinished)
+        return Phase::Complete;
+    return isDownloading ? Phase::Downloading : Phase::Offer;
+}
+
+void UpdateDialog::setProcessExit(std::function<void(int code)> exit)
+{
+    processExit() = std::move(exit);
+}
+
+UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& timings)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), _offer(std::move(offer)), _exitDelay(timings.exitDelay),
+      _state(timings.updateProgressTick)
+{
+    const QRgb tint = _offer.forced ? palette::danger : palette::accent;
+    const QString offerTitle = _offer.forced ? QStringLiteral("Update Required") : QStringLiteral("Update Available");
+    setObjectName(QStringLiteral("updateDialog"));
+    setWindowTitle(offerTitle);
+    setModal(true);
+    // The dialog spreads over its parent's window: the card in the middle, the dimmed
+    // rest is the barrier.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QStringLiteral("QDialog#updateDialog { background: transparent; border-radius: 0; }"
+                                 " QFrame#updateCard { background: %1; border-radius: 20px; }"
+                                 " QFrame#updateBadge { background: %5; border: 1px solid %6; border-radius: 20px; }"
+                                 " QFrame#changelogBox { background: %2; border-radius: 12px; }"
+
+                                 " QProgressBar { background: %3; border: none; border-radius: 4px; }"
+                                 " QProgressBar::chunk { background: %4; border-radius: 4px; }")
+                      .arg(palette::css(palette::surface), palette::css(palette::pageBackground),
+                           palette::css(palette::fieldFill), palette::css(palette::accent),
+                           palette::css(tint, 0.15), palette::css(tint, 0.3)));
+
+    _card = new QFrame;
+    _card->setObjectName(QStringLiteral("updateCard"));
+    _card->setFixedWidth(kCardWidth);
+
+    auto* badge = new QFrame;
+    badge->setObjectName(QStringLiteral("updateBadge"));
+    badge->setFixedSize(kBadgeSize, kBadgeSize);
+    _offerIcon = phaseIcon(QStringLiteral("system_update"), tint, QStringLiteral("offerIcon"));
+    _downloadingIcon = phaseIcon(QStringLiteral("download"), tint, QStringLiteral("downloadingIcon"));
+    _completeIcon = phaseIcon(QStringLiteral("check_circle"), palette::success, QStringLiteral("completeIcon"));
+    auto* badgeLayout = new QHBoxLayout(badge);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    for (QLabel* icon : {_offerIcon, _downloadingIcon, _completeIcon})
+        badgeLayout->addWidget(icon, 0, Qt::AlignCenter);
+
+    const QFont titleFont = AppTheme::font(22, QFont::Bold);
+    _offerTitle = AppTheme::label(offerTitle, titleFont, QColor::fromRgba(_offer.forced ? palette::danger : palette::bright));
+    _offerTitle->setObjectName(QStringLiteral("offerTitle"));
+    _completeTitle = AppTheme::label(QStringLiteral("Download Complete"), titleFont, QColor::fromRgba(palette::success));
+    _completeTitle->setObjectName(QStringLiteral("completeTitle"));
+    QLabel* version = wrapped(AppTheme::label(u'v' + _offer.latestVersion, AppTheme::font(14), QColor::fromRgba(palette::muted)),
+                              QStringLiteral("updateVersion"));
+    version->setAlignment(Qt::AlignCenter);
+
+    _changelogBox = changelogBox(_offer.changelog);
+
+    _progressSection = new QWidget;
+    _progressBar = new QProgressBar;
+    _progressBar->setObjectName(QStringLiteral("updateProgressBar"));
+    _progressBar->setAccessibleName(QStringLiteral("Download progress"));
+    _progressBar->setRange(0, kProgressSteps);
+    _progressBar->setTextVisible(false);
+    _progressBar->setFixedHeight(8);
+    _progressText = AppTheme::label(QString(), AppTheme::font(13), QColor::fromRgba(palette::muted));
+    _progressText->setObjectName(QStringLiteral("updateProgressText"));
+    auto* progressLayout = new QVBoxLayout(_progressSection);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->setSpacing(10);
+    progressLayout->addWidget(_progressBar);
+    progressLayout->addWidget(_progressText, 0, Qt::AlignHCenter);
+
+    _completeText = wrapped(AppTheme::label(QStringLiteral("Update downloaded. The app will restart to install."),
+                                            AppTheme::font(14), QColor::fromRgba(palette::muted)),
+                            QStringLiteral("updateCompleteText"));
+    _completeText->setAlignment(Qt::AlignCenter);
+    // The gaps above the buttons go with the buttons: the downloading phase has none.
+    _completeText->setContentsMargins(0, 0, 0, 24);
+
+    _offerButtons = new QWidget;
+    auto* buttons = new QHBoxLayout(_offerButtons);
+    buttons->setContentsMargins(0, 24, 0, 0);
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    if (!_offer.forced) {
+        auto* later = new QPushButton(QStringLiteral("Later"));
+        later->setObjectName(QStringLiteral("laterButton"));
+        later->setFlat(true);
+        later->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::muted)));
+        connect(later, &QPushButton::clicked, this, &UpdateDialog::reject);
+        buttons->addWidget(later);
+    }
+    _mainButton = filledButton(_offer.forced ? QStringLiteral("Update Now") : QStringLiteral("Download"),
+                               QStringLiteral("download"), tint, QStringLiteral("downloadButton"));
+    connect(_mainButton, &QPushButton::clicked, this, &UpdateDialog::_startDownload);
+    buttons->addWidget(_mainButton);
+
+    // "&&" shows one ampersand rather than marking a shortcut.
+    _installButton = filledButton(QStringLiteral("Restart && Install"), QStringLiteral("restart_alt"), palette::accent,
+                                  QStringLiteral("installButton"));
+    connect(_installButton, &QPushButton::clicked, this, &UpdateDialog::_installUpdate);
+
+    auto* content = new QVBoxLayout(_card);
+    content->setContentsMargins(24, 28, 24, 24);
+    content->setSpacing(0);
+    content->addWidget(badge, 0, Qt::AlignHCenter);
+    content->addSpacing(20);
+    content->addWidget(_offerTitle, 0, Qt::AlignHCenter);
+    content->addWidget(_completeTitle, 0, Qt::AlignHCenter);
+    content->addSpacing(6);
+    content->addWidget(version);
+    content->addSpacing(20);
+    content->addWidget(_changelogBox);
+    content->addWidget(_progressSection);
+    content->addWidget(_completeText);
+    content->addWidget(_offerButtons);
+    content->addWidget(_installButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(_card, 0, Qt::AlignCenter);
+
+    if (QWidget* owner = parentWidget())
+        owner->window()->installEventFilter(this);
+    connect(&_state, &ScreenState::changed, this, &UpdateDialog::refresh);
+    refresh();
+    _mainButton->setFocus();
+}
+
+bool UpdateDialog::mayBeDismissed() const
+{
+    // A forced update can be left only once its download has finished.
+    return !_offer.forced || _state.downloadFinished;
+}
+
+void UpdateDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Cancel) && !mayBeDismissed()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void UpdateDialog::closeEvent(QCloseEvent* event)
+{
+    if (!mayBeDismissed()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void UpdateDialog::done(int result)
+{
+    _state.stopProgress();
+    QDialog::done(result);
+}
+
+bool UpdateDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        coverParentWindow();
+    return QDialog::eventFilter(watched, event);
+}
+
+void UpdateDialog::showEvent(QShowEvent* event)
+{
+    coverParentWindow();
+    QDialog::showEvent(event);
+}
+
+void UpdateDialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette::withOpacity(palette::black, 0.54));
+}
+
+void UpdateDialog::mousePressEvent(QMouseEvent* event)
+{
+    if (_card->geometry().contains(event->position().toPoint())) {
+        QDialog::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (_barrierDismissible)
+        reject();
+}
+
+void UpdateDialog::coverParentWindow()
+{
+    if (QWidget* owner = parentWidget())
+        setGeometry(owner->window()->geometry());
+}
+
+void UpdateDialog::_startDownload()
+{
+    _state.startDownload();
+}
+
+void UpdateDialog::_installUpdate()
+{
+    if (const std::optional<QUrl> url = webAddress(_offer.downloadUrl))
+        coro::startDetached(handOver(*url), QStringLiteral("Handing the update over"));
+    // The end comes whatever happened above, also when the dialog is closed meanwhile.
+    QTimer::singleShot(_exitDelay, Qt::PreciseTimer, QCoreApplication::instance(), [] {
+        if (processExit())
+            processExit()(0);
+        else
+            platform::exitProcess(0);
+    });
+}
+
+void UpdateDialog::refresh()
+{
+    using Phase = UpdateDialogState::Phase;
+    const Phase phase = _state.phase();
+    _offerIcon->setVisible(phase == Phase::Offer);
+    _downloadingIcon->setVisible(phase == Phase::Downloading);
+    _completeIcon->setVisible(phase == Phase::Complete);
+    _offerTitle->setVisible(phase != Phase::Complete);
+    _completeTitle->setVisible(phase == Phase::Complete);
+    _changelogBox->setVisible(phase == Phase::Offer);
+    _progressSection->setVisible(phase == Phase::Downloading);
+    _completeText->setVisible(phase == Phase::Complete);
+    _offerButtons->setVisible(phase == Phase::Offer);
+    _installButton->setVisible(phase == Phase::Complete);
+
+    if (phase == Phase::Downloading) {
+        _progressBar->setValue(qRound(_state.progress * kProgressSteps));
+        _progressText->setText(QStringLiteral("%1% \u2014 Downloading...").arg(_state.percent()));
+    }
+    if (phase == Phase::Complete && !_installButton->hasFocus())
+        _installButton->setFocus();
+}

@@ -1,0 +1,30 @@
+#include "dashboard_screen_state.h"
+
+#include "services/hub_record.h"
+
+#include <QJsonValue>
+
+namespace {
+
+// Absent or null is an empty list.
+QJsonArray listOf(const QJsonObject& reply, const QString& key)
+{
+    return hub_record::list(reply, key).value_or(QJsonArray());
+}
+
+} // namespace
+
+void DashboardScreenState::applyLoad(const std::vector<QJsonObject>& replies)
+{
+    Q_ASSERT(replies.size() == kLoadReplies);
+    health = replies[0];
+    pendingUsers = listOf(replies[1], QStringLiteral("pending"));
+    users = listOf(replies[2], QStringLiteral("users"));
+    files = listOf(replies[3], QStringLiteral("files"));
+    locks = listOf(replies[4], QStringLiteral("locks"));
+    logs = listOf(replies[5], QStringLiteral("logs"));
+    // Only the JSON true counts: not "true", not 1.
+    usbConnected = replies[6].value(QStringLiteral("connected")) == QJsonValue(true);
+    usbInfo = hub_record::object(replies[6], QStringLiteral("info"));
+    isLoading = false;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/screen_state.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <optional>
+#include <vector>
+
+// What the dashboard shows of the hub. The records stay as the hub sent them, in its
+// order; each successful load replaces the lists whole.
+class DashboardScreenState : public ScreenState {
+    Q_OBJECT
+public:
+    using ScreenState::ScreenState;
+
+    // The replies of one load, in request order: health, pending sign-ups, users,
+    // files, locks, logs, USB status.
+    static constexpr int kLoadReplies = 7;
+
+    // Assigns the replies of a load in order. A list or the USB info of another kind
+    // raises TypeError at that step: what was assigned before it stays, nothing after
+    // it is, and isLoading is left for the caller to end.
+    void applyLoad(const std::vector<QJsonObject>& replies);
+
+    std::optional<QJsonObject> health;
+    QJsonArray pendingUsers;
+    QJsonArray users;
+    QJsonArray files;
+    QJsonArray locks;
+    QJsonArray logs;
+    bool isLoading = true;
+    bool usbConnected = true;
+    bool isEjecting = false;
+    std::optional<QJsonObject> usbInfo;
+};

@@ -1,0 +1,89 @@
+#include "record_fields.h"
+
+#include <QLocale>
+#include <QUrl>
+
+#include <cmath>
+
+namespace record_fields {
+
+namespace {
+
+// The largest magnitude up to which every whole number is exact in a JSON reader's double.
+constexpr double kExactIntegers = 9007199254740992.0; // 2^53
+
+QString numberText(const QJsonValue& value)
+{
+    const double number = value.toDouble();
+    if (std::floor(number) == number && std::fabs(number) <= kExactIntegers)
+        return QString::number(value.toInteger());
+    return QString::number(number, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+std::optional<QString> shownText(const QJsonObject& record, const QString& key)
+{
+    const QJsonValue value = record.value(key);
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return numberText(value);
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return std::nullopt;
+    }
+}
+
+QString shownText(const QJsonObject& record, const QString& key, const QString& fallback)
+{
+    return shownText(record, key).value_or(fallback);
+}
+
+std::optional<qint64> integerId(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (std::floor(number) != number || std::fabs(number) > kExactIntegers)
+        return std::nullopt;
+    // The reader keeps integers exactly; a value just beyond 2^53 reads as 2^53 in double.
+    const qint64 id = value.toInteger();
+    if (id > qint64(kExactIntegers) || id < -qint64(kExactIntegers))
+        return std::nullopt;
+    return id;
+}
+
+std::optional<QString> pathSegment(const QJsonValue& value)
+{
+    if (const std::optional<qint64> id = integerId(value))
+        return QString::number(*id);
+    if (!value.isString())
+        return std::nullopt;
+    const QString text = value.toString();
+    // "." and ".." are path steps, not names, even when encoded; an empty segment names
+    // the collection itself.
+    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String(".."))
+        return std::nullopt;
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString personName(const QJsonObject& record)
+{
+    for (const QString& key : {QStringLiteral("display_name"), QStringLiteral("username")}) {
+        const QString name = shownText(record, key, QString());
+        if (!name.trimmed().isEmpty())
+            return name;
+    }
+    return QStringLiteral("Unnamed");
+}
+
+QString handlePrefix(const QJsonObject& record)
+{
+    const QString username = shownText(record, QStringLiteral("username"), QString());
+    return username.isEmpty() ? QString() : QStringLiteral("@%1 • ").arg(username);
+}
+
+} // namespace record_fields

@@ -1,0 +1,75 @@
+#include "live_events.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace {
+
+// An event is a small JSON object; anything larger ends the connection.
+constexpr quint64 kMaxMessageBytes = 64 * 1024;
+
+bool isReloadEvent(const QJsonValue& type)
+{
+    return type == QJsonValue(QStringLiteral("user_approved")) || type == QJsonValue(QStringLiteral("file_shared"))
+        || type == QJsonValue(QStringLiteral("hub_online"));
+}
+
+} // namespace
+
+LiveEvents::LiveEvents(const QString& baseUrl, std::chrono::milliseconds reconnectDelay,
+                       std::chrono::milliseconds handshakeTimeout, QObject* parent)
+    : QObject(parent), _url(urlFor(baseUrl)), _socket(QString(), QWebSocketProtocol::VersionLatest, this)
+{
+    _socket.setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    _socket.setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+
+    // The delay is a minimum: a coarse timer may fire early.
+    _reconnect.setTimerType(Qt::PreciseTimer);
+    _reconnect.setSingleShot(true);
+    _reconnect.setInterval(reconnectDelay);
+    _handshakeDeadline.setSingleShot(true);
+    _handshakeDeadline.setInterval(handshakeTimeout);
+
+    connect(&_socket, &QWebSocket::textMessageReceived, this, &LiveEvents::onMessage);
+    connect(&_socket, &QWebSocket::connected, &_handshakeDeadline, &QTimer::stop);
+    // Errors are not handled: each one is followed by the end, which is.
+    connect(&_socket, &QWebSocket::disconnected, this, &LiveEvents::onEnded);
+    connect(&_reconnect, &QTimer::timeout, this, &LiveEvents::open);
+    connect(&_handshakeDeadline, &QTimer::timeout, &_socket, &QWebSocket::abort);
+}
+
+LiveEvents::~LiveEvents()
+{
+    disconnect(&_socket, nullptr, this, nullptr);
+    _socket.close();
+}
+
+QString LiveEvents::urlFor(QString baseUrl)
+{
+    const qsizetype at = baseUrl.indexOf(QLatin1String("http"));
+    if (at >= 0)
+        baseUrl.replace(at, 4, QStringLiteral("ws"));
+    return baseUrl;
+}
+
+void LiveEvents::open()
+{
+    // No subprotocol, no token, no other header of our own.
+    _socket.open(QUrl(_url));
+    _handshakeDeadline.start();
+}
+
+void LiveEvents::onMessage(const QString& message)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8());
+    if (document.isObject() && isReloadEvent(document.object().value(QStringLiteral("type"))))
+        emit dataChanged();
+}
+
+void LiveEvents::onEnded()
+{
+    _handshakeDeadline.stop();
+    // A failed attempt reports an error and then its end: the end alone schedules.
+    _reconnect.start();
+}

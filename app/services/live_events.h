@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <chrono>
+
+// The hub's event stream. One connection at a time; whenever it ends, for whatever
+// reason, one new attempt follows after the reconnect delay, for as long as this
+// object lives. Nothing is ever sent on it, and nothing of it is shown.
+class LiveEvents : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LiveEvents)
+public:
+    LiveEvents(const QString& baseUrl, std::chrono::milliseconds reconnectDelay,
+               std::chrono::milliseconds handshakeTimeout, QObject* parent = nullptr);
+    // Closes the connection; its end schedules nothing.
+    ~LiveEvents() override;
+
+    // The base URL with its first "http" replaced by "ws".
+    static QString urlFor(QString baseUrl);
+
+    // Opens a connection in place of the last one.
+    void open();
+
+signals:
+    // A "user_approved", "file_shared" or "hub_online" event arrived.
+    void dataChanged();
+
+private:
+    void onMessage(const QString& message);
+    void onEnded();
+
+    const QString _url;
+    QWebSocket _socket;
+    QTimer _reconnect;
+    QTimer _handshakeDeadline;
+};

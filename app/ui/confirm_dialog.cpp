@@ -1,0 +1,83 @@
+#include "confirm_dialog.h"
+
+#include "modal.h"
+#include "palette.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QString& confirmLabel, QRgb confirmColor,
+                             QWidget* parent)
+    : QDialog(parent), _cancelButton(new QPushButton(QStringLiteral("Cancel"))), _confirmButton(new QPushButton(confirmLabel))
+{
+    setObjectName(QStringLiteral("confirmDialog"));
+    setWindowTitle(title);
+    setAccessibleName(title);
+    setMinimumWidth(360);
+
+    QLabel* heading = AppTheme::label(title, AppTheme::font(20, QFont::Bold), QColor::fromRgba(palette::bright));
+    heading->setObjectName(QStringLiteral("confirmTitle"));
+    QLabel* message = AppTheme::label(text, AppTheme::bodyMedium(), QColor::fromRgba(palette::bodyText));
+    message->setObjectName(QStringLiteral("confirmText"));
+    message->setWordWrap(true);
+    message->setMaximumWidth(420);
+
+    _cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    _cancelButton->setFlat(true);
+    _cancelButton->setAutoDefault(false);
+    _confirmButton->setObjectName(QStringLiteral("confirmButton"));
+    _confirmButton->setAutoDefault(false);
+    _confirmButton->setStyleSheet(QStringLiteral("QPushButton#confirmButton { background: %1; color: %2; }"
+                                                 "QPushButton#confirmButton:focus { border: 2px solid %2; }")
+                                      .arg(palette::css(confirmColor), palette::css(palette::bright)));
+    connect(_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_confirmButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(_cancelButton);
+    buttons->addSpacing(8);
+    buttons->addWidget(_confirmButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 16);
+    layout->setSpacing(0);
+    layout->addWidget(heading);
+    layout->addSpacing(16);
+    layout->addWidget(message);
+    layout->addSpacing(24);
+    layout->addLayout(buttons);
+    // The safe answer is the one a stray Enter or Space gives.
+    _cancelButton->setFocus();
+}
+
+QCoro::Task<bool> ConfirmDialog::ask()
+{
+    QPointer self(this);
+    if (const std::optional<Answer> next = std::exchange(s_nextAnswer, std::nullopt))
+        QTimer::singleShot(0, this, [this, next] { answer(*next); });
+    const int result = co_await ui::showModal(*this);
+    co_return self && result == QDialog::Accepted;
+}
+
+void ConfirmDialog::answer(Answer answer)
+{
+    switch (answer) {
+    case Answer::Confirm:
+        _confirmButton->click();
+        break;
+    case Answer::Cancel:
+        _cancelButton->click();
+        break;
+    case Answer::Dismiss:
+        reject();
+        break;
+    }
+}

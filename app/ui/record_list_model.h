@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// What one row of a record list shows.
+struct RecordRow {
+    QString title = {};
+    QString subtitle = {};
+    QString badge = {}; // empty: no badge
+    QColor color = {};  // the row's own text colour; invalid: the delegate's
+};
+
+// A list of hub records, one row each, in the order given. A reload replaces the rows
+// whole; each row's texts come from the describing function when asked for, so a list
+// of any length costs one record per row and nothing more.
+class RecordListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RecordListModel)
+public:
+    enum Role {
+        SubtitleRole = Qt::UserRole + 1,
+        BadgeRole,
+        RecordRole, // the record as a QJsonObject
+        KeyRole,    // the value of the record's key field, for finding it again after a reload
+    };
+
+    using Describe = std::function<RecordRow(const QJsonObject&)>;
+
+    // keyField names the field that tells one record from another; empty: none does.
+    RecordListModel(Describe describe, QString keyField, QObject* parent = nullptr);
+
+    void setRecords(const QJsonArray& records);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    const Describe _describe;
+    const QString _keyField;
+    std::vector<QJsonObject> _records;
+};

@@ -1,0 +1,141 @@
+// Opening, scrolling and reloading a dashboard list of 100,000 records against the
+// same list of 10, in one run: fills the tab and paints it (open), lets the list lay
+// out the rest of its rows in the event loop (settle: the total and the longest single
+// step, which is what the administrator would feel as a stall), scrolls it through 200
+// steps painting each, and reloads it with its place kept; prints each time in
+// milliseconds and the ratio of the large list to the small one.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/dashboard_list_bench
+
+#include "features/dashboard/files_tab.h"
+#include "features/dashboard/logs_tab.h"
+#include "features/dashboard/users_tab.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListView>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+QJsonArray files(int count)
+{
+    QJsonArray rows;
+    for (int n = 0; n < count; ++n)
+        rows.append(QJsonObject{{QStringLiteral("id"), n},
+                                {QStringLiteral("filename"), QStringLiteral("Document %1.docx").arg(n)},
+                                {QStringLiteral("owner_name"), QStringLiteral("Owner %1").arg(n % 50)},
+                                {QStringLiteral("file_size"), qint64(n) * 7919},
+                                {QStringLiteral("is_locked"), n % 7 == 0 ? 1 : 0}});
+    return rows;
+}
+
+// Every tenth user an administrator, whom the list leaves out.
+QJsonArray users(int count)
+{
+    QJsonArray rows;
+    for (int n = 0; n < count; ++n)
+        rows.append(QJsonObject{{QStringLiteral("id"), n},
+                                {QStringLiteral("display_name"), QStringLiteral("User %1").arg(n)},
+                                {QStringLiteral("username"), QStringLiteral("user%1").arg(n)},
+                                {QStringLiteral("role"), n % 10 == 0 ? "admin" : "user"},
+                                {QStringLiteral("file_count"), n % 40}});
+    return rows;
+}
+
+QJsonArray logs(int count)
+{
+    QJsonArray rows;
+    for (int n = 0; n < count; ++n)
+        rows.append(QJsonObject{{QStringLiteral("timestamp"), QStringLiteral("2025-03-14 10:20:33")},
+                                {QStringLiteral("event_type"), n % 3 == 0 ? "file_upload" : "login_failed"},
+                                {QStringLiteral("description"), QStringLiteral("Entry %1 of the activity log").arg(n)}});
+    return rows;
+}
+
+struct Times {
+    double open = 0;
+    double settle = 0;
+    double longestStep = 0;
+    double scroll = 0;
+    double reload = 0;
+};
+
+double elapsedMs(const QElapsedTimer& timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+template <typename Tab>
+Times run(const QJsonArray& rows)
+{
+    Tab tab;
+    tab.resize(1280, 616);
+    QElapsedTimer timer;
+    timer.start();
+    tab.setRecords(rows);
+    tab.show();
+    QListView* list = tab.template findChild<QListView*>();
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+    Times times;
+    times.open = elapsedMs(timer);
+
+    // Rows measured a batch at a time are placed only when their batch has run.
+    const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+    timer.restart();
+    while (!list->visualRect(last).isValid() && timer.elapsed() < 60000) {
+        QElapsedTimer step;
+        step.start();
+        QCoreApplication::processEvents();
+        times.longestStep = qMax(times.longestStep, elapsedMs(step));
+    }
+    times.settle = elapsedMs(timer);
+    QScrollBar* scroll = list->verticalScrollBar();
+
+    timer.restart();
+    for (int step = 1; step <= 200; ++step) {
+        scroll->setValue(int(qint64(scroll->maximum()) * step / 200));
+        list->viewport()->repaint();
+    }
+    times.scroll = elapsedMs(timer);
+
+    scroll->setValue(scroll->maximum() / 2);
+    timer.restart();
+    tab.setRecords(rows);
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+    times.reload = elapsedMs(timer);
+    return times;
+}
+
+template <typename Tab>
+void compare(const char* name, QJsonArray (*make)(int))
+{
+    run<Tab>(make(10)); // warm-up: fonts, styles, icon glyphs
+    const Times small = run<Tab>(make(10));
+    const Times large = run<Tab>(make(100000));
+    std::printf("%-6s            10 rows   100000 rows   ratio\n", name);
+    std::printf("  open      %10.1f ms %10.1f ms %7.1f\n", small.open, large.open, large.open / small.open);
+    std::printf("  settle    %10.1f ms %10.1f ms           (longest step %.1f ms, %.1f ms)\n", small.settle,
+                large.settle, small.longestStep, large.longestStep);
+    std::printf("  scroll    %10.1f ms %10.1f ms %7.1f   (200 steps, each painted)\n", small.scroll, large.scroll,
+                large.scroll / small.scroll);
+    std::printf("  reload    %10.1f ms %10.1f ms %7.1f\n", small.reload, large.reload, large.reload / small.reload);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    compare<FilesTab>("files", files);
+    compare<UsersTab>("users", users);
+    compare<LogsTab>("logs", logs);
+    return 0;
+}

@@ -1,0 +1,140 @@
+#include "shots.h"
+
+#include "fixtures/fake_hub.h"
+
+#include "features/dashboard/dashboard_screen.h"
+#include "services/api_service.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QTabBar>
+#include <QTest>
+
+namespace {
+
+const char* const kHealth = R"({"status":"ok","hubInitialized":true,"connectedUsers":3,"inviteCode":"SELV-2025"})";
+const char* const kPending = R"json({"pending":[
+    {"id":4,"display_name":"Lena Fischer","username":"lena","created_at":"2025-03-14 09:12:44"},
+    {"id":5,"display_name":"Tomás Silva","username":"tomas","created_at":"2025-03-14 10:07:02"},
+    {"id":6,"display_name":"Aiko Tanaka","username":"aiko","created_at":"2025-03-14 10:40:31"}]})json";
+const char* const kUsers = R"json({"users":[
+    {"id":1,"display_name":"Administrator","username":"admin","role":"admin","file_count":0},
+    {"id":2,"display_name":"Maya Okafor","username":"maya","role":"user","file_count":12},
+    {"id":3,"display_name":"Jonas Weber","username":"jonas","role":"user","file_count":3},
+    {"id":7,"display_name":"Priya Raman","username":"priya","role":"user","file_count":1}]})json";
+const char* const kFiles = R"json({"files":[
+    {"id":1,"filename":"Quarterly report.docx","owner_name":"Maya Okafor","file_size":1843200,"is_locked":1},
+    {"id":2,"filename":"Budget 2025.xlsx","owner_name":"Jonas Weber","file_size":48213,"is_locked":1},
+    {"id":3,"filename":"Meeting notes.txt","owner_name":"Priya Raman","file_size":1280,"is_locked":0},
+    {"id":4,"filename":"Site photos.zip","owner_name":"Maya Okafor","file_size":5368709120,"is_locked":0}]})json";
+const char* const kLocks = R"json({"locks":[
+    {"file_id":1,"filename":"Quarterly report.docx","locked_by_name":"Priya Raman","duration_minutes":47},
+    {"file_id":2,"filename":"Budget 2025.xlsx","locked_by_name":"Maya Okafor","duration_minutes":12}]})json";
+const char* const kLogs = R"json({"logs":[
+    {"timestamp":"2025-03-14 11:02:10","event_type":"login_failed","description":"Failed sign-in for @jonas"},
+    {"timestamp":"2025-03-14 10:58:41","event_type":"file_upload","description":"Priya Raman shared Meeting notes.txt"},
+    {"timestamp":"2025-03-14 10:40:31","event_type":"user_approved","description":"Approved Aiko Tanaka (@aiko)"},
+    {"timestamp":"2025-03-14 10:31:07","event_type":"file_locked","description":"Maya Okafor locked Budget 2025.xlsx"}]})json";
+const char* const kUsb = R"({"connected":true,"info":{"label":"SELVANE"}})";
+
+const QStringList kTabNames{QStringLiteral("approvals"), QStringLiteral("users"), QStringLiteral("files"),
+                            QStringLiteral("locks"), QStringLiteral("logs")};
+
+void serve(FakeHub& hub, bool filled)
+{
+    hub.setReply(QStringLiteral("/api/health"), {200, kHealth});
+    hub.setReply(QStringLiteral("/api/auth/pending"), {200, filled ? kPending : R"({"pending":[]})"});
+    hub.setReply(QStringLiteral("/api/admin/users"), {200, filled ? kUsers : R"({"users":[]})"});
+    hub.setReply(QStringLiteral("/api/admin/files/all"), {200, filled ? kFiles : R"({"files":[]})"});
+    hub.setReply(QStringLiteral("/api/admin/locks"), {200, filled ? kLocks : R"({"locks":[]})"});
+    hub.setReply(QStringLiteral("/api/admin/logs"), {200, filled ? kLogs : R"({"logs":[]})"});
+    hub.setReply(QStringLiteral("/api/admin/usb-status"), {200, kUsb});
+}
+
+template <typename Condition>
+void waitFor(Condition condition, const char* what)
+{
+    if (!QTest::qWaitFor(condition))
+        qWarning("Dashboard shots: no %s", what);
+    QTest::qWait(50);
+}
+
+void waitLoaded(const DashboardScreen& screen)
+{
+    waitFor([&] { return !screen.state().isLoading; }, "end of the load");
+}
+
+void waitForDialog()
+{
+    waitFor([] { return QApplication::activeModalWidget() != nullptr; }, "dialog");
+}
+
+void click(DashboardScreen& screen, const QString& button)
+{
+    screen.findChild<QAbstractButton*>(button)->click();
+    QTest::qWait(50);
+}
+
+// Writes the dialog the dashboard has open, then dismisses it.
+void writeOpenDialog(const ShotWriter& write, const QString& name)
+{
+    waitForDialog();
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    write(name, *dialog);
+    dialog->reject();
+    QTest::qWait(20);
+}
+
+} // namespace
+
+void renderDashboardShots(const ShotWriter& write)
+{
+    FakeHub hub;
+    hub.setReply(QStringLiteral("/api/admin/safe-eject"), {200, R"({"success":true})"});
+    ApiService api(hub.baseUrl());
+    api.token = QStringLiteral("shots");
+
+    for (const bool filled : {true, false}) {
+        serve(hub, filled);
+        DashboardScreen screen(api);
+        waitLoaded(screen);
+        auto* tabs = screen.findChild<QTabBar*>(QStringLiteral("dashboardTabs"));
+        for (int i = 0; i < kTabNames.size(); ++i) {
+            tabs->setCurrentIndex(i);
+            write(QStringLiteral("dashboard_screen_%1_%2").arg(kTabNames[i], filled ? QStringLiteral("filled") : QStringLiteral("empty")),
+                  screen);
+        }
+    }
+
+    serve(hub, true);
+    DashboardScreen screen(api);
+    waitLoaded(screen);
+
+    hub.hold(QStringLiteral("/api/health"));
+    click(screen, QStringLiteral("refreshButton"));
+    write(QStringLiteral("dashboard_loading"), screen);
+    hub.release();
+    waitLoaded(screen);
+
+    auto* tabs = screen.findChild<QTabBar*>(QStringLiteral("dashboardTabs"));
+    tabs->setCurrentIndex(1);
+    QTest::qWait(50);
+    screen.findChild<QAbstractButton*>(QStringLiteral("deleteUserButton"))->click();
+    writeOpenDialog(write, QStringLiteral("dashboard_confirm_delete_user"));
+
+    click(screen, QStringLiteral("safeEjectButton"));
+    writeOpenDialog(write, QStringLiteral("dashboard_confirm_safe_eject"));
+
+    hub.hold(QStringLiteral("/api/admin/safe-eject"));
+    click(screen, QStringLiteral("safeEjectButton"));
+    waitForDialog();
+    QApplication::activeModalWidget()->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click();
+    QTest::qWait(50);
+    write(QStringLiteral("dashboard_ejecting"), screen);
+    hub.release();
+    waitFor([&] { return !screen.state().isEjecting; }, "end of the eject");
+    write(QStringLiteral("dashboard_usb_overlay_with_toast"), screen);
+    QTest::qWait(3100);
+    write(QStringLiteral("dashboard_usb_overlay"), screen);
+}

@@ -1,0 +1,317 @@
+#include "fixtures/dashboard_fixture.h"
+
+#include "ui/confirm_dialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabBar>
+
+using namespace dashboard_paths;
+using Answer = ConfirmDialog::Answer;
+using Notice = DashboardFixture::Notice;
+
+namespace {
+
+const Notice kLoadError{QStringLiteral("Error loading data"), true};
+
+QString shownText(const QLabel* label)
+{
+    return label->isVisibleTo(label->window()) ? label->text() : QString();
+}
+
+} // namespace
+
+class TestDashboard : public QObject {
+    Q_OBJECT
+private slots:
+    void firstFrameBeforeAnyReply();
+    void sevenRequestsStartedTogether();
+    void loadAssignsReplies_data();
+    void loadAssignsReplies();
+    void wrongKindStopsWhereItIs_data();
+    void wrongKindStopsWhereItIs();
+    void failedRequestFailsWholeLoadAfterTheLast_data();
+    void failedRequestFailsWholeLoadAfterTheLast();
+    void header_data();
+    void header();
+    void overlappingLoadsLastToFinishWins();
+    void hubDownAtOpen();
+};
+
+void TestDashboard::firstFrameBeforeAnyReply()
+{
+    DashboardFixture f;
+    f.hub().hold();
+    f.open();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(f.find<QLabel>(QStringLiteral("statusText"))->text(), QStringLiteral("HUB OFFLINE"));
+    QCOMPARE(shownText(f.find<QLabel>(QStringLiteral("onlineText"))), QString());
+    QCOMPARE(shownText(f.find<QLabel>(QStringLiteral("inviteBadge"))), QString());
+    QCOMPARE(shownText(f.find<QLabel>(QStringLiteral("noUsbBadge"))), QString());
+    QVERIFY(f.button(QStringLiteral("safeEjectButton"))->isHidden());
+    auto* tabs = f.find<QTabBar>(QStringLiteral("dashboardTabs"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("👥 Approvals (0)"));
+    QCOMPARE(tabs->tabText(3), QStringLiteral("🔒 Locks (0)"));
+    QCOMPARE(tabs->currentIndex(), 0);
+    auto* area = f.find<QStackedWidget>(QStringLiteral("tabArea"));
+    QCOMPARE(area->currentWidget()->objectName(), QStringLiteral("loadingSkeleton"));
+    QVERIFY(f.button(QStringLiteral("refreshButton"))->isEnabled());
+
+    f.hub().release();
+    QTRY_VERIFY(!f.state().isLoading);
+    QTRY_COMPARE(f.find<QLabel>(QStringLiteral("statusText"))->text(), QStringLiteral("HUB ACTIVE"));
+    QCOMPARE(area->currentWidget()->objectName(), QStringLiteral("tabPages"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("👥 Approvals (1)"));
+    QVERIFY(f.notices.isEmpty());
+}
+
+void TestDashboard::sevenRequestsStartedTogether()
+{
+    DashboardFixture f;
+    f.hub().hold();
+    f.open();
+    // All seven arrive while none has been answered.
+    QTRY_COMPARE(f.hub().held().size(), 7);
+    QStringList targets;
+    for (const FakeHub::Request& request : f.hub().held()) {
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.headers.value("authorization"), QByteArray("Bearer tok"));
+        targets << request.target;
+    }
+    targets.sort();
+    QStringList expected = load;
+    expected.replace(load.indexOf(logs), logs + QStringLiteral("?limit=20"));
+    expected.sort();
+    QCOMPARE(targets, expected);
+    f.hub().release();
+    QTRY_VERIFY(!f.state().isLoading);
+    QCOMPARE(f.hub().requests().size(), 7);
+}
+
+void TestDashboard::loadAssignsReplies_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("usbConnected");
+    QTest::addColumn<bool>("hasUsbInfo");
+    QTest::addColumn<int>("pendingCount");
+
+    QTest::newRow("all there") << usb << QByteArray(R"({"connected":true,"info":{}})") << true << true << 1;
+    QTest::newRow("connected false") << usb << QByteArray(R"({"connected":false,"info":{}})") << false << true << 1;
+    QTest::newRow("connected absent") << usb << QByteArray(R"({"info":{}})") << false << true << 1;
+    QTest::newRow("connected null") << usb << QByteArray(R"({"connected":null})") << false << false << 1;
+    QTest::newRow("connected the text true") << usb << QByteArray(R"({"connected":"true"})") << false << false << 1;
+    QTest::newRow("connected the number 1") << usb << QByteArray(R"({"connected":1})") << false << false << 1;
+    QTest::newRow("info null") << usb << QByteArray(R"({"connected":true,"info":null})") << true << false << 1;
+    QTest::newRow("pending absent") << pending << QByteArray(R"({})") << true << true << 0;
+    QTest::newRow("pending null") << pending << QByteArray(R"({"pending":null})") << true << true << 0;
+    QTest::newRow("pending empty") << pending << QByteArray(R"({"pending":[]})") << true << true << 0;
+}
+
+void TestDashboard::loadAssignsReplies()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, usbConnected);
+    QFETCH(bool, hasUsbInfo);
+    QFETCH(int, pendingCount);
+    DashboardFixture f;
+    f.hub().setReply(path, {200, body});
+    QVERIFY(f.openLoaded());
+
+    QCOMPARE(f.state().usbConnected, usbConnected);
+    QCOMPARE(f.state().usbInfo.has_value(), hasUsbInfo);
+    QCOMPARE(f.state().pendingUsers.size(), pendingCount);
+    QCOMPARE(f.state().health, loadReplies(1).value(health));
+    QCOMPARE(generationOf(f.state().users), 1);
+    QCOMPARE(generationOf(f.state().logs), 1);
+    QVERIFY(f.notices.isEmpty());
+    // The overlay is there exactly when the hub does not say true.
+    QTRY_COMPARE(f.find(QStringLiteral("usbOverlay"))->isVisible(), !usbConnected);
+    QCOMPARE(f.find<QLabel>(QStringLiteral("noUsbBadge"))->isVisibleTo(f.screen.get()), !usbConnected);
+}
+
+void TestDashboard::wrongKindStopsWhereItIs_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    // How many of the fields, in assignment order, hold the second load's values:
+    // health, pending, users, files, locks, logs, usbConnected, usbInfo.
+    QTest::addColumn<int>("assigned");
+
+    QTest::newRow("locks an object") << locks << QByteArray(R"({"locks":{"id":2}})") << 4;
+    QTest::newRow("pending a text") << pending << QByteArray(R"({"pending":"none"})") << 1;
+    QTest::newRow("users a number") << users << QByteArray(R"({"users":3})") << 2;
+    QTest::newRow("files true") << files << QByteArray(R"({"files":true})") << 3;
+    QTest::newRow("logs an object") << logs << QByteArray(R"({"logs":{}})") << 5;
+    QTest::newRow("info a list") << usb << QByteArray(R"({"connected":false,"info":[1]})") << 7;
+    QTest::newRow("info a text") << usb << QByteArray(R"({"connected":false,"info":"usb"})") << 7;
+}
+
+void TestDashboard::wrongKindStopsWhereItIs()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, assigned);
+    DashboardFixture f;
+    QVERIFY(f.openLoaded());
+    QVERIFY(f.state().usbConnected);
+
+    QMap<QString, QJsonObject> second = loadReplies(2, false);
+    f.serve(second);
+    f.hub().setReply(path, {200, body});
+    f.button(QStringLiteral("refreshButton"))->click();
+    QVERIFY(f.state().isLoading);
+    QTRY_VERIFY(!f.state().isLoading);
+
+    const DashboardScreenState& s = f.state();
+    const auto expectGeneration = [assigned](int step) { return step < assigned ? 2 : 1; };
+    QCOMPARE(s.health->value(QStringLiteral("connectedUsers")).toInt(), expectGeneration(0));
+    QCOMPARE(generationOf(s.pendingUsers), expectGeneration(1));
+    QCOMPARE(generationOf(s.users), expectGeneration(2));
+    QCOMPARE(generationOf(s.files), expectGeneration(3));
+    QCOMPARE(generationOf(s.locks), expectGeneration(4));
+    QCOMPARE(generationOf(s.logs), expectGeneration(5));
+    QCOMPARE(s.usbConnected, assigned <= 6); // the second load says false
+    QCOMPARE(s.usbInfo->value(QStringLiteral("generation")).toInt(), 1);
+    QCOMPARE(f.notices, QList<Notice>{kLoadError});
+}
+
+void TestDashboard::failedRequestFailsWholeLoadAfterTheLast_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("abort");
+
+    QTest::newRow("health 500") << health << 500 << QByteArray(R"({"error":"Hub broke"})") << false;
+    QTest::newRow("users 401") << users << 401 << QByteArray(R"({"error":"Unauthorized"})") << false;
+    QTest::newRow("logs not JSON") << logs << 200 << QByteArray("<html>") << false;
+    QTest::newRow("files a list") << files << 200 << QByteArray("[]") << false;
+    QTest::newRow("usb cut mid-reply") << usb << 200 << QByteArray(R"({"connected":true,"info":{}})") << true;
+}
+
+void TestDashboard::failedRequestFailsWholeLoadAfterTheLast()
+{
+    QFETCH(QString, failing);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, abort);
+    DashboardFixture f;
+    QVERIFY(f.openLoaded());
+
+    f.serve(loadReplies(2));
+    f.hub().setReply(failing, {status, body, {}, false, "application/json", abort});
+    // The slowest request is held: the failure must wait for it.
+    const QString slowest = failing == pending ? health : pending;
+    f.hub().hold(slowest);
+    f.button(QStringLiteral("refreshButton"))->click();
+    QTRY_COMPARE(f.hub().held().size(), 1);
+    QTest::qWait(100);
+    QVERIFY(f.state().isLoading);
+    QVERIFY(f.notices.isEmpty());
+
+    f.hub().release();
+    QTRY_VERIFY(!f.state().isLoading);
+    QCOMPARE(f.notices, QList<Notice>{kLoadError});
+    // Nothing of the second load was kept.
+    QCOMPARE(f.state().health->value(QStringLiteral("connectedUsers")).toInt(), 1);
+    for (const QJsonArray& list : {f.state().pendingUsers, f.state().users, f.state().files, f.state().locks, f.state().logs})
+        QCOMPARE(generationOf(list), 1);
+    QCOMPARE(f.state().usbInfo->value(QStringLiteral("generation")).toInt(), 1);
+}
+
+void TestDashboard::header_data()
+{
+    QTest::addColumn<QByteArray>("health");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("online"); // empty: not shown
+    QTest::addColumn<QString>("invite"); // empty: not shown
+
+    QTest::newRow("active") << QByteArray(R"({"hubInitialized":true,"connectedUsers":3,"inviteCode":"SELV-1"})")
+                            << "HUB ACTIVE" << "3 online" << "🔑 SELV-1";
+    QTest::newRow("not initialised, three online")
+        << QByteArray(R"({"hubInitialized":false,"connectedUsers":3})") << "HUB OFFLINE" << "3 online" << "";
+    QTest::newRow("initialised missing") << QByteArray(R"({"connectedUsers":3})") << "HUB OFFLINE" << "3 online" << "";
+    QTest::newRow("initialised the text true") << QByteArray(R"({"hubInitialized":"true"})") << "HUB OFFLINE"
+                                               << "0 online" << "";
+    QTest::newRow("count absent, invite null") << QByteArray(R"({"hubInitialized":true,"inviteCode":null})")
+                                               << "HUB ACTIVE" << "0 online" << "";
+    QTest::newRow("count null") << QByteArray(R"({"hubInitialized":true,"connectedUsers":null})") << "HUB ACTIVE"
+                                << "0 online" << "";
+    QTest::newRow("numeric invite") << QByteArray(R"({"hubInitialized":true,"inviteCode":2025})") << "HUB ACTIVE"
+                                    << "0 online" << "🔑 2025";
+    QTest::newRow("markup stays text") << QByteArray(R"({"hubInitialized":true,"inviteCode":"<b>x</b>"})")
+                                       << "HUB ACTIVE" << "0 online" << "🔑 <b>x</b>";
+}
+
+void TestDashboard::header()
+{
+    QFETCH(QByteArray, health);
+    QFETCH(QString, status);
+    QFETCH(QString, online);
+    QFETCH(QString, invite);
+    DashboardFixture f;
+    f.hub().setReply(dashboard_paths::health, {200, health});
+    QVERIFY(f.openLoaded());
+    QCoreApplication::processEvents();
+
+    QTRY_COMPARE(f.find<QLabel>(QStringLiteral("statusText"))->text(), status);
+    QCOMPARE(shownText(f.find<QLabel>(QStringLiteral("onlineText"))), online);
+    QCOMPARE(shownText(f.find<QLabel>(QStringLiteral("inviteBadge"))), invite);
+    QCOMPARE(f.find<QLabel>(QStringLiteral("inviteBadge"))->textFormat(), Qt::PlainText);
+    QCOMPARE(f.find<QLabel>(QStringLiteral("addressBadge"))->text(), QStringLiteral("127.0.0.1:%1").arg(f.hub().port()));
+}
+
+void TestDashboard::overlappingLoadsLastToFinishWins()
+{
+    DashboardFixture f;
+    QVERIFY(f.openLoaded());
+    f.hub().hold();
+    // A reply is chosen when its request arrives: the first load gets generation 2,
+    // the second, started while the first still waits, generation 3.
+    QAbstractButton* refresh = f.button(QStringLiteral("refreshButton"));
+    f.serve(loadReplies(2));
+    refresh->click();
+    QTRY_COMPARE(f.hub().held().size(), 7);
+    f.serve(loadReplies(3));
+    refresh->click();
+    QTRY_COMPARE(f.hub().held().size(), 14);
+
+    // The second load finishes first; the first load, finishing last, wins.
+    for (qsizetype i = 13; i >= 7; --i)
+        f.hub().releaseAt(i);
+    QTRY_COMPARE(f.state().health->value(QStringLiteral("connectedUsers")).toInt(), 3);
+    QTRY_VERIFY(!f.state().isLoading);
+    f.hub().release();
+    QTRY_COMPARE(f.state().health->value(QStringLiteral("connectedUsers")).toInt(), 2);
+    QCOMPARE(generationOf(f.state().locks), 2);
+    QCOMPARE(f.state().usbInfo->value(QStringLiteral("generation")).toInt(), 2);
+    QVERIFY(!f.state().isLoading);
+    QVERIFY(f.notices.isEmpty());
+    QCOMPARE(f.hub().requests().size(), 21);
+}
+
+void TestDashboard::hubDownAtOpen()
+{
+    DashboardFixture f(false);
+    f.open();
+    QTRY_COMPARE(f.notices, QList<Notice>{kLoadError});
+    QVERIFY(!f.state().isLoading);
+    // The event channel fails on as well, silently.
+    QTest::qWait(700);
+    QCOMPARE(f.notices.size(), 1);
+    QVERIFY(!f.state().health);
+    QVERIFY(f.state().pendingUsers.isEmpty() && f.state().users.isEmpty() && f.state().files.isEmpty()
+            && f.state().locks.isEmpty() && f.state().logs.isEmpty());
+    QVERIFY(f.state().usbConnected);
+    QVERIFY(!f.find(QStringLiteral("usbOverlay"))->isVisible());
+    QVERIFY(f.button(QStringLiteral("safeEjectButton"))->isHidden());
+    QCOMPARE(f.find<QLabel>(QStringLiteral("statusText"))->text(), QStringLiteral("HUB OFFLINE"));
+    QCOMPARE(f.find<QStackedWidget>(QStringLiteral("tabArea"))->currentWidget()->objectName(), QStringLiteral("tabPages"));
+}
+
+QTEST_MAIN(TestDashboard)
+#include "test_dashboard.moc"

@@ -1,0 +1,224 @@
+#include "fixtures/dashboard_fixture.h"
+
+#include "services/live_events.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebSocket>
+
+using namespace std::chrono_literals;
+using Event = FakeHub::SocketEvent;
+using Script = FakeHub::SocketScript;
+
+namespace {
+
+// Milliseconds between the arrivals of consecutive connection attempts.
+QList<qint64> gaps(const QList<FakeHub::Request>& attempts)
+{
+    QList<qint64> result;
+    for (qsizetype i = 1; i < attempts.size(); ++i)
+        result << std::chrono::duration_cast<std::chrono::milliseconds>(attempts[i].arrivedAt - attempts[i - 1].arrivedAt).count();
+    return result;
+}
+
+QString joined(const QList<qint64>& values)
+{
+    QStringList texts;
+    for (qint64 value : values)
+        texts << QString::number(value);
+    return texts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+class TestLiveEvents : public QObject {
+    Q_OBJECT
+private slots:
+    void urlFromBaseUrl_data();
+    void urlFromBaseUrl();
+    void connectsWithNothingOfItsOwn();
+    void onlyThreeEventsReload_data();
+    void onlyThreeEventsReload();
+    void everyEventItsOwnLoad();
+    void reconnectsOncePerEnd_data();
+    void reconnectsOncePerEnd();
+    void refusedHandshakeAtTheRealPace();
+    void stalledHandshakeIsAbandoned();
+    void hubNotListening();
+};
+
+void TestLiveEvents::urlFromBaseUrl_data()
+{
+    QTest::addColumn<QString>("baseUrl");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("hub") << "http://127.0.0.1:8080" << "ws://127.0.0.1:8080";
+    QTest::newRow("host by name") << "http://localhost:8080" << "ws://localhost:8080";
+    QTest::newRow("first http only") << "http://httphost:1" << "ws://httphost:1";
+}
+
+void TestLiveEvents::urlFromBaseUrl()
+{
+    QFETCH(QString, baseUrl);
+    QFETCH(QString, url);
+    QCOMPARE(LiveEvents::urlFor(baseUrl), url);
+}
+
+void TestLiveEvents::connectsWithNothingOfItsOwn()
+{
+    DashboardFixture f;
+    QVERIFY(f.openLoaded());
+    QTRY_COMPARE(f.hub().openSockets().size(), 1);
+    const FakeHub::Request& handshake = f.hub().socketAttempts().first();
+    QCOMPARE(handshake.target, QStringLiteral("/"));
+    QVERIFY(!handshake.headers.contains("authorization"));
+    QVERIFY(!handshake.headers.contains("sec-websocket-protocol"));
+    QVERIFY(!handshake.headers.contains("cookie"));
+
+    QWebSocket* socket = f.hub().openSockets().first();
+    QSignalSpy texts(socket, &QWebSocket::textMessageReceived);
+    QSignalSpy binaries(socket, &QWebSocket::binaryMessageReceived);
+    f.hub().sendToAll(QStringLiteral(R"({"type":"user_approved"})"));
+    QTRY_COMPARE(f.loadsStarted(), 2);
+    QTRY_VERIFY(!f.state().isLoading);
+    QTest::qWait(100);
+    QCOMPARE(texts.size() + binaries.size(), 0);
+    QVERIFY(f.notices.isEmpty());
+}
+
+void TestLiveEvents::onlyThreeEventsReload_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<int>("reloads"); // by the message itself
+
+    const int text = int(Event::Kind::Text);
+    QTest::newRow("user_approved") << text << QByteArray(R"({"type":"user_approved","user_id":4})") << 1;
+    QTest::newRow("file_shared") << text << QByteArray(R"({"type":"file_shared"})") << 1;
+    QTest::newRow("hub_online") << text << QByteArray(R"({"type":"hub_online"})") << 1;
+    QTest::newRow("other type") << text << QByteArray(R"({"type":"user_registered"})") << 0;
+    QTest::newRow("type in capitals") << text << QByteArray(R"({"type":"HUB_ONLINE"})") << 0;
+    QTest::newRow("type not text") << text << QByteArray(R"({"type":1})") << 0;
+    QTest::newRow("no type") << text << QByteArray(R"({"kind":"file_shared"})") << 0;
+    QTest::newRow("a list") << text << QByteArray(R"([{"type":"file_shared"}])") << 0;
+    QTest::newRow("a bare text") << text << QByteArray(R"("file_shared")") << 0;
+    QTest::newRow("not JSON") << text << QByteArray("file_shared") << 0;
+    QTest::newRow("empty") << text << QByteArray() << 0;
+    QTest::newRow("binary") << int(Event::Kind::Binary) << QByteArray(R"({"type":"file_shared"})") << 0;
+}
+
+void TestLiveEvents::onlyThreeEventsReload()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, message);
+    QFETCH(int, reloads);
+    DashboardFixture f;
+    f.hub().setSocketScript({false,
+                             {Event{50ms, Event::Kind(kind), message},
+                              // A qualifying event after it still reloads: the connection stayed.
+                              Event::text(400ms, R"({"type":"file_shared"})")}});
+    QVERIFY(f.openLoaded());
+    QTRY_COMPARE(f.loadsStarted(), 1 + reloads + 1);
+    QTest::qWait(200);
+    QCOMPARE(f.loadsStarted(), 1 + reloads + 1);
+    QCOMPARE(f.hub().socketAttempts().size(), 1);
+    QVERIFY(f.notices.isEmpty());
+}
+
+void TestLiveEvents::everyEventItsOwnLoad()
+{
+    DashboardFixture f;
+    f.hub().setSocketScript({false,
+                             {Event::text(50ms, R"({"type":"user_approved"})"), Event::text(51ms, R"({"type":"file_shared"})"),
+                              Event::text(52ms, R"({"type":"hub_online"})")}});
+    QVERIFY(f.openLoaded());
+    QTRY_COMPARE(f.hub().requests().size(), 7 + 21);
+    QTRY_VERIFY(!f.state().isLoading);
+    QTest::qWait(100);
+    QCOMPARE(f.hub().requests().size(), 28);
+}
+
+void TestLiveEvents::reconnectsOncePerEnd_data()
+{
+    QTest::addColumn<Script>("first");
+    QTest::newRow("closed by the hub") << Script{false, {Event::close(50ms)}};
+    QTest::newRow("connection dropped") << Script{false, {Event::drop(50ms)}};
+    QTest::newRow("handshake refused") << Script{true, {}};
+    QTest::newRow("message over the size limit") << Script{false, {Event::text(50ms, QByteArray(70000, 'x'))}};
+}
+
+void TestLiveEvents::reconnectsOncePerEnd()
+{
+    QFETCH(Script, first);
+    DashboardFixture f;
+    // Three connections end as the row says; the fourth stays.
+    for (int i = 0; i < 3; ++i)
+        f.hub().enqueueSocketScript(first);
+    QVERIFY(f.openLoaded());
+    const auto delay = DashboardFixture::fastTimings().reconnectDelay.count();
+    QTRY_COMPARE_WITH_TIMEOUT(f.hub().socketAttempts().size(), 4, 5000);
+    QTRY_COMPARE(f.hub().openSockets().size(), 1);
+    QTest::qWait(int(delay) * 3);
+    QCOMPARE(f.hub().socketAttempts().size(), 4);
+
+    // One attempt per end, each the delay after it: never two at once, never sooner.
+    const QList<qint64> between = gaps(f.hub().socketAttempts());
+    for (qint64 gap : between)
+        QVERIFY2(gap >= delay && gap < delay + 500, qPrintable(joined(between)));
+
+    // Events come again on the new connection.
+    const int loads = f.loadsStarted();
+    f.hub().sendToAll(QStringLiteral(R"({"type":"hub_online"})"));
+    QTRY_COMPARE(f.loadsStarted(), loads + 1);
+    QCOMPARE(f.loadsStarted(), 2); // no message of the ended connections reloaded
+    QVERIFY(f.notices.isEmpty());
+}
+
+void TestLiveEvents::refusedHandshakeAtTheRealPace()
+{
+    DashboardFixture f;
+    f.hub().setSocketScript({true, {}});
+    QVERIFY(f.openLoaded(Timings{}));
+    QTRY_COMPARE_WITH_TIMEOUT(f.hub().socketAttempts().size(), 3, 8000);
+    const QList<qint64> between = gaps(f.hub().socketAttempts());
+    for (qint64 gap : between)
+        QVERIFY2(gap >= 3000 && gap < 3500, qPrintable(joined(between)));
+    QVERIFY(f.notices.isEmpty());
+}
+
+void TestLiveEvents::stalledHandshakeIsAbandoned()
+{
+    // A hub that takes the connection and never answers its handshake.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> accepted;
+    connect(&silent, &QTcpServer::newConnection, &silent, [&] { accepted << silent.nextPendingConnection(); });
+
+    LiveEvents events(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()), 100ms, 300ms);
+    events.open();
+    QTRY_COMPARE(accepted.size(), 1);
+    // Abandoned after the handshake time, and tried again after the reconnect delay.
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 2, 2000);
+    QTRY_COMPARE(accepted.first()->state(), QAbstractSocket::UnconnectedState);
+}
+
+void TestLiveEvents::hubNotListening()
+{
+    LiveEvents events(unreachableBaseUrl(), 200ms, 10s);
+    auto* socket = events.findChild<QWebSocket*>();
+    QVERIFY(socket);
+    QList<std::chrono::steady_clock::time_point> attempts;
+    connect(socket, &QWebSocket::stateChanged, this, [&](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::ConnectingState)
+            attempts << std::chrono::steady_clock::now();
+    });
+    events.open();
+    QTRY_COMPARE_WITH_TIMEOUT(attempts.size(), 5, 3000);
+    for (qsizetype i = 1; i < attempts.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(attempts[i] - attempts[i - 1]);
+        QVERIFY2(gap >= 200ms && gap < 700ms, qPrintable(QString::number(gap.count())));
+    }
+}
+
+QTEST_MAIN(TestLiveEvents)
+#include "test_live_events.moc"
