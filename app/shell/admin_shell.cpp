@@ -61,7 +61,7 @@ void AdminShell::refresh()
         _screen = std::make_unique<LoginScreen>(_api, [this](const QString& token) { _onLoginSuccess(token); }, this);
         break;
     case Screen::Dashboard:
-        _screen = std::make_unique<DashboardScreen>(_api);
+        _screen = std::make_unique<DashboardScreen>(_api, Timings{}, this);
         break;
     case Screen::None:
         break;
