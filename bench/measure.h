@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <vector>
 
 // Readings shared by the benchmarks.
@@ -15,5 +16,9 @@ double maximum(const std::vector<double>& values);
 
 // Resident memory (VmRSS) of a process, this one by default, in KiB; -1 when unknown.
 qint64 residentKiB(qint64 pid = 0);
+
+// Runs the event loop until `done` holds, checking it every few milliseconds, without
+// sleeping; false when the time ran out first.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs);
 
 } // namespace measure
