@@ -1,6 +1,7 @@
 // The built velmora program as a child process, run from a folder of its own with a
 // stand-in app library in data/ and from an unrelated working folder.
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
 
 namespace {
 
@@ -35,7 +38,8 @@ public:
     QString program() const { return _folder.filePath(QStringLiteral("velmora")); }
     QString appLibrary() const { return _folder.filePath(QStringLiteral("data/" VELMORA_APP_LIBRARY_FILE)); }
 
-    Run run(const QStringList& arguments, const QString& platform = QStringLiteral("offscreen")) const
+    Run run(const QStringList& arguments, const QString& platform = QStringLiteral("offscreen"),
+            const QStringList& variables = {}) const
     {
         QProcess process;
         process.setProgram(program());
@@ -43,6 +47,8 @@ public:
         process.setWorkingDirectory(_elsewhere.path());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        for (const QString& variable : variables)
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
         process.setProcessEnvironment(environment);
         process.start();
         Run run;
@@ -68,6 +74,12 @@ QJsonObject reportOf(const Run& run)
     return QJsonDocument::fromJson(run.output.trimmed()).object();
 }
 
+qint64 monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 class TestHostProgram : public QObject {
@@ -79,6 +91,7 @@ private slots:
     void handsTheArgumentsOn();
     void opensTheWindowAndEndsWithZeroWhenClosed_data();
     void opensTheWindowAndEndsWithZeroWhenClosed();
+    void reportsTheFirstFrameWhenAsked();
 };
 
 void TestHostProgram::failsWithOneLine_data()
@@ -202,6 +215,28 @@ void TestHostProgram::opensTheWindowAndEndsWithZeroWhenClosed()
     const QJsonArray frame = report.value(QStringLiteral("frame")).toArray();
     QCOMPARE(QRect(frame[0].toInt(), frame[1].toInt(), frame[2].toInt(), frame[3].toInt()), QRect(10, 10, 1280, 720));
     QCOMPARE(QSize(frame[2].toInt(), frame[3].toInt()) * devicePixelRatio, physicalSize);
+}
+
+void TestHostProgram::reportsTheFirstFrameWhenAsked()
+{
+    const Deployment deployment(QStringLiteral(FAKE_APP));
+    const qint64 before = monotonicNs();
+    const Run run = deployment.run({}, QStringLiteral("offscreen"), {QStringLiteral("VELMORA_REPORT_FIRST_FRAME=1")});
+    const qint64 after = monotonicNs();
+    QCOMPARE(run.exitCode, 0);
+
+    // One line, with the clock of every process, besides what the app itself printed.
+    const QRegularExpression line(QStringLiteral(R"(^first-frame monotonic_ns=(\d+) cpu_ns=(\d+)$)"));
+    QStringList lines = QString::fromUtf8(run.output).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList reports = lines.filter(line);
+    QCOMPARE(reports.size(), 1);
+    const QRegularExpressionMatch match = line.match(reports.first());
+    const qint64 at = match.captured(1).toLongLong();
+    QVERIFY2(at > before && at < after, qPrintable(reports.first()));
+    QVERIFY(match.captured(2).toLongLong() > 0);
+    lines.removeAll(reports.first());
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(!QJsonDocument::fromJson(lines.first().toUtf8()).object().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHostProgram)
