@@ -384,7 +384,7 @@ int main(int argc, char* argv[])
     AppTheme::apply(application, AppTheme::darkTheme());
 
     const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 25;
     if (which == QLatin1String("load"))
         return benchLoad(rounds);
     if (which == QLatin1String("rows"))
