@@ -1,4 +1,5 @@
 #include "app_library.h"
+#include "first_frame_report.h"
 #include "host_window.h"
 #include "platform_host.h"
 
@@ -54,6 +55,7 @@ int main(int argc, char* argv[])
     HostWindow window(root);
     if (!window.open(kOrigin, kSize))
         return fail(QStringLiteral("cannot create the main window"));
+    FirstFrameReport::watchIfAsked(window);
     platform.placeMainWindow(window, kOrigin, kSize);
     QObject::connect(&window, &HostWindow::closed, &application, &QCoreApplication::quit);
     return QApplication::exec();

@@ -2,10 +2,24 @@
 
 #include <QString>
 
-// Qt places and scales the window itself here; nothing else differs.
-struct PlatformHost::Native {};
+#include <fontconfig/fontconfig.h>
 
-PlatformHost::PlatformHost(int argc, char* argv[])
+#include <thread>
+
+// Qt places and scales the window itself here. Reading the system's font configuration
+// takes milliseconds of the start; it runs beside the application object's set-up,
+// which needs no fonts, and the first text finds it done.
+struct PlatformHost::Native {
+    std::thread fontConfiguration{[] { FcInit(); }};
+
+    ~Native()
+    {
+        if (fontConfiguration.joinable())
+            fontConfiguration.join();
+    }
+};
+
+PlatformHost::PlatformHost(int argc, char* argv[]) : _native(std::make_unique<Native>())
 {
     for (int i = 1; i < argc; ++i)
         _arguments.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
@@ -13,6 +27,9 @@ PlatformHost::PlatformHost(int argc, char* argv[])
 
 PlatformHost::~PlatformHost() = default;
 
-void PlatformHost::prepareWindows() {}
+void PlatformHost::prepareWindows()
+{
+    _native->fontConfiguration.join();
+}
 
 void PlatformHost::placeMainWindow(QWidget&, QPoint, QSize) {}

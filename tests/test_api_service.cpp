@@ -92,6 +92,15 @@ void TestApiService::replyOutcomes_data()
     QTest::newRow("500 error is a number") << 500 << QByteArray(R"({"error":42})") << type << "";
     QTest::newRow("200 invalid UTF-8") << 200 << QByteArray("{\"name\":\"\xC3\x28\"}") << format << "";
     QTest::newRow("500 invalid UTF-8") << 500 << QByteArray("{\"error\":\"\xFF\"}") << format << "";
+
+    // Bodies as large as the dashboard's lists are parsed on a worker thread; the
+    // outcomes are the same.
+    const QByteArray pad = "\"pad\":\"" + QByteArray(100 * 1024, 'x') + "\"";
+    QTest::newRow("200 large object") << 200 << "{" + pad + R"(,"status":"ok"})" << ok << "";
+    QTest::newRow("500 large with error text") << 500 << "{" + pad + R"(,"error":"Disk full"})" << api << "Disk full";
+    QTest::newRow("200 large not JSON") << 200 << "<html>" + QByteArray(100 * 1024, ' ') + "</html>" << format << "";
+    QTest::newRow("200 large list") << 200 << "[{" + pad + "}]" << type << "";
+    QTest::newRow("200 large invalid UTF-8") << 200 << "{" + pad + ",\"name\":\"\xC3\x28\"}" << format << "";
 }
 
 void TestApiService::replyOutcomes()

@@ -16,6 +16,7 @@ private slots:
     void init();
     void cleanup();
     void unreadStreamNeverHoldsThePrinter();
+    void hubTextReachesTheStreamDefused();
 
 private:
     // Everything the pipe holds within `limit` ms of silence.
@@ -95,6 +96,21 @@ void TestDebugConsole::unreadStreamNeverHoldsThePrinter()
         QCOMPARE(lines[i], QStringLiteral("[SERVER] %1 %2").arg(i).arg(filler).toUtf8());
     QCOMPARE(notice.split(' ').value(1).toLongLong(), kLines - kept);
     QVERIFY(kept < kLines);
+}
+
+void TestDebugConsole::hubTextReachesTheStreamDefused()
+{
+    // A terminal escape, a carriage return that would overwrite the line, and a line
+    // longer than the whole queue: each still leaves the stream working.
+    debug_console::print(QStringLiteral("[SERVER] \x1b[2J\rfake\tline"));
+    debug_console::print(QStringLiteral("[SERVER] ") + QString(2 * 1024 * 1024, u'y'));
+    debug_console::print(QStringLiteral("[BOOT] after"));
+
+    const QList<QByteArray> lines = readPipe(2000).split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QStringLiteral("[SERVER] \uFFFD[2J\uFFFDfake\tline").toUtf8());
+    QVERIFY2(lines[1].size() < 16 * 1024 && lines[1].endsWith("y…"), lines[1].left(40).constData());
+    QCOMPARE(lines[2], QByteArray("[BOOT] after"));
 }
 
 QTEST_GUILESS_MAIN(TestDebugConsole)

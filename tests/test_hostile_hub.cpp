@@ -251,6 +251,9 @@ void TestHostileHub::replyFraming_data()
                                                 << malformed;
     QTest::newRow("protocol switch") << QByteArray("HTTP/1.1 101 Switching Protocols\r\n\r\n") << malformed;
     QTest::newRow("length past the cap") << ok + "Content-Length: 999999999999\r\n\r\n" << constants::kReplyTooLarge;
+    QTest::newRow("chunk size at the edge of 64 bits") << ok + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n7fffffffffffffff\r\n"
+                                                       << constants::kReplyTooLarge;
+    QTest::newRow("a coding that only ends in chunked") << ok + "Transfer-Encoding: xchunked\r\n\r\n{\"a\":1}" << "";
 }
 
 void TestHostileHub::replyFraming()

@@ -41,6 +41,8 @@ inline constexpr qsizetype kFailureTextMaxLength = 300;
 // Debug lines held for a standard error stream that nobody reads, in bytes; lines
 // past it are dropped and counted.
 inline constexpr qsizetype kDebugQueueMaxBytes = 1024 * 1024;
+// The longest debug line, in characters; a longer one is cut.
+inline constexpr qsizetype kDebugLineMaxChars = 8192;
 
 } // namespace constants
 

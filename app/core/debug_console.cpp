@@ -49,6 +49,7 @@ public:
         const std::lock_guard lock(_mutex);
         if (_dropped > 0 || _bytes + line.size() > constants::kDebugQueueMaxBytes) {
             ++_dropped;
+            _changed.notify_all();
             return;
         }
         _bytes += line.size();
@@ -68,13 +69,15 @@ private:
     {
         std::unique_lock lock(_mutex);
         for (;;) {
-            _changed.wait(lock, [this] { return !_lines.empty(); });
-            const QByteArray line = _lines.front();
-            lock.unlock();
-            writeOut(line);
-            lock.lock();
-            _lines.pop_front();
-            _bytes -= line.size();
+            _changed.wait(lock, [this] { return !_lines.empty() || _dropped > 0; });
+            if (!_lines.empty()) {
+                const QByteArray line = _lines.front();
+                lock.unlock();
+                writeOut(line);
+                lock.lock();
+                _lines.pop_front();
+                _bytes -= line.size();
+            }
             if (_lines.empty() && _dropped > 0) {
                 const QByteArray notice = QByteArray("[CONSOLE] ") + QByteArray::number(_dropped)
                     + " lines dropped: the standard error stream was not being read\n";
@@ -105,6 +108,21 @@ Queue& queue()
     return *instance;
 }
 
+// What a line may hold of the hub's output: no control characters that could move a
+// terminal's cursor or start an escape sequence (tabs and the line breaks of relayed
+// output stay), and a readable length.
+QString printable(const QString& line)
+{
+    QString shown = line.left(constants::kDebugLineMaxChars);
+    for (QChar& c : shown) {
+        if (c.category() == QChar::Other_Control && c != u'\t' && c != u'\n')
+            c = QChar::ReplacementCharacter;
+    }
+    if (shown.size() < line.size())
+        shown += u'…';
+    return shown;
+}
+
 Listener& listener()
 {
     static Listener instance;
@@ -115,9 +133,10 @@ Listener& listener()
 
 void print(const QString& line)
 {
-    queue().push(line.toUtf8() + '\n');
+    const QString shown = printable(line);
+    queue().push(shown.toUtf8() + '\n');
     if (listener())
-        listener()(line);
+        listener()(shown);
 }
 
 void setListener(Listener l)

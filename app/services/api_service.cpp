@@ -90,7 +90,7 @@ QCoro::Task<QJsonObject> ApiService::send(QByteArray method, QUrl url, std::opti
     // elsewhere.
     if (reply.status >= 300 && reply.status < 400)
         throw RedirectError(QStringLiteral("Redirect not followed (HTTP %1)").arg(reply.status));
-    const QJsonObject object = http_reply::parseObject(reply.body);
+    const QJsonObject object = co_await http_reply::parseObjectAside(reply.body);
     if (reply.status < 400)
         co_return object;
 

@@ -174,7 +174,7 @@ bool HttpExchange::step()
             finish(kMalformed);
             return false;
         }
-        if (_body.size() + *size > _limits.maxBodyBytes) {
+        if (*size > _limits.maxBodyBytes - _body.size()) {
             finish(constants::kReplyTooLarge);
             return false;
         }
@@ -245,7 +245,8 @@ void HttpExchange::readHead(const QByteArray& head)
             }
             length = announced;
         } else if (name == "transfer-encoding") {
-            chunked = value.toLower().endsWith("chunked");
+            // The last coding decides how the body is framed.
+            chunked = value.split(',').last().trimmed().toLower() == "chunked";
         }
     }
 

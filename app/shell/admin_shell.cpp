@@ -49,17 +49,19 @@ void AdminShell::refresh()
     if (wanted == _shown)
         return;
 
-    // The screen is replaced in place: there is no way back to an earlier one.
+    // The screen is replaced in place: there is no way back to an earlier one. Each is
+    // made inside the shell: moving a finished screen in would restyle all its widgets
+    // under the application's style sheet once more.
     _screen.reset();
     switch (wanted) {
     case Screen::Splash:
-        _screen = std::make_unique<AdminSplashScreen>(_api, [this] { _onServerReady(); });
+        _screen = std::make_unique<AdminSplashScreen>(_api, [this] { _onServerReady(); }, this);
         break;
     case Screen::Login:
-        _screen = std::make_unique<LoginScreen>(_api, [this](const QString& token) { _onLoginSuccess(token); });
+        _screen = std::make_unique<LoginScreen>(_api, [this](const QString& token) { _onLoginSuccess(token); }, this);
         break;
     case Screen::Dashboard:
-        _screen = std::make_unique<DashboardScreen>(_api);
+        _screen = std::make_unique<DashboardScreen>(_api, Timings{}, this);
         break;
     case Screen::None:
         break;

@@ -10,16 +10,33 @@
 
 namespace icons {
 
+namespace {
+
+QString& loadedFamily()
+{
+    static QString family = kFamily;
+    return family;
+}
+
+} // namespace
+
 bool loadFont()
 {
-    if (QFontDatabase::families().contains(kFamily))
-        return true;
-    return QFontDatabase::addApplicationFont(paths::dataDir() + QStringLiteral("/fonts/MaterialIcons-Regular.ttf")) >= 0;
+    // The bundled file is registered even when the system has the family, and after the
+    // system's fonts: the system's copies may include a compressed web format (WOFF2)
+    // that takes long to open, and of equal faces the one registered last is used.
+    const bool systemHasIt = QFontDatabase::families().contains(kFamily);
+    const int id = QFontDatabase::addApplicationFont(paths::dataDir() + QStringLiteral("/fonts/MaterialIcons-Regular.ttf"));
+    const QStringList registered = QFontDatabase::applicationFontFamilies(id);
+    if (registered.isEmpty())
+        return systemHasIt;
+    loadedFamily() = registered.first();
+    return true;
 }
 
 QFont font(int pixelSize)
 {
-    QFont f(kFamily);
+    QFont f(loadedFamily());
     f.setPixelSize(pixelSize);
     f.setStyleStrategy(QFont::NoFontMerging);
     return f;

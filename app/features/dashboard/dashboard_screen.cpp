@@ -367,7 +367,10 @@ void DashboardScreen::refresh()
 
 void DashboardScreen::setTabLabel(int index, const QString& icon, const QString& name)
 {
-    _tabBar->setTabText(index, icon + u' ' + name);
+    const QString text = icon + u' ' + name;
+    if (_tabBar->tabText(index) == text)
+        return;
+    _tabBar->setTabText(index, text);
     // A screen reader says the name without the picture's.
     _tabBar->setAccessibleTabName(index, name);
 }

@@ -250,6 +250,10 @@ void SplashView::display(const AdminSplashScreenState& state)
 void SplashView::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
+    // Before the entrance starts the tile is invisible; drawing it would still load the
+    // icon font into the first frame.
+    if (_entrance.logoOpacity <= 0.0 || _entrance.logoScale <= 0.0)
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(_entrance.logoOpacity);

@@ -1,0 +1,116 @@
+// A relay in front of a running hub for the dashboard benchmarks, on a free loopback
+// port. REST requests go on to the hub; the event WebSocket is the relay's own, so
+// that a benchmark can push a burst of events faster than the hub makes them (each
+// change there rewrites the whole data file).
+//
+//   node bench/hub_relay.mjs HUB_URL [--cache] [--rows N]
+//
+//   --cache    each GET is fetched from the hub once and then answered from memory
+//   --rows N   as --cache, with every list in a reply cut to its first N records
+//
+// Prints "Relay listening on http://127.0.0.1:PORT". Lines on stdin:
+//   burst COUNT MS   sends COUNT file_shared events, evenly spread over MS, to every
+//                    client; prints "burst sent COUNT in T ms to C clients"
+//   stats            prints "stats requests=N answered=N failed=N" (failed: no reply,
+//                    or a status of 400 or more)
+
+import http from 'node:http';
+import { createRequire } from 'node:module';
+import readline from 'node:readline';
+
+const require = createRequire(new URL('../server_core/package.json', import.meta.url));
+const { WebSocketServer } = require('ws');
+
+const LISTS = ['pending', 'users', 'files', 'locks', 'logs'];
+
+const args = process.argv.slice(2);
+const hub = new URL(args[0]);
+const rowsAt = args.indexOf('--rows');
+const rows = rowsAt >= 0 ? Number(args[rowsAt + 1]) : null;
+const cache = rows !== null || args.includes('--cache') ? new Map() : null;
+
+const stats = { requests: 0, answered: 0, failed: 0 };
+
+function cut(body) {
+  if (rows === null) return body;
+  const reply = JSON.parse(body);
+  for (const key of LISTS) if (Array.isArray(reply[key])) reply[key] = reply[key].slice(0, rows);
+  return Buffer.from(JSON.stringify(reply));
+}
+
+function answer(res, status, body) {
+  res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': body.length });
+  res.end(body);
+  stats.answered++;
+  if (status >= 400) stats.failed++;
+}
+
+function forward(req, res) {
+  const headers = { ...req.headers, host: hub.host };
+  const upstream = http.request({ host: hub.hostname, port: hub.port, method: req.method, path: req.url, headers }, (reply) => {
+    if (!cache || req.method !== 'GET') {
+      res.writeHead(reply.statusCode, reply.headers);
+      reply.pipe(res);
+      reply.on('end', () => {
+        stats.answered++;
+        if (reply.statusCode >= 400) stats.failed++;
+      });
+      return;
+    }
+    const chunks = [];
+    reply.on('data', (chunk) => chunks.push(chunk));
+    reply.on('end', () => {
+      let body = Buffer.concat(chunks);
+      if (reply.statusCode < 400) {
+        body = cut(body);
+        cache.set(req.url, body);
+      }
+      answer(res, reply.statusCode, body);
+    });
+  });
+  upstream.on('error', () => {
+    stats.failed++;
+    res.destroy();
+  });
+  req.pipe(upstream);
+}
+
+const server = http.createServer((req, res) => {
+  stats.requests++;
+  const cached = cache && req.method === 'GET' ? cache.get(req.url) : undefined;
+  if (cached) {
+    req.resume();
+    answer(res, 200, cached);
+  } else {
+    forward(req, res);
+  }
+});
+
+const sockets = new WebSocketServer({ noServer: true });
+server.on('upgrade', (req, socket, head) => sockets.handleUpgrade(req, socket, head, (ws) => ws.on('error', () => {})));
+
+function burst(count, ms) {
+  const started = performance.now();
+  let sent = 0;
+  const next = () => {
+    const event = JSON.stringify({ type: 'file_shared', file_id: 900000 + sent, filename: `burst ${sent + 1}.txt`, owner_name: 'Bench' });
+    for (const ws of sockets.clients) ws.send(event);
+    sent++;
+    if (sent === count) {
+      console.log(`burst sent ${count} in ${Math.round(performance.now() - started)} ms to ${sockets.clients.size} clients`);
+      return;
+    }
+    // Each event at its own point of the spread, whatever the timer's own delay.
+    setTimeout(next, Math.max(0, started + (sent * ms) / (count - 1 || 1) - performance.now()));
+  };
+  next();
+}
+
+readline.createInterface({ input: process.stdin }).on('line', (line) => {
+  const [command, ...rest] = line.trim().split(/\s+/);
+  if (command === 'burst') burst(Number(rest[0]), Number(rest[1]));
+  else if (command === 'stats') console.log(`stats requests=${stats.requests} answered=${stats.answered} failed=${stats.failed}`);
+});
+process.stdin.on('end', () => process.exit(0));
+
+server.listen(0, '127.0.0.1', () => console.log(`Relay listening on http://127.0.0.1:${server.address().port}`));
