@@ -1,5 +1,6 @@
 #include "core/coro.h"
 #include "core/screen_state.h"
+#include "core/shown_text.h"
 #include "fixtures/console_recorder.h"
 #include "fixtures/coro_test.h"
 #include "services/hub_errors.h"
@@ -51,6 +52,8 @@ private slots:
     void setStateRedrawsAfterAThrowingChange();
     void recordReader_data();
     void recordReader();
+    void cutText_data();
+    void cutText();
 };
 
 void TestCore::awaitAllWaitsForEveryTask_data()
@@ -157,6 +160,10 @@ void TestCore::recordReader_data()
     QTest::newRow("list given an object") << QByteArray(R"({"k":{}})") << "list" << R"(The hub's "k" is an object, not a list)";
     QTest::newRow("object") << QByteArray(R"({"k":{"a":1}})") << "object" << "1 keys";
     QTest::newRow("object given a list") << QByteArray(R"({"k":[]})") << "object" << R"(The hub's "k" is a list, not an object)";
+    QTest::newRow("true") << QByteArray(R"({"k":true})") << "isTrue" << "true";
+    QTest::newRow("true as text") << QByteArray(R"({"k":"true"})") << "isTrue" << "false";
+    QTest::newRow("true as the number 1") << QByteArray(R"({"k":1})") << "isTrue" << "false";
+    QTest::newRow("true absent") << QByteArray(R"({})") << "isTrue" << "false";
 }
 
 void TestCore::recordReader()
@@ -174,6 +181,8 @@ void TestCore::recordReader()
             got = hub_record::requiredText(r, key);
         else if (read == u"number")
             got = hub_record::number(r, key) ? QString::number(*hub_record::number(r, key)) : QStringLiteral("none");
+        else if (read == u"isTrue")
+            got = hub_record::isTrue(r, key) ? QStringLiteral("true") : QStringLiteral("false");
         else if (read == u"list")
             got = QStringLiteral("%1 entries").arg(hub_record::list(r, key)->size());
         else
@@ -182,6 +191,27 @@ void TestCore::recordReader()
         got = error.text();
     }
     QCOMPARE(got, expected);
+}
+
+void TestCore::cutText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("expected");
+    const QString smile = QStringLiteral("🙂");
+    QTest::newRow("short") << "abc" << 5 << "abc";
+    QTest::newRow("at the limit") << "abcde" << 5 << "abcde";
+    QTest::newRow("beyond it") << "abcdef" << 5 << "abcd…";
+    QTest::newRow("a pair across the cut") << "abc" + smile + "x" << 5 << "abc…";
+    QTest::newRow("a pair before the cut") << "ab" + smile + "xy" << 5 << "ab" + smile + "…";
+}
+
+void TestCore::cutText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    QFETCH(QString, expected);
+    QCOMPARE(::cutText(text, limit), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCore)

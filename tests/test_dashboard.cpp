@@ -245,6 +245,17 @@ void TestDashboard::header_data()
                                     << "0 online" << "🔑 2025";
     QTest::newRow("markup stays text") << QByteArray(R"({"hubInitialized":true,"inviteCode":"<b>x</b>"})")
                                        << "HUB ACTIVE" << "0 online" << "🔑 <b>x</b>";
+    // Any invite code that is there shows; the header stays one line.
+    QTest::newRow("invite a truth value") << QByteArray(R"({"inviteCode":false})") << "HUB OFFLINE" << "0 online"
+                                          << "🔑 false";
+    QTest::newRow("invite a list") << QByteArray(R"({"inviteCode":["A", 1]})") << "HUB OFFLINE" << "0 online"
+                                   << R"(🔑 ["A",1])";
+    QTest::newRow("invite an object") << QByteArray(R"({"inviteCode":{"a":null}})") << "HUB OFFLINE" << "0 online"
+                                      << R"(🔑 {"a":null})";
+    QTest::newRow("invite with line breaks") << QByteArray(R"({"inviteCode":"SELV\n-\r\n1\t2"})") << "HUB OFFLINE"
+                                             << "0 online" << "🔑 SELV -  1 2";
+    QTest::newRow("count with line breaks") << QByteArray(R"({"connectedUsers":"3\n\n\n"})") << "HUB OFFLINE"
+                                            << "3    online" << "";
 }
 
 void TestDashboard::header()

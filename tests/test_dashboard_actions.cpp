@@ -172,6 +172,7 @@ void TestDashboardActions::deleteConfirmation_data()
     QTest::newRow("delete") << "delete" << true;
     QTest::newRow("cancel") << "cancel" << false;
     QTest::newRow("escape") << "escape" << false;
+    QTest::newRow("click outside") << "outside" << false;
 }
 
 void TestDashboardActions::deleteConfirmation()
@@ -203,8 +204,10 @@ void TestDashboardActions::deleteConfirmation()
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
     else if (how == QLatin1String("cancel"))
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
-    else
+    else if (how == QLatin1String("escape"))
         QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        clickOutside(*dialog);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     if (sent)
         QTRY_COMPARE(f.notices, (QList<Notice>{{QStringLiteral("User deleted"), false}}));

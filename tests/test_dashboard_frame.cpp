@@ -155,19 +155,26 @@ void TestDashboardFrame::safeEject()
 
 void TestDashboardFrame::safeEjectNotConfirmed_data()
 {
-    QTest::addColumn<Answer>("answer");
-    QTest::newRow("cancel") << Answer::Cancel;
-    QTest::newRow("dismissed") << Answer::Dismiss;
+    QTest::addColumn<std::optional<Answer>>("answer"); // none: a click outside the dialog
+    QTest::newRow("cancel") << std::optional(Answer::Cancel);
+    QTest::newRow("dismissed") << std::optional(Answer::Dismiss);
+    QTest::newRow("click outside") << std::optional<Answer>();
 }
 
 void TestDashboardFrame::safeEjectNotConfirmed()
 {
-    QFETCH(Answer, answer);
+    QFETCH(std::optional<Answer>, answer);
     DashboardFixture f;
     f.hub().setReply(kEject, {200, R"({"success":true})"});
     QVERIFY(f.openLoaded());
-    ConfirmDialog::answerNextWith(answer);
+    if (answer)
+        ConfirmDialog::answerNextWith(*answer);
     f.button(QStringLiteral("safeEjectButton"))->click();
+    if (!answer) {
+        ConfirmDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = openModal<ConfirmDialog>()));
+        clickOutside(*dialog);
+    }
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QTest::qWait(100);
     QCOMPARE(f.hub().requestCount(kEject), 0);

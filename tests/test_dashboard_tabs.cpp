@@ -158,12 +158,14 @@ private slots:
     void approvalIds();
     void userIds_data();
     void userIds();
+    void deleteNamesTheUserAsTheRowShowsThem();
     void lockIds_data();
     void lockIds();
     void eachPressEmitsOnceAfterReloads();
     void aPressHeldThroughAReloadDoesNothing();
     void keysActOnTheSelectedRow();
     void contextMenuOffersTheRowsActions();
+    void menuItemsStayOneShortLine();
     void menuOfAReloadedRowDoesNothing();
     void aHugeListHasOnlyTheButtonsOnScreen();
     void reloadKeepsScrollAndSelection();
@@ -274,6 +276,10 @@ void TestDashboardTabs::rowTexts_data()
                                               << "Unnamed" << "2025-01-02";
     QTest::newRow("markup stays text") << "approvals" << QByteArray(R"({"display_name": "<b>x</b>", "username": "%1"})")
                                        << "<b>x</b>" << "@%1 • ";
+    // A row shows at most 1000 characters and never half of one.
+    QTest::newRow("long name cut before a character outside the basic plane")
+        << "approvals" << QByteArray(R"({"display_name": ")" + QByteArray(999, 'a') + R"(🙂🙂"})") << QString(999, u'a') + u'…'
+        << "";
     QTest::newRow("user") << "users" << QByteArray(R"({"display_name": "Jonas", "username": "jonas", "file_count": 7})")
                           << "Jonas" << "@jonas • 7 files";
     QTest::newRow("user without file_count") << "users" << QByteArray(R"({"display_name": "Jonas", "username": "jonas"})")
@@ -527,6 +533,8 @@ void TestDashboardTabs::userIds_data()
     QTest::newRow("text with query and fragment") << QByteArray(R"("x?y#z")") << "x%3Fy%23z";
     QTest::newRow("text with a percent") << QByteArray(R"("50%")") << "50%25";
     QTest::newRow("text beyond ASCII") << QByteArray(R"("Zoë")") << "Zo%C3%AB";
+    QTest::newRow("text of 256 characters") << R"(")" + QByteArray(256, 'u') + R"(")" << QString(256, u'u');
+    QTest::newRow("text of 257 characters") << R"(")" + QByteArray(257, 'u') + R"(")" << "";
     QTest::newRow("dot") << QByteArray(R"(".")") << "";
     QTest::newRow("dot dot") << QByteArray(R"("..")") << "";
     QTest::newRow("empty text") << QByteArray(R"("")") << "";
@@ -555,6 +563,23 @@ void TestDashboardTabs::userIds()
     QCOMPARE(deleted.size(), 1);
     QCOMPARE(deleted.at(0).at(0).toString(), segment);
     QCOMPARE(deleted.at(0).at(1).toString(), QStringLiteral("Jonas"));
+}
+
+void TestDashboardTabs::deleteNamesTheUserAsTheRowShowsThem()
+{
+    const QString name = QStringLiteral("Jo\nnas\r\n") + QString(100000, u'x');
+    const auto tab = shownTab(QStringLiteral("users"), QJsonArray{QJsonObject{{QStringLiteral("id"), 3},
+                                                                              {QStringLiteral("display_name"), name}}});
+    QSignalSpy deleted(static_cast<UsersTab*>(tab.get()), &UsersTab::deleteRequested);
+    QToolButton* button = nullptr;
+    QTRY_VERIFY((button = tab->findChild<QToolButton*>(QStringLiteral("deleteUserButton"))) && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(deleted.size(), 1);
+    const QString shown = deleted.at(0).at(1).toString();
+    // One line, cut as the row is.
+    QVERIFY(shown.startsWith(QStringLiteral("Jo nas  x")));
+    QCOMPARE(shown.size(), 1000);
+    QCOMPARE(button->accessibleName(), QStringLiteral("Delete ") + shown);
 }
 
 void TestDashboardTabs::lockIds_data()
@@ -699,6 +724,30 @@ void TestDashboardTabs::contextMenuOffersTheRowsActions()
     QTRY_VERIFY((menu = openMenu()));
     for (QAction* action : menu->actions())
         QVERIFY(!action->isEnabled());
+    menu->close();
+}
+
+void TestDashboardTabs::menuItemsStayOneShortLine()
+{
+    const QString name = QStringLiteral("Maya\tLind\nOkafor") + QString(1000, u'w');
+    const auto tab = shownTab(QStringLiteral("approvals"), QJsonArray{QJsonObject{{QStringLiteral("id"), 1},
+                                                                                  {QStringLiteral("display_name"), name}}});
+    QListView* list = listOf(*tab);
+    list->setFocus();
+    list->setCurrentIndex(rowOf(*tab, 0));
+    QContextMenuEvent fromKeys(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QApplication::sendEvent(list, &fromKeys);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = openMenu()));
+    QCOMPARE(menu->actions().size(), 2);
+    for (QAction* action : menu->actions()) {
+        QVERIFY2(action->text().startsWith(QStringLiteral("Approve Maya Lind Okafor")) ||
+                     action->text().startsWith(QStringLiteral("Deny Maya Lind Okafor")),
+                 qPrintable(action->text().left(40)));
+        QVERIFY(action->text().endsWith(u'…'));
+    }
+    // The name no longer than a few hundred pixels, the shortcut column as wide as its keys.
+    QVERIFY2(menu->sizeHint().width() < 600, qPrintable(QString::number(menu->sizeHint().width())));
     menu->close();
 }
 

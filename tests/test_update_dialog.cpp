@@ -135,11 +135,14 @@ private slots:
     void closeRules();
     void barrierCoversTheScreenButNotTheCard();
     void longHubTextsStayInsideTheCard();
+    void hubTextsAreCutBeforeLayout_data();
+    void hubTextsAreCutBeforeLayout();
     void installHandsOverOnlyWebAddresses_data();
     void installHandsOverOnlyWebAddresses();
     void failedHandOverTriesNothingElse();
     void exitFollowsTwoSecondsLater_data();
     void exitFollowsTwoSecondsLater();
+    void installRunsOnce();
 };
 
 void TestUpdateDialog::initTestCase()
@@ -371,6 +374,32 @@ void TestUpdateDialog::longHubTextsStayInsideTheCard()
     QVERIFY(bar->value() > 0);
 }
 
+void TestUpdateDialog::hubTextsAreCutBeforeLayout_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("changelog");
+    QTest::newRow("version of many lines") << QStringLiteral("2.0\n").repeated(5000) << QStringLiteral("Faster lists");
+    QTest::newRow("changelog of 32 MB") << QStringLiteral("2.0.0")
+                                        << QStringLiteral("- fix\n").repeated(32 * 1024 * 1024 / 6);
+}
+
+void TestUpdateDialog::hubTextsAreCutBeforeLayout()
+{
+    QFETCH(QString, version);
+    QFETCH(QString, changelog);
+    Fixture f({version, QString(), changelog, true});
+    QTRY_VERIFY(f.dialog->isVisible());
+    // A forced dialog's only way on stays on screen.
+    QWidget* main = f.button(QStringLiteral("downloadButton"));
+    const QRect screen(f.screen.mapToGlobal(QPoint(0, 0)), f.screen.size());
+    QVERIFY(screen.contains(QRect(main->mapToGlobal(QPoint(0, 0)), main->size())));
+    auto* versionLine = f.find<QLabel>(QStringLiteral("updateVersion"));
+    QVERIFY(versionLine->text().startsWith(QStringLiteral("v2.0")));
+    QVERIFY(!versionLine->text().contains(u'\n'));
+    QVERIFY(versionLine->height() < 2 * versionLine->fontMetrics().height());
+    QVERIFY(f.text(QStringLiteral("updateChangelog")).size() <= 10000);
+}
+
 void TestUpdateDialog::installHandsOverOnlyWebAddresses_data()
 {
     QTest::addColumn<QString>("url");
@@ -482,6 +511,28 @@ void TestUpdateDialog::exitFollowsTwoSecondsLater()
     QCOMPARE(launcher->launched.size(), url.startsWith(u"https") ? 1 : 0);
     QTest::qWait(100);
     QCOMPARE(exits.size(), 1);
+}
+
+void TestUpdateDialog::installRunsOnce()
+{
+    auto launcher = std::make_shared<RecordingLauncher>();
+    link_launcher::registerNative(launcher);
+    Timings timings = Fixture::slowTicks();
+    timings.exitDelay = std::chrono::milliseconds(100);
+    Fixture f(offer(false), timings);
+    f.finishDownload();
+
+    QPushButton* install = f.button(QStringLiteral("installButton"));
+    QTest::mouseClick(install, Qt::LeftButton);
+    QTest::mouseClick(install, Qt::LeftButton);
+    QVERIFY(!install->isEnabled());
+    QTRY_COMPARE(exits.size(), 1);
+    QTest::qWait(300);
+    QCOMPARE(exits.size(), 1);
+    QCOMPARE(launcher->launched.size(), 1);
+    // Still answering: Escape closes it.
+    f.pressEscape();
+    QVERIFY(!f.dialog->isVisible());
 }
 
 QTEST_MAIN(TestUpdateDialog)

@@ -7,17 +7,10 @@
 #include "ui/modal.h"
 
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QPointer>
 #include <QWidget>
 
 namespace {
-
-// Only the JSON value true counts: "true" as text or the number 1 do not.
-bool isTrue(const QJsonObject& reply, const QString& key)
-{
-    return reply.value(key) == QJsonValue(true);
-}
 
 // The text field, or its default when absent or null; another kind raises.
 QString textOr(const QJsonObject& reply, const QString& key, const QString& fallback)
@@ -34,13 +27,13 @@ QCoro::Task<bool> UpdateChecker::checkForUpdate(QWidget* context, ApiService& ap
         const Query query{{QStringLiteral("app"), QStringLiteral("admin")},
                           {QStringLiteral("currentVersion"), kCurrentVersion}};
         const QJsonObject reply = co_await api.get(QStringLiteral("/api/updates/check"), query);
-        if (!isTrue(reply, QStringLiteral("updateAvailable")))
+        if (!hub_record::isTrue(reply, QStringLiteral("updateAvailable")))
             co_return false;
         UpdateOffer offer;
         offer.latestVersion = textOr(reply, QStringLiteral("latestVersion"), QString());
         offer.downloadUrl = textOr(reply, QStringLiteral("downloadUrl"), QString());
         offer.changelog = textOr(reply, QStringLiteral("changelog"), QStringLiteral("Bug fixes and improvements"));
-        offer.forced = isTrue(reply, QStringLiteral("isForceUpdate"));
+        offer.forced = hub_record::isTrue(reply, QStringLiteral("isForceUpdate"));
         if (!screen)
             co_return false;
 

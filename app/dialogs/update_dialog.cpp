@@ -1,6 +1,7 @@
 #include "update_dialog.h"
 
 #include "core/coro.h"
+#include "core/shown_text.h"
 #include "platform/link_launcher.h"
 #include "platform/platform.h"
 #include "ui/icons.h"
@@ -13,10 +14,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -29,8 +29,14 @@ namespace {
 constexpr int kCardWidth = 400;
 constexpr int kBadgeSize = 72;
 constexpr int kIconSize = 36;
+// The card's width inside its margins.
+constexpr int kContentWidth = kCardWidth - 2 * 24;
 // The changelog comes from the hub: beyond this it scrolls instead of growing the card.
 constexpr int kChangelogMaxHeight = 220;
+// Texts from the hub are cut to these lengths before they are laid out: a changelog of
+// megabytes would hold the event loop while it is measured.
+constexpr qsizetype kChangelogMaxLength = 10000;
+constexpr qsizetype kVersionMaxLength = 200;
 constexpr int kFocusRing = 1;
 constexpr int kProgressSteps = 1000;
 
@@ -106,7 +112,8 @@ QFrame* changelogBox(const QString& text)
     layout->setSpacing(8);
     layout->addWidget(AppTheme::label(QStringLiteral("What's new:"), AppTheme::font(14, QFont::DemiBold),
                                       QColor::fromRgba(palette::bright)));
-    QLabel* changelog = wrapped(AppTheme::label(text, AppTheme::font(13), QColor::fromRgba(palette::bodyText)),
+    QLabel* changelog = wrapped(AppTheme::label(cutText(text, kChangelogMaxLength), AppTheme::font(13),
+                                                QColor::fromRgba(palette::bodyText)),
                                 QStringLiteral("updateChangelog"));
     changelog->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* scroll = new ScrollArea;
@@ -120,7 +127,7 @@ QFrame* changelogBox(const QString& text)
                                          " QScrollArea:focus { border-color: %2; }")
                               .arg(kFocusRing)
                               .arg(palette::css(palette::accent)));
-    const int height = changelog->heightForWidth(kCardWidth - 2 * 24 - 2 * 16 - 2 * kFocusRing);
+    const int height = changelog->heightForWidth(kContentWidth - 2 * 16 - 2 * kFocusRing);
     scroll->setFixedHeight(std::clamp(height, 0, kChangelogMaxHeight) + 2 * kFocusRing);
     scroll->setFocusPolicy(height > kChangelogMaxHeight ? Qt::StrongFocus : Qt::NoFocus);
     layout->addWidget(scroll);
@@ -129,65 +136,20 @@ QFrame* changelogBox(const QString& text)
 
 } // namespace
 
-UpdateDialogState::UpdateDialogState(std::chrono::milliseconds tick, QObject* parent) : ScreenState(parent)
-{
-    _progressTimer.setInterval(tick);
-    _progressTimer.setTimerType(Qt::PreciseTimer);
-    connect(&_progressTimer, &QTimer::timeout, this, &UpdateDialogState::advance);
-}
-
-void UpdateDialogState::startDownload()
-{
-    setState([this] {
-        isDownloading = true;
-        progress = 0.0;
-    });
-    _progressTimer.start();
-}
-
-void UpdateDialogState::advance()
-{
-    setState([this] {
-        progress = progress + (1.0 - progress) * 0.05 + 0.03;
-        if (progress >= 1.0) {
-            progress = 1.0;
-            _progressTimer.stop();
-            downloadFinished = true;
-        }
-    });
-}
-
-void UpdateDialogState::stopProgress()
-{
-    _progressTimer.stop();
-}
-
-UpdateDialogState::Phase UpdateDialogState::phase() const
-{
-    if (downloadFinished)
-        return Phase::Complete;
-    return isDownloading ? Phase::Downloading : Phase::Offer;
-}
-
 void UpdateDialog::setProcessExit(std::function<void(int code)> exit)
 {
     processExit() = std::move(exit);
 }
 
 UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& timings)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), _offer(std::move(offer)), _exitDelay(timings.exitDelay),
+    : BarrierDialog(parent), _offer(std::move(offer)), _exitDelay(timings.exitDelay),
       _state(timings.updateProgressTick)
 {
     const QRgb tint = _offer.forced ? palette::danger : palette::accent;
     const QString offerTitle = _offer.forced ? QStringLiteral("Update Required") : QStringLiteral("Update Available");
     setObjectName(QStringLiteral("updateDialog"));
     setWindowTitle(offerTitle);
-    setModal(true);
-    // The dialog spreads over its parent's window: the card in the middle, the dimmed
-    // rest is the barrier.
-    setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral("QDialog#updateDialog { background: transparent; border-radius: 0; }"
-                                 " QFrame#updateCard { background: %1; border-radius: 20px; }"
+    setStyleSheet(QStringLiteral("QFrame#updateCard { background: %1; border-radius: 20px; }"
                                  " QFrame#updateBadge { background: %5; border: 1px solid %6; border-radius: 20px; }"
                                  " QFrame#changelogBox { background: %2; border-radius: 12px; }"
 
@@ -197,9 +159,9 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
                            palette::css(palette::fieldFill), palette::css(palette::accent),
                            palette::css(tint, 0.15), palette::css(tint, 0.3)));
 
-    _card = new QFrame;
-    _card->setObjectName(QStringLiteral("updateCard"));
-    _card->setFixedWidth(kCardWidth);
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("updateCard"));
+    card->setFixedWidth(kCardWidth);
 
     auto* badge = new QFrame;
     badge->setObjectName(QStringLiteral("updateBadge"));
@@ -217,8 +179,11 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     _offerTitle->setObjectName(QStringLiteral("offerTitle"));
     _completeTitle = AppTheme::label(QStringLiteral("Download Complete"), titleFont, QColor::fromRgba(palette::success));
     _completeTitle->setObjectName(QStringLiteral("completeTitle"));
-    QLabel* version = wrapped(AppTheme::label(u'v' + _offer.latestVersion, AppTheme::font(14), QColor::fromRgba(palette::muted)),
-                              QStringLiteral("updateVersion"));
+    // One line however long the hub's version: the card's buttons stay on it.
+    QLabel* version = AppTheme::label(QString(), AppTheme::font(14), QColor::fromRgba(palette::muted));
+    version->setObjectName(QStringLiteral("updateVersion"));
+    version->setText(version->fontMetrics().elidedText(oneLine(cutText(u'v' + _offer.latestVersion, kVersionMaxLength)),
+                                                       Qt::ElideRight, kContentWidth));
     version->setAlignment(Qt::AlignCenter);
 
     _changelogBox = changelogBox(_offer.changelog);
@@ -268,7 +233,7 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
                                   QStringLiteral("installButton"));
     connect(_installButton, &QPushButton::clicked, this, &UpdateDialog::_installUpdate);
 
-    auto* content = new QVBoxLayout(_card);
+    auto* content = new QVBoxLayout(card);
     content->setContentsMargins(24, 28, 24, 24);
     content->setSpacing(0);
     content->addWidget(badge, 0, Qt::AlignHCenter);
@@ -284,12 +249,7 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     content->addWidget(_offerButtons);
     content->addWidget(_installButton);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(_card, 0, Qt::AlignCenter);
-
-    if (QWidget* owner = parentWidget())
-        owner->window()->installEventFilter(this);
+    setCard(card);
     connect(&_state, &ScreenState::changed, this, &UpdateDialog::refresh);
     refresh();
     _mainButton->setFocus();
@@ -325,42 +285,6 @@ void UpdateDialog::done(int result)
     QDialog::done(result);
 }
 
-bool UpdateDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
-        coverParentWindow();
-    return QDialog::eventFilter(watched, event);
-}
-
-void UpdateDialog::showEvent(QShowEvent* event)
-{
-    coverParentWindow();
-    QDialog::showEvent(event);
-}
-
-void UpdateDialog::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), palette::withOpacity(palette::black, 0.54));
-}
-
-void UpdateDialog::mousePressEvent(QMouseEvent* event)
-{
-    if (_card->geometry().contains(event->position().toPoint())) {
-        QDialog::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-    if (_barrierDismissible)
-        reject();
-}
-
-void UpdateDialog::coverParentWindow()
-{
-    if (QWidget* owner = parentWidget())
-        setGeometry(owner->window()->geometry());
-}
-
 void UpdateDialog::_startDownload()
 {
     _state.startDownload();
@@ -368,6 +292,8 @@ void UpdateDialog::_startDownload()
 
 void UpdateDialog::_installUpdate()
 {
+    // One hand-over and one end: a second press would open the address again.
+    _installButton->setEnabled(false);
     if (const std::optional<QUrl> url = webAddress(_offer.downloadUrl))
         coro::startDetached(handOver(*url), QStringLiteral("Handing the update over"));
     // The end comes whatever happened above, also when the dialog is closed meanwhile.

@@ -57,6 +57,11 @@ std::optional<QJsonObject> object(const QJsonObject& record, const QString& key)
     return value ? std::optional(value->toObject()) : std::nullopt;
 }
 
+bool isTrue(const QJsonObject& record, const QString& key)
+{
+    return record.value(key) == QJsonValue(true);
+}
+
 QString kindOf(const QJsonValue& value)
 {
     switch (value.type()) {

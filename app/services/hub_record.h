@@ -21,6 +21,10 @@ std::optional<QJsonArray> list(const QJsonObject& record, const QString& key);
 // The field's object; none when it is absent or null.
 std::optional<QJsonObject> object(const QJsonObject& record, const QString& key);
 
+// Whether the field is the JSON value true: "true" as text, the number 1 or an absent
+// field are not. Never raises.
+bool isTrue(const QJsonObject& record, const QString& key);
+
 // "a list", "a number"...: the kind of a JSON value, for failure texts.
 QString kindOf(const QJsonValue& value);
 

@@ -5,6 +5,8 @@
 #include "record_list_model.h"
 #include "theme.h"
 
+#include "core/shown_text.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -20,15 +22,6 @@ QString firstCharacter(const QString& text)
         return QStringLiteral("?");
     const int length = text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate() ? 2 : 1;
     return text.left(length).toUpper();
-}
-
-// A card's texts are single lines: breaks and other control characters become spaces.
-QString oneLine(QString text)
-{
-    for (QChar& c : text)
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    return text;
 }
 
 } // namespace

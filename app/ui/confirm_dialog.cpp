@@ -4,6 +4,7 @@
 #include "palette.h"
 #include "theme.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -15,19 +16,18 @@
 
 ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QString& confirmLabel, QRgb confirmColor,
                              QWidget* parent)
-    : QDialog(parent), _cancelButton(new QPushButton(QStringLiteral("Cancel"))), _confirmButton(new QPushButton(confirmLabel))
+    : BarrierDialog(parent), _cancelButton(new QPushButton(QStringLiteral("Cancel"))), _confirmButton(new QPushButton(confirmLabel))
 {
     setObjectName(QStringLiteral("confirmDialog"));
     setWindowTitle(title);
     setAccessibleName(title);
-    setMinimumWidth(360);
+    setBarrierDismissible(true);
 
     QLabel* heading = AppTheme::label(title, AppTheme::font(20, QFont::Bold), QColor::fromRgba(palette::bright));
     heading->setObjectName(QStringLiteral("confirmTitle"));
     QLabel* message = AppTheme::label(text, AppTheme::bodyMedium(), QColor::fromRgba(palette::bodyText));
     message->setObjectName(QStringLiteral("confirmText"));
     message->setWordWrap(true);
-    message->setMaximumWidth(420);
 
     _cancelButton->setObjectName(QStringLiteral("cancelButton"));
     _cancelButton->setFlat(true);
@@ -46,7 +46,12 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     buttons->addSpacing(8);
     buttons->addWidget(_confirmButton);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("confirmCard"));
+    card->setProperty("card", true);
+    // Wide enough for a sentence on a line; a long one wraps.
+    card->setFixedWidth(468);
+    auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(0);
     layout->addWidget(heading);
@@ -54,6 +59,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     layout->addWidget(message);
     layout->addSpacing(24);
     layout->addLayout(buttons);
+    setCard(card);
     // The safe answer is the one a stray Enter or Space gives.
     _cancelButton->setFocus();
 }

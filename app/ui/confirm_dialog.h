@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "barrier_dialog.h"
+
 #include <QRgb>
 
 #include <QCoroTask>
@@ -9,8 +10,9 @@
 
 class QPushButton;
 
-// A question with "Cancel" and one confirming button in the action's colour.
-class ConfirmDialog : public QDialog {
+// A question with "Cancel" and one confirming button in the action's colour, as a card
+// over the parent's dimmed window.
+class ConfirmDialog : public BarrierDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ConfirmDialog)
 public:
@@ -20,7 +22,8 @@ public:
                   QWidget* parent);
 
     // Opens it modally and waits for it to close: true only after the confirming
-    // button; false after "Cancel" or when dismissed (Escape, the window's close).
+    // button; false after "Cancel" or when dismissed (Escape, the window's close, a
+    // press outside the card).
     QCoro::Task<bool> ask();
 
     // For tests: the next dialog to open is answered at once, through its own button

@@ -1,5 +1,7 @@
 #include "record_list_model.h"
 
+#include "core/shown_text.h"
+
 namespace {
 
 // A row shows at most this much of any one text; a hub's record may be of any length.
@@ -7,11 +9,7 @@ constexpr qsizetype kMaxShown = 1000;
 
 QString bounded(QString text)
 {
-    if (text.size() > kMaxShown) {
-        text.truncate(kMaxShown);
-        text += QChar(0x2026);
-    }
-    return text;
+    return cutText(std::move(text), kMaxShown);
 }
 
 } // namespace

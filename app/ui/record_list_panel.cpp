@@ -6,6 +6,8 @@
 #include "record_list_model.h"
 #include "theme.h"
 
+#include "core/shown_text.h"
+
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -16,6 +18,13 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// A menu item names its row in at most this width, so that a long name cannot stretch the menu.
+constexpr int kMenuTitleWidth = 300;
+
+} // namespace
 
 RecordListPanel::RecordListPanel(const QString& name, const QString& listName, const QString& emptyText,
                                  QWidget& host)
@@ -125,7 +134,7 @@ void RecordListPanel::placeActions()
             if (set.row != index.row())
                 release(set);
             set.row = index.row();
-            const QString title = index.data(Qt::DisplayRole).toString();
+            const QString title = shownTitle(index);
             int x = rect.right() + 1 - CardDelegate::kMargin - CardDelegate::kPadding - actionsWidth();
             const int y = rect.center().y() + 1 - kActionSize / 2;
             for (size_t a = 0; a < _actions.size(); ++a) {
@@ -190,12 +199,18 @@ bool RecordListPanel::isEnabled(const RowAction& action, const QModelIndex& inde
     return !action.enabled || action.enabled(index.data(RecordListModel::RecordRole).toJsonObject());
 }
 
+QString RecordListPanel::shownTitle(const QModelIndex& index)
+{
+    // The model has cut it already.
+    return oneLine(index.data(Qt::DisplayRole).toString());
+}
+
 void RecordListPanel::trigger(int action, int row)
 {
     const QModelIndex index = _view->model()->index(row, 0);
     if (!index.isValid() || !isEnabled(_actions[size_t(action)], index))
         return;
-    emit actionTriggered(action, index.data(RecordListModel::RecordRole).toJsonObject());
+    emit actionTriggered(action, index.data(RecordListModel::RecordRole).toJsonObject(), shownTitle(index));
 }
 
 void RecordListPanel::showMenu(const QModelIndex& index, const QPoint& globalPos)
@@ -207,7 +222,9 @@ void RecordListPanel::showMenu(const QModelIndex& index, const QPoint& globalPos
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // A reload while the menu is open invalidates the index: its items then do nothing.
     const QPersistentModelIndex target(index);
-    QString title = index.data(Qt::DisplayRole).toString();
+    // A tab would put the rest of the name in the shortcut column; "&&" shows one
+    // ampersand rather than marking a mnemonic.
+    QString title = menu->fontMetrics().elidedText(shownTitle(index), Qt::ElideRight, kMenuTitleWidth);
     title.replace(QLatin1Char('&'), QLatin1String("&&"));
     for (size_t a = 0; a < _actions.size(); ++a) {
         const RowAction& action = _actions[a];

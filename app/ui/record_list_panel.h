@@ -59,8 +59,9 @@ public:
     int actionsWidth() const;
 
 signals:
-    // Emitted once per press of an enabled action.
-    void actionTriggered(int action, const QJsonObject& record);
+    // Emitted once per press of an enabled action; title is the row's title as shown,
+    // one line and cut.
+    void actionTriggered(int action, const QJsonObject& record, const QString& title);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,6 +83,7 @@ private:
     static void release(ButtonSet& set);
     void trigger(int action, int row);
     bool isEnabled(const RowAction& action, const QModelIndex& index) const;
+    static QString shownTitle(const QModelIndex& index);
     QModelIndex selectedIndex() const;
     void showMenu(const QModelIndex& index, const QPoint& globalPos);
     bool answerKey(const QKeyEvent& key);

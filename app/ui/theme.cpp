@@ -3,6 +3,7 @@
 #include "palette.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -18,6 +19,7 @@ QString styleSheetText()
     return QStringLiteral(R"(
 QWidget { color: %1; }
 QDialog { background: %2; border-radius: 12px; }
+QDialog[barrier="true"] { background: transparent; border-radius: 0; }
 QPushButton {
     background: %3; color: %1; border: 2px solid transparent; border-radius: 8px;
     padding: 10px 22px; font-weight: 600; background-clip: border;
@@ -82,6 +84,13 @@ QFont AppTheme::font(int pixelSize, QFont::Weight weight, qreal letterSpacing)
     f.setWeight(weight);
     if (letterSpacing != 0)
         f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return f;
+}
+
+QFont AppTheme::monospace(int pixelSize)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(pixelSize);
     return f;
 }
 

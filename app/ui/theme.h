@@ -24,6 +24,8 @@ public:
 
     // A font of the console: pixel size, weight and letter spacing in pixels.
     static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal, qreal letterSpacing = 0);
+    // The system's fixed-width font at a pixel size, for addresses and log lines.
+    static QFont monospace(int pixelSize);
     // The theme's text styles.
     static QFont headlineLarge() { return font(32, QFont::Bold); }
     static QFont headlineMedium() { return font(28, QFont::Bold); }

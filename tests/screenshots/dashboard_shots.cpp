@@ -77,11 +77,12 @@ void click(DashboardScreen& screen, const QString& button)
 }
 
 // Writes the dialog the dashboard has open, then dismisses it.
-void writeOpenDialog(const ShotWriter& write, const QString& name)
+void writeOpenDialog(const ShotWriter& write, const QString& name, QWidget& screen)
 {
     waitForDialog();
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    write(name, *dialog);
+    OverScreen shot(screen, *dialog);
+    write(name, shot);
     dialog->reject();
     QTest::qWait(20);
 }
@@ -121,10 +122,10 @@ void renderDashboardShots(const ShotWriter& write)
     tabs->setCurrentIndex(1);
     QTest::qWait(50);
     screen.findChild<QAbstractButton*>(QStringLiteral("deleteUserButton"))->click();
-    writeOpenDialog(write, QStringLiteral("dashboard_confirm_delete_user"));
+    writeOpenDialog(write, QStringLiteral("dashboard_confirm_delete_user"), screen);
 
     click(screen, QStringLiteral("safeEjectButton"));
-    writeOpenDialog(write, QStringLiteral("dashboard_confirm_safe_eject"));
+    writeOpenDialog(write, QStringLiteral("dashboard_confirm_safe_eject"), screen);
 
     hub.hold(QStringLiteral("/api/admin/safe-eject"));
     click(screen, QStringLiteral("safeEjectButton"));

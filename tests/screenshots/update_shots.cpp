@@ -5,30 +5,11 @@
 #include "ui/theme.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 namespace {
-
-// The dialog as it lies over its screen: the screen's picture with the dialog's on top.
-class OverScreen : public QWidget {
-public:
-    OverScreen(QWidget& screen, QWidget& dialog) : _screen(screen), _dialog(dialog) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, _screen.grab());
-        painter.drawPixmap(0, 0, _dialog.grab());
-    }
-
-private:
-    QWidget& _screen;
-    QWidget& _dialog;
-};
 
 // A stand-in for the screen beneath the dialog.
 void fillScreen(QWidget& screen)

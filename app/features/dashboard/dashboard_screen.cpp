@@ -2,19 +2,23 @@
 
 #include "approvals_tab.h"
 #include "core/coro.h"
+#include "core/shown_text.h"
 #include "dialogs/change_password_dialog.h"
 #include "dialogs/social_links_dialog.h"
 #include "dialogs/update_checker.h"
 #include "files_tab.h"
 #include "locks_tab.h"
 #include "logs_tab.h"
+#include "record_fields.h"
 #include "services/api_service.h"
 #include "services/hub_errors.h"
+#include "services/hub_record.h"
 #include "ui/circular_progress.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icons.h"
 #include "ui/modal.h"
 #include "ui/palette.h"
+#include "ui/scroll_area.h"
 #include "ui/theme.h"
 #include "ui/toast.h"
 #include "usb_overlay.h"
@@ -22,25 +26,22 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QJsonValue>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
 constexpr int kFabSize = 56;
 constexpr int kFabMargin = 16;
-// Texts of the hub's own shown in the header are cut to this width.
+// Texts of the hub's own shown in the header are cut to this width, and to this length
+// before they are measured.
 constexpr int kBadgeTextWidth = 220;
+constexpr qsizetype kBadgeTextMaxLength = 200;
 
 const QString kAddressPrefix = QStringLiteral("http://");
 
@@ -78,31 +79,11 @@ QLabel* badge(const QString& objectName, const QFont& font, QRgb text, const QCo
     return label;
 }
 
-QFont monospace(int pixelSize)
-{
-    QFont font = AppTheme::font(pixelSize);
-    font.setFamily(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
-
-// A value of the health reply as the header shows it: a text as it is, a number in
-// decimal; none when absent, null or of another kind.
-std::optional<QString> shownValue(const QJsonValue& value)
-{
-    if (value.isString())
-        return value.toString();
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (number == std::trunc(number) && std::abs(number) < 1e15)
-        return QString::number(qint64(number));
-    return QString::number(number);
-}
-
+// A text of the hub's in the header: one line, no wider than a badge.
 void setElidedText(QLabel* label, const QString& text)
 {
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, kBadgeTextWidth));
+    label->setText(label->fontMetrics().elidedText(oneLine(cutText(text, kBadgeTextMaxLength)), Qt::ElideRight,
+                                                   kBadgeTextWidth));
 }
 
 // A tab's rows are replaced only when a load has brought another list than the one
@@ -228,7 +209,7 @@ QWidget* DashboardScreen::_buildHeader()
     _noUsbBadge = badge(QStringLiteral("noUsbBadge"), AppTheme::font(10, QFont::Bold), palette::bright,
                         QColor::fromRgba(palette::danger), 4);
     _noUsbBadge->setText(QStringLiteral("NO USB"));
-    QLabel* address = badge(QStringLiteral("addressBadge"), monospace(12), palette::muted,
+    QLabel* address = badge(QStringLiteral("addressBadge"), AppTheme::monospace(12), palette::muted,
                             palette::withOpacity(palette::fieldFill, 0.6), 4);
     QString host = _api.baseUrl();
     if (const qsizetype at = host.indexOf(kAddressPrefix); at >= 0)
@@ -357,7 +338,7 @@ QWidget* DashboardScreen::_buildLoadingSkeleton()
     }
     list->addStretch();
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = new ScrollArea;
     scroll->setObjectName(QStringLiteral("loadingSkeleton"));
     scroll->setAccessibleName(QStringLiteral("Loading"));
     scroll->setWidgetResizable(true);
@@ -397,7 +378,7 @@ void DashboardScreen::setTabLabel(int index, const QString& icon, const QString&
 void DashboardScreen::refreshHeader()
 {
     const std::optional<QJsonObject>& health = _state.health;
-    const bool active = health && health->value(QStringLiteral("hubInitialized")) == QJsonValue(true);
+    const bool active = health && hub_record::isTrue(*health, QStringLiteral("hubInitialized"));
     const QRgb statusColor = active ? palette::success : palette::danger;
     _statusDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(palette::css(statusColor)));
     _statusText->setText(active ? QStringLiteral("HUB ACTIVE") : QStringLiteral("HUB OFFLINE"));
@@ -407,9 +388,9 @@ void DashboardScreen::refreshHeader()
     _onlineText->setVisible(health.has_value());
     _inviteBadge->setVisible(false);
     if (health) {
-        const QString online = shownValue(health->value(QStringLiteral("connectedUsers"))).value_or(QStringLiteral("0"));
+        const QString online = record_fields::shownText(*health, QStringLiteral("connectedUsers"), QStringLiteral("0"));
         setElidedText(_onlineText, QStringLiteral("%1 online").arg(online));
-        if (const std::optional<QString> invite = shownValue(health->value(QStringLiteral("inviteCode")))) {
+        if (const std::optional<QString> invite = record_fields::anyText(*health, QStringLiteral("inviteCode"))) {
             setElidedText(_inviteBadge, QStringLiteral("🔑 %1").arg(*invite));
             _inviteBadge->setVisible(true);
         }
@@ -431,7 +412,7 @@ void DashboardScreen::setOverlayShown(bool shown)
     if (shown) {
         _overlay->raise();
         _toast->raise();
-        _overlay->checkAgainButton()->setFocus();
+        _overlay->setFocus();
     } else {
         _tabBar->setFocus();
     }

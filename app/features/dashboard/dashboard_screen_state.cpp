@@ -2,8 +2,6 @@
 
 #include "services/hub_record.h"
 
-#include <QJsonValue>
-
 namespace {
 
 // Absent or null is an empty list.
@@ -23,8 +21,7 @@ void DashboardScreenState::applyLoad(const std::vector<QJsonObject>& replies)
     files = listOf(replies[3], QStringLiteral("files"));
     locks = listOf(replies[4], QStringLiteral("locks"));
     logs = listOf(replies[5], QStringLiteral("logs"));
-    // Only the JSON true counts: not "true", not 1.
-    usbConnected = replies[6].value(QStringLiteral("connected")) == QJsonValue(true);
+    usbConnected = hub_record::isTrue(replies[6], QStringLiteral("connected"));
     usbInfo = hub_record::object(replies[6], QStringLiteral("info"));
     isLoading = false;
 }

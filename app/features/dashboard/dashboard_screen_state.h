@@ -12,6 +12,7 @@
 // order; each successful load replaces the lists whole.
 class DashboardScreenState : public ScreenState {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DashboardScreenState)
 public:
     using ScreenState::ScreenState;
 

@@ -2,8 +2,8 @@
 
 #include "ui/palette.h"
 #include "ui/record_list_model.h"
+#include "ui/theme.h"
 
-#include <QFontDatabase>
 #include <QListView>
 #include <QPainter>
 #include <QTextLayout>
@@ -15,17 +15,10 @@ constexpr int kPaddingY = 6;
 constexpr int kGap = 10;
 constexpr int kDot = 6;
 
-QFont monospace(int pixelSize)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 } // namespace
 
 LogLineDelegate::LogLineDelegate(QListView& view)
-    : QStyledItemDelegate(&view), _view(view), _timeFont(monospace(11)), _textFont(monospace(12)),
+    : QStyledItemDelegate(&view), _view(view), _timeFont(AppTheme::monospace(11)), _textFont(AppTheme::monospace(12)),
       _timeMetrics(_timeFont), _textMetrics(_textFont),
       _timeWidth(_timeMetrics.horizontalAdvance(QStringLiteral("[00:00:00]")))
 {

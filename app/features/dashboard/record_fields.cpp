@@ -1,5 +1,7 @@
 #include "record_fields.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QUrl>
 
@@ -42,6 +44,16 @@ QString shownText(const QJsonObject& record, const QString& key, const QString& 
     return shownText(record, key).value_or(fallback);
 }
 
+std::optional<QString> anyText(const QJsonObject& record, const QString& key)
+{
+    const QJsonValue value = record.value(key);
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    return shownText(record, key);
+}
+
 std::optional<qint64> integerId(const QJsonValue& value)
 {
     if (!value.isDouble())
@@ -65,7 +77,7 @@ std::optional<QString> pathSegment(const QJsonValue& value)
     const QString text = value.toString();
     // "." and ".." are path steps, not names, even when encoded; an empty segment names
     // the collection itself.
-    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String(".."))
+    if (text.isEmpty() || text.size() > kMaxIdLength || text == QLatin1String(".") || text == QLatin1String(".."))
         return std::nullopt;
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }

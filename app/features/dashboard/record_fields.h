@@ -16,11 +16,19 @@ std::optional<QString> shownText(const QJsonObject& record, const QString& key);
 // The field's text form, or the fallback when it has none.
 QString shownText(const QJsonObject& record, const QString& key, const QString& fallback);
 
+// The field's text form whatever its kind, as shownText gives it and a list or an object
+// as compact JSON; none only when the field is absent or null.
+std::optional<QString> anyText(const QJsonObject& record, const QString& key);
+
 // The value as an id: a JSON number that is a whole number of at most 2^53 in magnitude.
 std::optional<qint64> integerId(const QJsonValue& value);
 
-// The value as one path segment: an integer id in decimal, a text percent-encoded so
-// that it cannot change the path; none for anything else.
+// The longest text id that makes a path segment; the hub's ids are short.
+inline constexpr qsizetype kMaxIdLength = 256;
+
+// The value as one path segment: an integer id in decimal, a text of up to
+// kMaxIdLength characters percent-encoded so that it cannot change the path; none for
+// anything else.
 std::optional<QString> pathSegment(const QJsonValue& value);
 
 // A person's name for a row: "display_name", else "username", else a placeholder.

@@ -26,6 +26,7 @@ UsbOverlay::UsbOverlay(QWidget* parent) : QWidget(parent), _checkAgain(new QPush
     text->setAlignment(Qt::AlignCenter);
     _checkAgain->setObjectName(QStringLiteral("checkAgainButton"));
     connect(_checkAgain, &QPushButton::clicked, this, &UsbOverlay::checkAgainClicked);
+    setFocusProxy(_checkAgain);
 
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();

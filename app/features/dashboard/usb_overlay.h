@@ -11,9 +11,8 @@ class UsbOverlay : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UsbOverlay)
 public:
+    // The focus given to the overlay goes to "Check Again".
     explicit UsbOverlay(QWidget* parent);
-
-    QPushButton* checkAgainButton() const { return _checkAgain; }
 
 signals:
     void checkAgainClicked();

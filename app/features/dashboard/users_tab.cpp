@@ -50,9 +50,10 @@ UsersTab::UsersTab(QWidget* parent)
                                                       .trailingWidth = _panel->actionsWidth()},
                                                      _panel));
     _panel->setModel(listed);
-    connect(_panel, &RecordListPanel::actionTriggered, this, [this](int, const QJsonObject& record) {
+    // The confirmation names the user as the row shows them: one line, cut.
+    connect(_panel, &RecordListPanel::actionTriggered, this, [this](int, const QJsonObject& record, const QString& title) {
         if (const std::optional<QString> id = record_fields::pathSegment(record.value(QStringLiteral("id"))))
-            emit deleteRequested(*id, record_fields::personName(record));
+            emit deleteRequested(*id, title);
     });
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Texts from the hub may be of any length and hold any characters; these make them fit
+// where they are shown.
+
+// At most `limit` (2 or more) characters, the last of them an ellipsis when the text was longer. A
+// character outside the basic plane is kept whole or not at all.
+QString cutText(QString text, qsizetype limit);
+
+// The text as one line: breaks, tabs and other control characters become spaces.
+QString oneLine(QString text);
