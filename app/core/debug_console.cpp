@@ -1,6 +1,7 @@
 #include "debug_console.h"
 
 #include "constants.h"
+#include "shown_text.h"
 
 #include <QByteArray>
 
@@ -113,13 +114,11 @@ Queue& queue()
 // output stay), and a readable length.
 QString printable(const QString& line)
 {
-    QString shown = line.left(constants::kDebugLineMaxChars);
+    QString shown = cutText(line, constants::kDebugLineMaxChars);
     for (QChar& c : shown) {
         if (c.category() == QChar::Other_Control && c != u'\t' && c != u'\n')
             c = QChar::ReplacementCharacter;
     }
-    if (shown.size() < line.size())
-        shown += u'…';
     return shown;
 }
 
