@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 
 namespace {
@@ -96,12 +95,9 @@ QFont AppTheme::monospace(int pixelSize)
 
 void AppTheme::makeCard(QFrame& frame)
 {
+    // Flat like the list cards that the delegates paint: a blurred shadow effect would
+    // be blurred again on every repaint, and the loading placeholder repaints on each load.
     frame.setProperty("card", true);
-    auto* shadow = new QGraphicsDropShadowEffect(&frame);
-    shadow->setBlurRadius(6);
-    shadow->setOffset(0, 2);
-    shadow->setColor(palette::withOpacity(palette::black, 0.35));
-    frame.setGraphicsEffect(shadow);
 }
 
 QFrame* AppTheme::divider()
