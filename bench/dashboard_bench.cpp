@@ -16,11 +16,11 @@
 //
 // The display comes from the environment (QT_QPA_PLATFORM or DISPLAY).
 
+#include "fixtures/loop_watchdog.h"
+#include "fixtures/stand_in_hub.h"
 #include "frame_watch.h"
 #include "measure.h"
 #include "node_server.h"
-#include "scaled_hub.h"
-#include "stall_watchdog.h"
 #include "window_program.h"
 
 #include "core/debug_console.h"
@@ -47,6 +47,16 @@
 #include <optional>
 
 namespace {
+
+// The stand-in hub seeded at scale; its base URL stays empty when it does not come up.
+std::unique_ptr<StandInHub> scaledHub()
+{
+    QProcessEnvironment seed;
+    seed.insert(QStringLiteral("HUB_SEED"), QStringLiteral("scale"));
+    auto hub = std::make_unique<StandInHub>(seed);
+    hub->start(std::chrono::minutes(2));
+    return hub;
+}
 
 constexpr int kTimeoutMs = 120000;
 const char* const kLoadPaths[] = {"/api/health",          "/api/auth/pending", "/api/admin/users",
@@ -183,9 +193,9 @@ std::optional<std::pair<double, double>> interleave(const char* name, int rounds
 
 int benchLoad(int rounds)
 {
-    ScaledHub hub;
-    ApiService api(hub.baseUrl());
-    if (hub.baseUrl().isEmpty() || !ScaledHub::signIn(api))
+    const std::unique_ptr<StandInHub> hub = scaledHub();
+    ApiService api(hub->baseUrl());
+    if (hub->baseUrl().isEmpty() || !StandInHub::signInAdmin(api))
         return cannotRun("dashboard_load", "the scaled hub did not come up or refused the sign-in");
     Stage stage;
     std::unique_ptr<DashboardScreen> screen;
@@ -224,12 +234,12 @@ std::vector<double> scrollFiles(Stage& stage, DashboardScreen& screen)
 
 int benchRows(int rounds)
 {
-    ScaledHub hub;
-    const auto full = startRelay(hub.baseUrl(), {QStringLiteral("--cache")});
-    const auto cut = startRelay(hub.baseUrl(), {QStringLiteral("--rows"), QStringLiteral("100")});
+    const std::unique_ptr<StandInHub> hub = scaledHub();
+    const auto full = startRelay(hub->baseUrl(), {QStringLiteral("--cache")});
+    const auto cut = startRelay(hub->baseUrl(), {QStringLiteral("--rows"), QStringLiteral("100")});
     ApiService fullApi(full->baseUrl());
     ApiService cutApi(cut->baseUrl());
-    if (hub.baseUrl().isEmpty() || !ScaledHub::signIn(fullApi) || !ScaledHub::signIn(cutApi))
+    if (hub->baseUrl().isEmpty() || !StandInHub::signInAdmin(fullApi) || !StandInHub::signInAdmin(cutApi))
         return cannotRun("rows_10k_vs_100", "the scaled hub or its relays did not come up");
     Stage stage;
     std::unique_ptr<DashboardScreen> screen;
@@ -274,12 +284,12 @@ int benchBurst()
     constexpr int kRequests = kEvents * kLoadRequests;
     constexpr double kStallTarget = 50;
 
-    ScaledHub hub;
+    const std::unique_ptr<StandInHub> hub = scaledHub();
     // REST goes on to the hub; the relay makes the events (the hub's own changes each
     // rewrite its data file and come at a few dozen a second at this scale).
-    const auto relay = startRelay(hub.baseUrl(), {});
+    const auto relay = startRelay(hub->baseUrl(), {});
     ApiService api(relay->baseUrl());
-    if (hub.baseUrl().isEmpty() || !ScaledHub::signIn(api))
+    if (hub->baseUrl().isEmpty() || !StandInHub::signInAdmin(api))
         return cannotRun("event_burst", "the scaled hub or its relay did not come up");
     Stage stage;
     std::unique_ptr<DashboardScreen> screen;
@@ -299,8 +309,7 @@ int benchBurst()
     };
     const RelayStats before = relayStats(*relay);
     const qint64 residentBefore = measure::residentKiB();
-    StallWatchdog watchdog;
-    watchdog.restart();
+    const LoopWatchdog watchdog;
     const double start = measure::nowMs();
     relay->send("burst " + QByteArray::number(kEvents) + " 1000");
     const QRegularExpressionMatch sent = relay->waitForLine(QRegularExpression(QStringLiteral("^burst sent .*")));
@@ -324,7 +333,7 @@ int benchBurst()
     const double answeredAt = measure::nowMs() - start;
     stage.onFrame = [&](double, double) {};
     stage.settle(1000);
-    const double longest = watchdog.longestStallMs();
+    const double longest = double(watchdog.longestStall());
     const qint64 residentAfter = measure::residentKiB();
     debug_console::setListener({});
 
@@ -346,9 +355,9 @@ int benchBurst()
 
 int benchMemory()
 {
-    ScaledHub hub;
-    ApiService api(hub.baseUrl());
-    if (hub.baseUrl().isEmpty() || !ScaledHub::signIn(api))
+    const std::unique_ptr<StandInHub> hub = scaledHub();
+    ApiService api(hub->baseUrl());
+    if (hub->baseUrl().isEmpty() || !StandInHub::signInAdmin(api))
         return cannotRun("memory_at_rest", "the scaled hub did not come up or refused the sign-in");
     Stage stage;
     stage.settle(1000);
