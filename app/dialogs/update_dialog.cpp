@@ -182,8 +182,7 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     // One line however long the hub's version: the card's buttons stay on it.
     QLabel* version = AppTheme::label(QString(), AppTheme::font(14), QColor::fromRgba(palette::muted));
     version->setObjectName(QStringLiteral("updateVersion"));
-    version->setText(version->fontMetrics().elidedText(oneLine(cutText(u'v' + _offer.latestVersion, kVersionMaxLength)),
-                                                       Qt::ElideRight, kContentWidth));
+    AppTheme::setFittedText(*version, u'v' + _offer.latestVersion, kVersionMaxLength, kContentWidth);
     version->setAlignment(Qt::AlignCenter);
 
     _changelogBox = changelogBox(_offer.changelog);

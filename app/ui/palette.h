@@ -6,6 +6,8 @@
 namespace palette {
 
 inline constexpr QRgb accent = 0xFF00B4D8;
+inline constexpr QRgb accentHover = 0xFF33C3E0;
+inline constexpr QRgb accentPressed = 0xFF0096B4;
 inline constexpr QRgb pageBackground = 0xFF111827;
 inline constexpr QRgb surface = 0xFF1F2937;
 inline constexpr QRgb fieldFill = 0xFF374151; // also dividers
@@ -25,6 +27,8 @@ inline constexpr QRgb warning = 0xFFF39C12;
 // Behind the dashboard's file and lock icons.
 inline constexpr QRgb fileTile = 0xFF2D3F6B;
 inline constexpr QRgb paleYellow = 0xFFFFF3CD;
+// The blocks of the loading placeholder.
+inline constexpr QRgb placeholder = 0xFF424242;
 
 // A colour at reduced opacity: alpha is the nearest integer to opacity x 255.
 inline QColor withOpacity(QRgb rgb, double opacity)

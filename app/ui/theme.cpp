@@ -1,5 +1,6 @@
 #include "theme.h"
 
+#include "core/shown_text.h"
 #include "palette.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ QScrollBar:vertical { background: transparent; width: 8px; }
 QScrollBar::handle:vertical { background: %10; border-radius: 4px; min-height: 24px; }
 QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }
 )")
-        .arg(css(bright), css(surface), css(accent), css(0xFF33C3E0), css(0xFF0096B4), css(bright, 0.12),
+        .arg(css(bright), css(surface), css(accent), css(accentHover), css(accentPressed), css(bright, 0.12),
              css(bright, 0.38), css(accent, 0.08), css(fieldFill), css(muted, 0.6));
 }
 
@@ -124,4 +125,9 @@ QLabel* AppTheme::label(const QString& text, const QFont& font, const QColor& co
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));
     return label;
+}
+
+void AppTheme::setFittedText(QLabel& label, const QString& text, qsizetype maxLength, int width)
+{
+    label.setText(label.fontMetrics().elidedText(oneLine(cutText(text, maxLength)), Qt::ElideRight, width));
 }

@@ -18,8 +18,9 @@ const KEY_LENGTH = 64;
 export const FREE_SIGN_IN_ATTEMPTS = 5;
 const FIRST_LOCK_MS = 1000;
 export const MAX_LOCK_MS = 30 * 1000;
-// A name that has seen no attempt for this long starts over.
-const ATTEMPT_MEMORY_MS = 15 * 60 * 1000;
+// A name that has seen no attempt for this long starts over; failed sign-ins closer
+// together than this are also one log entry.
+export const ATTEMPT_MEMORY_MS = 15 * 60 * 1000;
 // Names tracked at once: guesses at many names cannot grow memory without end.
 const MAX_TRACKED_NAMES = 10000;
 

@@ -11,6 +11,7 @@ import {
   MIN_PASSWORD_LENGTH,
   USERNAME_PATTERN,
   USERNAME_RULE,
+  ATTEMPT_MEMORY_MS,
 } from './auth.js';
 import { compareVersions } from './settings.js';
 import { HttpError, badRequest, countField, textField } from './http_json.js';
@@ -18,8 +19,6 @@ import { HttpError, badRequest, countField, textField } from './http_json.js';
 const MAX_NAME_LENGTH = 255;
 const DEFAULT_LOG_LIMIT = 100;
 const MAX_LOG_LIMIT = 1000;
-// Failed sign-ins closer together than this add to one log entry.
-const FAILED_SIGN_IN_GROUP_MS = 15 * 60 * 1000;
 // Sign-ups kept waiting for approval at once; past it new ones are refused.
 export const MAX_PENDING_SIGNUPS = 1000;
 
@@ -78,7 +77,7 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
     const key = user?.id ?? null;
     const run = failedSignIns.get(key);
     const entry = run && store.findLog(run.logId);
-    const count = entry && Date.now() - entry.at < FAILED_SIGN_IN_GROUP_MS ? run.count + 1 : 1;
+    const count = entry && Date.now() - entry.at < ATTEMPT_MEMORY_MS ? run.count + 1 : 1;
     let description = user ? `Failed sign-in for @${username}` : `Failed sign-in for unknown name @${username}`;
     if (count > 1) {
       description = user

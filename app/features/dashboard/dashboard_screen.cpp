@@ -2,7 +2,6 @@
 
 #include "approvals_tab.h"
 #include "core/coro.h"
-#include "core/shown_text.h"
 #include "dialogs/change_password_dialog.h"
 #include "dialogs/social_links_dialog.h"
 #include "dialogs/update_checker.h"
@@ -82,8 +81,7 @@ QLabel* badge(const QString& objectName, const QFont& font, QRgb text, const QCo
 // A text of the hub's in the header: one line, no wider than a badge.
 void setElidedText(QLabel* label, const QString& text)
 {
-    label->setText(label->fontMetrics().elidedText(oneLine(cutText(text, kBadgeTextMaxLength)), Qt::ElideRight,
-                                                   kBadgeTextWidth));
+    AppTheme::setFittedText(*label, text, kBadgeTextMaxLength, kBadgeTextWidth);
 }
 
 // A tab's rows are replaced only when a load has brought another list than the one
@@ -100,7 +98,7 @@ QFrame* placeholderBlock(int width, int height, int radius)
 {
     auto* block = new QFrame;
     block->setFixedSize(width, height);
-    block->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(palette::css(0xFF424242)).arg(radius));
+    block->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(palette::css(palette::placeholder)).arg(radius));
     return block;
 }
 
@@ -147,7 +145,7 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
                                                  "QToolButton:hover, QToolButton:focus { background: %3; }")
                                       .arg(palette::css(palette::accent))
                                       .arg(kFabSize / 2)
-                                      .arg(palette::css(0xFF33C3E0)));
+                                      .arg(palette::css(palette::accentHover)));
     connect(_refreshButton, &QToolButton::clicked, this, [this] { coro::startDetached(_loadData(), QStringLiteral("Refresh")); });
 
     _overlay = new UsbOverlay(this);
