@@ -34,9 +34,8 @@ QCoro::Task<> logEscaped(QCoro::Task<T> task, QString what)
 {
     try {
         co_await std::move(task);
-    } catch (const std::exception& error) {
-        debug_console::print(
-            QStringLiteral("[APP] %1 raised: %2").arg(what, failureText(QString::fromStdString(error.what()))));
+    } catch (const std::exception&) {
+        debug_console::print(QStringLiteral("[APP] %1 raised: %2").arg(what, errorText(std::current_exception())));
     } catch (...) {
         debug_console::print(QStringLiteral("[APP] %1 raised an unknown failure").arg(what));
     }

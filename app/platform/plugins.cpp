@@ -1,8 +1,8 @@
 #include "plugins.h"
 
 #include "core/debug_console.h"
+#include "core/failure_text.h"
 #include "link_launcher.h"
-#include "services/hub_errors.h"
 
 #include <memory>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure_text.h" // errorText, the text form that screens show
+
 #include <QString>
 
 #include <exception>
@@ -40,6 +42,3 @@ class TypeError : public HubError {
     using HubError::HubError;
 };
 
-// The text form of any caught failure, the same for every screen, cut to a readable
-// length (failure_text.h).
-QString errorText(std::exception_ptr error);
