@@ -355,17 +355,38 @@ void testConsole()
     }
 }
 
+// Every key of the current user is read from and written to a scratch key while one
+// of these lives, so that the user's own theme is never touched.
+class ScratchUser {
+public:
+    ScratchUser()
+    {
+        RegCreateKeyExW(HKEY_CURRENT_USER, kScratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &_key, nullptr);
+        RegOverridePredefKey(HKEY_CURRENT_USER, _key);
+    }
+    ~ScratchUser()
+    {
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        RegCloseKey(_key);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
+    }
+
+    void setAppsUseLightTheme(DWORD type, const std::vector<BYTE>& data)
+    {
+        RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, kValue, type, data.data(), static_cast<DWORD>(data.size()));
+    }
+    void removeAppsUseLightTheme() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kPersonalize, kValue); }
+
+private:
+    static constexpr wchar_t kScratch[] = L"Software\\velmora-test-win-layer";
+    static constexpr wchar_t kPersonalize[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+    static constexpr wchar_t kValue[] = L"AppsUseLightTheme";
+    HKEY _key = nullptr;
+};
+
 void testTitleBarDarkMode()
 {
-    // Every key of the current user is read from and written to a scratch key for this
-    // run, so that the user's own theme is never touched.
-    HKEY scratch = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\velmora-test-win-layer", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                    &scratch, nullptr);
-    RegOverridePredefKey(HKEY_CURRENT_USER, scratch);
-    const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
-    const wchar_t* value = L"AppsUseLightTheme";
-
+    ScratchUser user;
     expect("TitleBarDarkMode", "no key", TitleBarDarkMode(), std::optional<BOOL>());
     struct Row {
         const char* name;
@@ -381,15 +402,71 @@ void testTitleBarDarkMode()
         {"a QWORD", REG_QWORD, {0, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},
     };
     for (const Row& row : rows) {
-        RegSetKeyValueW(HKEY_CURRENT_USER, key, value, row.type, row.data.data(), static_cast<DWORD>(row.data.size()));
+        user.setAppsUseLightTheme(row.type, row.data);
         expect("TitleBarDarkMode", row.name, TitleBarDarkMode(), row.expected);
     }
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, key, value);
+    user.removeAppsUseLightTheme();
     expect("TitleBarDarkMode", "no value", TitleBarDarkMode(), std::optional<BOOL>());
+}
 
-    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    RegCloseKey(scratch);
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\velmora-test-win-layer");
+// The window of testThemeChange hands the watched message to FollowThemeChange and
+// keeps its answer.
+UINT watchedMessage = 0;
+bool watchedReceived = false;
+std::optional<BOOL> themeApplied;
+
+LRESULT CALLBACK followThemeWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == watchedMessage) {
+        watchedReceived = true;
+        themeApplied = FollowThemeChange(window, message, lParam);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void testThemeChange()
+{
+    ScratchUser user;
+    // Message-only: Wine without a display has no top-level windows. The system sends
+    // these, as posting refuses a message that carries a string.
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = followThemeWindow;
+    windowClass.lpszClassName = L"velmora-test-theme";
+    RegisterClassW(&windowClass);
+    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        nullptr, nullptr);
+    expect("FollowThemeChange", "window created", window != nullptr, true);
+
+    struct Row {
+        const char* name;
+        std::optional<DWORD> appsUseLightTheme;
+        UINT message;
+        const wchar_t* setting;
+        std::optional<BOOL> expected;
+    };
+    const std::vector<Row> rows{
+        {"switched to dark", 0, WM_SETTINGCHANGE, L"ImmersiveColorSet", TRUE},
+        {"switched to light", 1, WM_SETTINGCHANGE, L"ImmersiveColorSet", FALSE},
+        {"another setting", 0, WM_SETTINGCHANGE, L"Policy", std::nullopt},
+        {"no setting named", 0, WM_SETTINGCHANGE, nullptr, std::nullopt},
+        {"a new colorization", 0, WM_DWMCOLORIZATIONCOLORCHANGED, nullptr, TRUE},
+        {"a system colour", 0, WM_SYSCOLORCHANGE, nullptr, std::nullopt},
+        {"the setting unreadable", std::nullopt, WM_SETTINGCHANGE, L"ImmersiveColorSet", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        if (row.appsUseLightTheme)
+            user.setAppsUseLightTheme(REG_DWORD, {static_cast<BYTE>(*row.appsUseLightTheme), 0, 0, 0});
+        else
+            user.removeAppsUseLightTheme();
+        watchedMessage = row.message;
+        watchedReceived = false;
+        themeApplied = std::nullopt;
+        SendMessageW(window, row.message, 0, reinterpret_cast<LPARAM>(row.setting));
+        expect("FollowThemeChange", std::string(row.name) + ", received", watchedReceived, true);
+        expect("FollowThemeChange", row.name, themeApplied, row.expected);
+    }
+    DestroyWindow(window);
+    UnregisterClassW(windowClass.lpszClassName, nullptr);
 }
 
 void testDpi()
@@ -550,6 +627,7 @@ int wmain()
     testCommandLine();
     testConsole();
     testTitleBarDarkMode();
+    testThemeChange();
     testDpi();
     testComApartment();
     testResources();
