@@ -89,7 +89,7 @@ bundle() {
     walk+=("$2")
 }
 for name in "${loaded_by_name[@]}"; do
-    path=$(ldconfig -p | awk -v n="$name" '$1 == n && /x86-64/ { print $NF; exit }')
+    path=$(ldconfig -p | awk -v n="$name" '$1 == n && /x86-64/ && !found { print $NF; found = 1 }')
     [ -n "$path" ] || { echo "bundle.sh: $name is not installed" >&2; exit 1; }
     bundle "$name" "$path"
 done
