@@ -62,6 +62,7 @@ prepare_root() {
     local mirror
     mirror=$(debian_mirror) || { echo "run_bundle_test.sh: no Debian mirror in /etc/apt/sources.list*" >&2; exit 1; }
     echo "Debian root: building $suite in $root from $mirror"
+    local building=$SECONDS
     if mounted_under "$cache/"; then
         echo "run_bundle_test.sh: something is mounted under $cache; not touching it" >&2
         exit 1
@@ -76,7 +77,7 @@ prepare_root() {
     mv "$root.partial" "$root"
     # Roots for other package lists are stale.
     find "$cache" -mindepth 1 -maxdepth 1 -type d ! -name "$key" -exec rm -rf {} +
-    echo "Debian root: built in $((SECONDS - started)) s"
+    echo "Debian root: built in $((SECONDS - building)) s"
 }
 
 host_libraries=$(host/linux/bundle.sh --host-libraries)
