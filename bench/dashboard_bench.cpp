@@ -15,6 +15,9 @@
 //                                    longest stall, the requests answered, resident memory
 //   dashboard_bench memory           resident memory of the dashboard, in a process of its
 //                                    own, against the bare window in its own
+//   dashboard_bench parse [rounds]   the two largest replies (users, files) parsed by the
+//                                    console against QJsonDocument alone (and simdjson,
+//                                    when built with it)
 //   dashboard_bench show             that process: signs in to HUB_URL (from the
 //                                    environment), opens the dashboard, prints "rows shown"
 //
@@ -26,10 +29,14 @@
 #include "measure.h"
 #include "node_server.h"
 #include "window_program.h"
+#if VELMORA_BENCH_SIMDJSON
+#include "simdjson_reply.h"
+#endif
 
 #include "core/debug_console.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "services/api_service.h"
+#include "services/http_reply.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
@@ -192,17 +199,25 @@ std::optional<std::pair<double, double>> interleave(const char* name, int rounds
     return std::pair(measure::median(times[0]), measure::median(times[1]));
 }
 
-// The dashboard's load against the bare client's, both from `baseUrl`.
+// The dashboard's load against the bare client's, both from `baseUrl`. Each dashboard
+// has a service of its own, fresh from the sign-in as the console's is, which has
+// parsed no reply before.
 int compareLoads(const char* name, const QString& baseUrl, int rounds, double target)
 {
-    ApiService api(baseUrl);
-    if (baseUrl.isEmpty() || !StandInHub::signInAdmin(api))
+    ApiService signIn(baseUrl);
+    if (baseUrl.isEmpty() || !StandInHub::signInAdmin(signIn))
         return cannotRun(name, "the scaled hub or its relay did not come up, or refused the sign-in");
     Stage stage;
+    std::unique_ptr<ApiService> api;
     std::unique_ptr<DashboardScreen> screen;
     const auto medians = interleave(
-        name, rounds, "bare fetch", [&] { return bareFetch(baseUrl, *api.token); }, "dashboard",
-        [&] { return stage.open(api, screen); });
+        name, rounds, "bare fetch", [&] { return bareFetch(baseUrl, *signIn.token); }, "dashboard",
+        [&] {
+            screen.reset();
+            api = std::make_unique<ApiService>(baseUrl);
+            api->token = signIn.token;
+            return stage.open(*api, screen);
+        });
     if (!medians)
         return cannotRun(name, "a load failed or never showed its rows");
     const auto [floor, console] = *medians;
@@ -366,6 +381,71 @@ int benchBurst()
     return 0;
 }
 
+// One GET's reply body; empty when it failed.
+QByteArray fetchBody(const QString& baseUrl, const QString& token, const char* path)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(baseUrl + QLatin1String(path)));
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkReply* reply = manager.get(request);
+    measure::waitUntil([&] { return reply->isFinished(); }, kTimeoutMs);
+    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+}
+
+// Each way of parsing a reply, timed in turns over the rounds; the median of each.
+std::vector<double> timeParses(const QByteArray& body, int rounds,
+                               const std::vector<std::function<bool(const QByteArray&)>>& parsers)
+{
+    std::vector<std::vector<double>> times(parsers.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t turn = 0; turn < parsers.size(); ++turn) {
+            const size_t which = (size_t(round) + turn) % parsers.size();
+            const double start = measure::nowMs();
+            if (!parsers[which](body))
+                return {};
+            times[which].push_back(measure::nowMs() - start);
+        }
+    }
+    std::vector<double> medians;
+    for (const auto& each : times)
+        medians.push_back(measure::median(each));
+    return medians;
+}
+
+int benchParse(int rounds)
+{
+    const std::unique_ptr<StandInHub> hub = scaledHub();
+    ApiService api(hub->baseUrl());
+    if (hub->baseUrl().isEmpty() || !StandInHub::signInAdmin(api))
+        return cannotRun("parse_reply", "the scaled hub did not come up or refused the sign-in");
+    std::vector<const char*> names{"QJsonDocument", "console"};
+    std::vector<std::function<bool(const QByteArray&)>> parsers{
+        [](const QByteArray& body) { return QJsonDocument::fromJson(body).isObject(); },
+        [](const QByteArray& body) { return !http_reply::parseObject(body).isEmpty(); },
+    };
+#if VELMORA_BENCH_SIMDJSON
+    names.insert(names.end(), {"simdjson alone", "simdjson to QJsonObject"});
+    parsers.push_back(simdjson_reply::parses);
+    parsers.push_back([](const QByteArray& body) { return simdjson_reply::object(body).has_value(); });
+#endif
+    double floor = 0;
+    double console = 0;
+    for (const char* path : {"/api/admin/users", "/api/admin/files/all"}) {
+        const QByteArray body = fetchBody(api.baseUrl(), *api.token, path);
+        const std::vector<double> medians = timeParses(body, rounds, parsers);
+        if (medians.empty())
+            return cannotRun("parse_reply", "a reply did not parse");
+        std::printf("%s, %.2f MB, median of %d rounds:", path, double(body.size()) / 1e6, rounds);
+        for (size_t which = 0; which < medians.size(); ++which)
+            std::printf("%s %s %.2f ms", which ? "," : "", names[which], medians[which]);
+        std::printf("\n");
+        floor += medians[0];
+        console += medians[1];
+    }
+    std::printf("RESULT parse_reply ratio=%.2f target=1.00\n", console / floor);
+    return 0;
+}
+
 // The dashboard alone in this program, as the console shows it in its own: signs in to
 // the hub at HUB_URL, opens the dashboard, prints its resident memory with the empty
 // window before it, and stays until it is ended.
@@ -445,8 +525,10 @@ int main(int argc, char* argv[])
         return benchBurst();
     if (which == QLatin1String("memory"))
         return benchMemory();
+    if (which == QLatin1String("parse"))
+        return benchParse(rounds);
     if (which == QLatin1String("show"))
         return showDashboard();
-    std::fprintf(stderr, "usage: dashboard_bench load|load100|scroll|burst|memory|show [rounds]\n");
+    std::fprintf(stderr, "usage: dashboard_bench load|load100|scroll|burst|memory|parse|show [rounds]\n");
     return 2;
 }
