@@ -114,6 +114,17 @@ struct Stage {
         window.show();
     }
 
+    // Where the time of each open went, from the sign-in's success: the dashboard
+    // made (its requests started), its first frame (the placeholder, polished and
+    // painted), its refresh after the load done, the frame with the rows.
+    struct Phases {
+        double made;
+        double placeholder;
+        double refreshed;
+        double shown;
+    };
+    std::vector<Phases> phases;
+
     // Opens a fresh dashboard and waits for the first frame in which its list shows the
     // loaded rows; the time from the sign-in's success, where the console's shell makes
     // the dashboard, to that frame; none when it never came.
@@ -123,18 +134,33 @@ struct Stage {
         const double start = measure::nowMs();
         // Made inside the window, as the console's shell makes its screens.
         screen = std::make_unique<DashboardScreen>(api, benchTimings(), &window);
+        const double made = measure::nowMs();
         DashboardScreen* dashboard = screen.get();
         window.layout()->addWidget(dashboard);
+        // After the dashboard's own refresh, which it connected first.
+        std::optional<double> refreshed;
+        const QMetaObject::Connection watch =
+            QObject::connect(&dashboard->state(), &ScreenState::changed, dashboard, [&, dashboard] {
+                if (!refreshed && !dashboard->state().isLoading)
+                    refreshed = measure::nowMs();
+            });
         const auto* list = dashboard->findChild<QAbstractItemView*>(QStringLiteral("approvalsList"));
+        std::optional<double> placeholder;
         std::optional<double> shown;
         onFrame = [&](double end, double) {
+            if (!placeholder)
+                placeholder = end;
             if (!shown && !dashboard->state().isLoading && list->isVisible() && list->model()->rowCount() > 0)
                 shown = end;
         };
         measure::waitUntil([&] { return shown.has_value(); }, kTimeoutMs);
         onFrame = nullptr;
-        if (!shown)
+        QObject::disconnect(watch);
+        if (!shown || !refreshed || !placeholder)
             return std::nullopt;
+        // A placeholder frame after the refresh counts as none.
+        const double painted = std::min(*placeholder, *refreshed);
+        phases.push_back({made - start, painted - made, *refreshed - painted, *shown - *refreshed});
         return *shown - start;
     }
 
@@ -222,6 +248,16 @@ int compareLoads(const char* name, const QString& baseUrl, int rounds, double ta
         return cannotRun(name, "a load failed or never showed its rows");
     const auto [floor, console] = *medians;
     std::printf("median of %d interleaved rounds: bare fetch %.1f ms, dashboard %.1f ms\n", rounds, floor, console);
+    const auto phase = [&](double Stage::Phases::*part) {
+        std::vector<double> values;
+        for (const Stage::Phases& each : stage.phases)
+            values.push_back(each.*part);
+        return measure::median(values);
+    };
+    std::printf("the dashboard's medians: made, its requests started, %.1f ms; placeholder polished and painted "
+                "%.1f ms more; replies in, applied and refreshed %.1f ms more; frame with the rows %.1f ms more\n",
+                phase(&Stage::Phases::made), phase(&Stage::Phases::placeholder), phase(&Stage::Phases::refreshed),
+                phase(&Stage::Phases::shown));
     std::printf("RESULT %s ratio=%.2f target=%.2f\n", name, console / floor, target);
     return 0;
 }
