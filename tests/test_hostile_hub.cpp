@@ -4,6 +4,7 @@
 #include "fixtures/loop_watchdog.h"
 
 #include "core/constants.h"
+#include "core/coro.h"
 #include "services/api_service.h"
 #include "services/health_check.h"
 #include "services/hub_errors.h"
@@ -78,7 +79,7 @@ QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, s
 std::shared_ptr<Ended> start(Client client, const QString& baseUrl, health_check::Limits limits)
 {
     auto ended = std::make_shared<Ended>();
-    run(client, baseUrl, limits, ended);
+    coro::startDetached(run(client, baseUrl, limits, ended), QStringLiteral("Request"));
     return ended;
 }
 

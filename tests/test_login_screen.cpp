@@ -2,6 +2,7 @@
 #include "fixtures/loop_watchdog.h"
 #include "fixtures/recording_launcher.h"
 
+#include "core/coro.h"
 #include "core/settings.h"
 #include "features/login/login_screen.h"
 #include "services/api_service.h"
@@ -189,7 +190,7 @@ void TestLoginScreen::tokenIsStoredBeforeCallbackAndCarriedByNextRequest()
     f.hub.setReply(kLogin, {200, R"({"token":"tok-7","user":{"id":1}})"});
     f.hub.setReply(QStringLiteral("/api/admin/users"), {200, R"({"users":[]})"});
     // The callback starts a request at once, as the dashboard that follows does.
-    f.alsoOnCall = [&f] { f.api.get(QStringLiteral("/api/admin/users")); };
+    f.alsoOnCall = [&f] { coro::startDetached(f.api.get(QStringLiteral("/api/admin/users")), QStringLiteral("Users")); };
     f.type(QStringLiteral("admin"), QStringLiteral("pw"));
     QTest::mouseClick(f.signIn(), Qt::LeftButton);
 
