@@ -21,7 +21,7 @@ QByteArray formEncode(const QString& text)
 
 } // namespace
 
-ApiService::ApiService(QString baseUrl) : _baseUrl(std::move(baseUrl)) {}
+ApiService::ApiService(QString baseUrl, Timings::ms silenceLimit) : _baseUrl(std::move(baseUrl)), _silenceLimit(silenceLimit) {}
 
 void ApiService::requireUsableToken(const QString& token)
 {
@@ -83,7 +83,7 @@ QCoro::Task<QJsonObject> ApiService::send(QByteArray method, QUrl url, std::opti
 
     // A connection of its own for each request: nothing is shared or reused between them.
     HttpExchange::Request request{method, url, headers(), body.value_or(QByteArray())};
-    const HttpExchange::Limits limits{constants::kHubReplyMaxBytes, std::nullopt, std::nullopt};
+    const HttpExchange::Limits limits{constants::kHubReplyMaxBytes, std::nullopt, std::nullopt, _silenceLimit};
     const HttpExchange::Reply reply = co_await HttpExchange::send(std::move(request), limits);
 
     // A redirect is never followed: it would take the request, its body and the token

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "core/constants.h"
+
 #include <QCoroTask>
 
 #include <optional>
@@ -22,7 +24,8 @@ using Query = QList<std::pair<QString, QString>>;
 class ApiService {
     Q_DISABLE_COPY_MOVE(ApiService)
 public:
-    explicit ApiService(QString baseUrl);
+    // A request fails once no byte of its reply has come for `silenceLimit`.
+    explicit ApiService(QString baseUrl, Timings::ms silenceLimit = Timings{}.hubSilenceLimit);
 
     const QString& baseUrl() const { return _baseUrl; }
 
@@ -45,4 +48,5 @@ private:
     QUrl urlFor(const QString& path) const;
 
     const QString _baseUrl;
+    const Timings::ms _silenceLimit;
 };
