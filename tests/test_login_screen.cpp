@@ -36,7 +36,8 @@ struct Fixture {
     std::function<void()> alsoOnCall;            // run by the callback after recording
     std::unique_ptr<LoginScreen> screen;
 
-    explicit Fixture(bool hubReachable = true) : api(hubReachable ? hub.baseUrl() : unreachableBaseUrl())
+    explicit Fixture(bool hubReachable = true, Timings::ms silenceLimit = Timings{}.hubSilenceLimit)
+        : api(hubReachable ? hub.baseUrl() : unreachableBaseUrl(), silenceLimit)
     {
         screen = std::make_unique<LoginScreen>(api, [this](const QString& token) {
             tokens << token;
@@ -85,6 +86,7 @@ private slots:
     void longFailureTextIsCut_data();
     void longFailureTextIsCut();
     void busyWhileRequestRunsAndEnterStillSends();
+    void silentHubEndsTheSignIn();
     void enterMovesFromUserNameToPassword();
     void replyAfterScreenIsGoneTouchesNothing();
     void hubTextsAreNeverMarkup();
@@ -282,6 +284,21 @@ void TestLoginScreen::enterMovesFromUserNameToPassword()
     QCOMPARE(f.password()->echoMode(), QLineEdit::Password);
     QTest::keyClick(f.password(), Qt::Key_Enter);
     QTRY_COMPARE(f.tokens, QStringList{QStringLiteral("tok-1")});
+}
+
+void TestLoginScreen::silentHubEndsTheSignIn()
+{
+    using namespace std::chrono_literals;
+    Fixture f(true, 300ms);
+    f.hub.setReply(kLogin, {.neverAnswer = true});
+    f.type(QStringLiteral("admin"), QStringLiteral("pw"));
+    QTest::mouseClick(f.signIn(), Qt::LeftButton);
+    QTRY_VERIFY(f.progress()->isVisible());
+    QTRY_COMPARE(f.shownError(), QStringLiteral("The hub did not answer within 30 seconds"));
+    QVERIFY(!f.progress()->isVisible());
+    QVERIFY(f.signIn()->isEnabled());
+    QVERIFY(f.tokens.isEmpty());
+    QCOMPARE(f.hub.requestCount(kLogin), 1);
 }
 
 void TestLoginScreen::replyAfterScreenIsGoneTouchesNothing()
