@@ -200,7 +200,7 @@ int benchLoad(int rounds)
     Stage stage;
     std::unique_ptr<DashboardScreen> screen;
     const auto medians = interleave(
-        "dashboard_load", rounds, "bare fetch", [&] { return bareFetch(api.baseUrl(), *api.token); }, "dashboard",
+        "dashboard_load", rounds, "bare fetch", [&] { return bareFetch(api.baseUrl(), *api.token()); }, "dashboard",
         [&] { return stage.open(api, screen); });
     if (!medians)
         return cannotRun("dashboard_load", "a load failed or never showed its rows");

@@ -29,7 +29,7 @@ struct Fixture {
     explicit Fixture(bool hubReachable = true, Timings::ms silenceLimit = Timings{}.hubSilenceLimit)
         : api(hubReachable ? hub.baseUrl() : unreachableBaseUrl(), silenceLimit)
     {
-        api.token = QStringLiteral("tok");
+        api.setToken(QStringLiteral("tok"));
         dialog = std::make_unique<ChangePasswordDialog>(api);
     }
 

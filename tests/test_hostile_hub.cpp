@@ -58,7 +58,7 @@ QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, T
             ended->healthy = healthy;
         } else {
             ApiService api(baseUrl, silence);
-            api.token = QStringLiteral("tok-123");
+            api.setToken(QStringLiteral("tok-123"));
             const QJsonObject body{{QStringLiteral("password"), QStringLiteral("secret")}};
             QJsonObject reply;
             if (client == Client::Get)

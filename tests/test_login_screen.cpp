@@ -2,6 +2,7 @@
 #include "fixtures/loop_watchdog.h"
 #include "fixtures/recording_launcher.h"
 
+#include "core/constants.h"
 #include "core/coro.h"
 #include "core/settings.h"
 #include "features/login/login_screen.h"
@@ -32,7 +33,7 @@ struct Fixture {
     FakeHub hub;
     ApiService api;
     QStringList tokens;                          // given to onLoginSuccess
-    QList<std::optional<QString>> storedAtCall;  // api.token when it was called
+    QList<std::optional<QString>> storedAtCall;  // api.token() when it was called
     std::function<void()> alsoOnCall;            // run by the callback after recording
     std::unique_ptr<LoginScreen> screen;
 
@@ -41,7 +42,7 @@ struct Fixture {
     {
         screen = std::make_unique<LoginScreen>(api, [this](const QString& token) {
             tokens << token;
-            storedAtCall << api.token;
+            storedAtCall << api.token();
             if (alsoOnCall)
                 alsoOnCall();
         });
@@ -133,7 +134,7 @@ void TestLoginScreen::signIn_data()
     QTest::newRow("reply not JSON") << "admin" << "pw" << true << 200 << html << adminBody << parseFailureText(html);
     QTest::newRow("hub unreachable") << "admin" << "pw" << false << 0 << QByteArray() << QByteArray()
                                      << "Connection refused";
-    // A token goes into a header line as it is: only visible ASCII can.
+    // A token goes into every header as it is: only visible ASCII, and not too long.
     const QString invalidToken = QStringLiteral("The hub returned an invalid sign-in token");
     QTest::newRow("token with CR LF") << "admin" << "pw" << true << 200
                                       << QByteArray(R"({"token":"abc\r\nX-Injected: yes"})") << adminBody << invalidToken;
@@ -141,6 +142,9 @@ void TestLoginScreen::signIn_data()
                                                     << QByteArray(R"({"token":"abc\u0000def"})") << adminBody << invalidToken;
     QTest::newRow("token with a space") << "admin" << "pw" << true << 200 << QByteArray(R"({"token":"abc def"})")
                                         << adminBody << invalidToken;
+    QTest::newRow("token longer than 4,096 characters")
+        << "admin" << "pw" << true << 200
+        << R"({"token":")" + QByteArray(constants::kTokenMaxLength + 1, 'x') + R"("})" << adminBody << invalidToken;
     QTest::newRow("token beyond ASCII") << "admin" << "pw" << true << 200 << QByteArray(R"({"token":"abc\u00e9"})")
                                         << adminBody << invalidToken;
 }
@@ -162,11 +166,11 @@ void TestLoginScreen::signIn()
 
     if (expectedError.isEmpty()) {
         QTRY_COMPARE(f.tokens, QStringList{QStringLiteral("tok-1")});
-        QCOMPARE(f.api.token, std::optional<QString>(QStringLiteral("tok-1")));
+        QCOMPARE(f.api.token(), std::optional<QString>(QStringLiteral("tok-1")));
     } else {
         QTRY_COMPARE(f.shownError(), expectedError);
         QVERIFY(f.tokens.isEmpty());
-        QVERIFY(!f.api.token);
+        QVERIFY(!f.api.token());
         // The administrator can try again at once, with the fields as they were.
         QTRY_VERIFY(f.signIn()->isEnabled());
         QVERIFY(!f.progress()->isVisible());
@@ -316,7 +320,7 @@ void TestLoginScreen::replyAfterScreenIsGoneTouchesNothing()
     f.hub.release();
     QTRY_COMPARE(sent.count(), 1);
     QVERIFY(f.tokens.isEmpty());
-    QVERIFY(!f.api.token);
+    QVERIFY(!f.api.token());
 }
 
 void TestLoginScreen::hubTextsAreNeverMarkup()

@@ -122,7 +122,7 @@ void TestUpdateChecker::replies()
     if (screenGoesFirst)
         hub.hold(kPath);
     ApiService api(hub.baseUrl());
-    api.token = QStringLiteral("tok-1");
+    api.setToken(QStringLiteral("tok-1"));
     auto screen = std::make_unique<QWidget>();
     screen->resize(900, 600);
     screen->show();

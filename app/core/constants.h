@@ -36,6 +36,9 @@ inline constexpr qint64 kHubReplyMaxBytes = 32 * 1024 * 1024;
 inline constexpr qint64 kNodeInstallerMaxBytes = 128 * 1024 * 1024;
 inline const QString kReplyTooLarge = QStringLiteral("Reply too large");
 
+// The longest sign-in token taken from the hub; it goes into every request's header.
+inline constexpr qsizetype kTokenMaxLength = 4096;
+
 // A hub request that receives no byte for this long fails with kHubSilent. The
 // health check has limits of its own (Timings).
 inline constexpr std::chrono::seconds kHubSilenceLimit{30};

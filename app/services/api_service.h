@@ -29,12 +29,11 @@ public:
 
     const QString& baseUrl() const { return _baseUrl; }
 
-    // Set by the sign-in screen; carried by every request after it.
-    std::optional<QString> token;
-
-    // Raises TypeError unless `token` can go into a header as it is: a request is
-    // never sent with any other.
-    static void requireUsableToken(const QString& token);
+    // Carried by every request once set.
+    const std::optional<QString>& token() const { return _token; }
+    // Stores the sign-in token, or raises TypeError, storing nothing, unless it can go
+    // into a header as it is: visible ASCII of at most kTokenMaxLength characters.
+    void setToken(const QString& token);
 
     QCoro::Task<QJsonObject> get(QString path, std::optional<Query> query = std::nullopt);
     QCoro::Task<QJsonObject> post(QString path, std::optional<QJsonObject> body = std::nullopt);
@@ -49,4 +48,5 @@ private:
 
     const QString _baseUrl;
     const Timings::ms _silenceLimit;
+    std::optional<QString> _token;
 };

@@ -67,6 +67,8 @@ HttpExchange::HttpExchange(Request request, Limits limits) : _request(std::move(
                                                                    : QStringLiteral("Connection timed out"));
     });
     _silence.setSingleShot(true);
+    // A coarse timer may fire 5 % early; the limit is a minimum.
+    _silence.setTimerType(Qt::PreciseTimer);
     connect(&_silence, &QTimer::timeout, this, [this] { onFailure(constants::kHubSilent); });
     connect(&_socket, &QTcpSocket::connected, this, &HttpExchange::onConnected);
     connect(&_socket, &QTcpSocket::readyRead, this, &HttpExchange::onReadyRead);

@@ -247,9 +247,8 @@ QCoro::Task<> LoginScreen::_login()
         if (!self)
             co_return;
         const QString token = hub_record::requiredText(reply, QStringLiteral("token"));
-        ApiService::requireUsableToken(token);
         // Stored first, so that whatever the callback starts already carries it.
-        _api.token = token;
+        _api.setToken(token);
         // A copy: the callback may end this screen while it runs.
         const auto onLoginSuccess = _onLoginSuccess;
         onLoginSuccess(token);
