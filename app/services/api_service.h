@@ -20,7 +20,8 @@ using Query = QList<std::pair<QString, QString>>;
 // The console's one client of the hub's REST interface. Each request completes with
 // the reply's JSON object or raises: ApiException for a status of 400 or more,
 // RedirectError for one of 300 to 399, TransportError, FormatError or TypeError
-// otherwise (hub_errors.h).
+// otherwise (hub_errors.h). Each request is one HttpExchange, never sent twice (see
+// there why not QNetworkAccessManager).
 class ApiService {
     Q_DISABLE_COPY_MOVE(ApiService)
 public:

@@ -17,6 +17,13 @@
 // is sent again and nothing is followed. The reply's head and body are bounded in size
 // and, where asked, in time. Everything runs on the caller's event loop, with no
 // thread of its own, so nothing ever has to wait for one.
+//
+// Why not QNetworkAccessManager: when the server closes the connection before its
+// reply, Qt 6.4's sends the request again by itself, and no request attribute turns
+// that off. Measured with Qt 6.4.2 against a loopback server that read each request
+// and closed: a GET arrived twice, with or without "Connection: close", HTTP/2 and
+// pipelining off (a POST and a DELETE arrived once). A request to the hub may change
+// what it holds, so it must never go twice.
 class HttpExchange : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpExchange)
