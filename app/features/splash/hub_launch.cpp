@@ -7,10 +7,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPromise>
 #include <QSet>
 #include <QStringDecoder>
 
-#include <QCoroSignal>
+#include <QCoroFuture>
+
+#include <memory>
 
 namespace hub_launch {
 
@@ -87,16 +90,27 @@ QCoro::Task<> start(EntryScript script, QString nodeCommand, QPointer<AdminSplas
             debug_console::print(QStringLiteral("[BOOT] Server exited with code %1").arg(code));
         process->deleteLater();
     });
-    QObject::connect(process, &QProcess::started, process, [process] {
-        debug_console::print(QStringLiteral("[BOOT] Node.js process started PID=%1").arg(process->processId()));
-    });
-
     // The start is told on the event loop (on Unix once the program runs), not waited
     // for in place: the window goes on drawing meanwhile.
+    auto told = std::make_shared<QPromise<bool>>();
+    const auto tell = [told](bool started) {
+        if (told->future().isFinished())
+            return;
+        told->addResult(started);
+        told->finish();
+    };
+    QObject::connect(process, &QProcess::started, process, [process, tell] {
+        debug_console::print(QStringLiteral("[BOOT] Node.js process started PID=%1").arg(process->processId()));
+        tell(true);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [tell](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            tell(false);
+    });
+    QFuture<bool> started = told->future();
+    told->start();
     process->start();
-    if (process->state() == QProcess::Starting)
-        co_await qCoro(process, &QProcess::stateChanged);
-    if (process->error() == QProcess::FailedToStart) {
+    if (!co_await started) {
         // A failed start neither runs the process nor reports a finish.
         debug_console::print(QStringLiteral("[BOOT] Failed to start Node.js: ") + process->errorString());
         process->deleteLater();
