@@ -237,11 +237,11 @@ int compareLoads(const char* name, const QString& baseUrl, int rounds, double ta
     std::unique_ptr<ApiService> api;
     std::unique_ptr<DashboardScreen> screen;
     const auto medians = interleave(
-        name, rounds, "bare fetch", [&] { return bareFetch(baseUrl, *signIn.token); }, "dashboard",
+        name, rounds, "bare fetch", [&] { return bareFetch(baseUrl, *signIn.token()); }, "dashboard",
         [&] {
             screen.reset();
             api = std::make_unique<ApiService>(baseUrl);
-            api->token = signIn.token;
+            api->setToken(*signIn.token());
             return stage.open(*api, screen);
         });
     if (!medians)
@@ -467,7 +467,7 @@ int benchParse(int rounds)
     double floor = 0;
     double console = 0;
     for (const char* path : {"/api/admin/users", "/api/admin/files/all"}) {
-        const QByteArray body = fetchBody(api.baseUrl(), *api.token, path);
+        const QByteArray body = fetchBody(api.baseUrl(), *api.token(), path);
         const std::vector<double> medians = timeParses(body, rounds, parsers);
         if (medians.empty())
             return cannotRun("parse_reply", "a reply did not parse");

@@ -2,6 +2,7 @@
 #include "fixtures/coro_test.h"
 #include "fixtures/fake_hub.h"
 
+#include "core/constants.h"
 #include "services/api_service.h"
 #include "services/hub_errors.h"
 
@@ -209,7 +210,7 @@ void TestApiService::headersBeforeAndAfterSignIn()
     _hub->setReply(QStringLiteral("/api/x"), {200, "{}"});
     ApiService api(_hub->baseUrl());
     QVERIFY(!runToEnd(api.get(QStringLiteral("/api/x"))).error);
-    api.token = QStringLiteral("tok-123.abc");
+    api.setToken(QStringLiteral("tok-123.abc"));
     QVERIFY(!runToEnd(api.get(QStringLiteral("/api/x"))).error);
     QVERIFY(!runToEnd(api.post(QStringLiteral("/api/x"))).error);
     QVERIFY(!runToEnd(api.deleteResource(QStringLiteral("/api/x"))).error);
@@ -226,22 +227,35 @@ void TestApiService::headersBeforeAndAfterSignIn()
 void TestApiService::unusableTokenIsNeverSent_data()
 {
     QTest::addColumn<QString>("token");
-    QTest::newRow("CR LF and a header") << "abc\r\nX-Injected: yes";
-    QTest::newRow("line feed") << "abc\ndef";
-    QTest::newRow("beyond ASCII") << "abc\u00e9";
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("CR LF and a header") << "abc\r\nX-Injected: yes" << false;
+    QTest::newRow("line feed") << "abc\ndef" << false;
+    QTest::newRow("beyond ASCII") << "abc\u00e9" << false;
+    QTest::newRow("4,096 characters") << QString(constants::kTokenMaxLength, u'x') << true;
+    QTest::newRow("4,097 characters") << QString(constants::kTokenMaxLength + 1, u'x') << false;
+    QTest::newRow("16 MiB") << QString(16 * 1024 * 1024, u'x') << false;
 }
 
 void TestApiService::unusableTokenIsNeverSent()
 {
     QFETCH(QString, token);
+    QFETCH(bool, usable);
     _hub->setReply(QStringLiteral("/api/x"), {200, "{}"});
     ApiService api(_hub->baseUrl());
-    api.token = token;
-    const auto outcome = runToEnd(api.get(QStringLiteral("/api/x")));
-    QVERIFY(outcome.error);
-    QCOMPARE(errorText(outcome.error), QStringLiteral("The hub returned an invalid sign-in token"));
-    QCOMPARE(_log, QStringList{"[API] GET " + _hub->baseUrl() + "/api/x"});
-    QCOMPARE(_hub->requests().size(), 0);
+    api.setToken(QStringLiteral("before"));
+    if (usable) {
+        api.setToken(token);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(TypeError, api.setToken(token));
+        try {
+            api.setToken(token);
+        } catch (...) {
+            QCOMPARE(errorText(std::current_exception()), QStringLiteral("The hub returned an invalid sign-in token"));
+        }
+    }
+    QVERIFY(!runToEnd(api.get(QStringLiteral("/api/x"))).error);
+    QCOMPARE(_hub->requests().size(), 1);
+    QCOMPARE(_hub->requests().first().headers.value("authorization"), "Bearer " + (usable ? token.toLatin1() : "before"));
 }
 
 void TestApiService::postSendsJsonBodyOrNoneWithContentType()

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+Q_DECLARE_METATYPE(FakeHub::Reply)
+
 namespace {
 
 const QString kChange = QStringLiteral("/api/auth/change-password");
@@ -24,9 +26,10 @@ struct Fixture {
     ApiService api;
     std::unique_ptr<ChangePasswordDialog> dialog;
 
-    explicit Fixture(bool hubReachable = true) : api(hubReachable ? hub.baseUrl() : unreachableBaseUrl())
+    explicit Fixture(bool hubReachable = true, Timings::ms silenceLimit = Timings{}.hubSilenceLimit)
+        : api(hubReachable ? hub.baseUrl() : unreachableBaseUrl(), silenceLimit)
     {
-        api.token = QStringLiteral("tok");
+        api.setToken(QStringLiteral("tok"));
         dialog = std::make_unique<ChangePasswordDialog>(api);
     }
 
@@ -136,29 +139,30 @@ void TestChangePasswordDialog::checksBeforeSending()
 void TestChangePasswordDialog::hubFailuresStayInDialog_data()
 {
     QTest::addColumn<bool>("hubReachable");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<FakeHub::Reply>("reply");
     QTest::addColumn<QString>("expectedError");
 
-    QTest::newRow("wrong current password") << true << 403 << QByteArray(R"({"error":"Current password is incorrect"})")
-                                            << "Current password is incorrect";
-    QTest::newRow("refused without error") << true << 500 << QByteArray("{}") << "Request failed";
+    QTest::newRow("wrong current password")
+        << true << FakeHub::Reply{403, R"({"error":"Current password is incorrect"})"} << "Current password is incorrect";
+    QTest::newRow("refused without error") << true << FakeHub::Reply{500, "{}"} << "Request failed";
     QTest::newRow("Exception: in the middle, twice")
-        << true << 400 << QByteArray(R"({"error":"Hub Exception: store Exception: disk full"})") << "Hub store disk full";
-    QTest::newRow("error not a text") << true << 400 << QByteArray(R"({"error":7})")
+        << true << FakeHub::Reply{400, R"({"error":"Hub Exception: store Exception: disk full"})"} << "Hub store disk full";
+    QTest::newRow("error not a text") << true << FakeHub::Reply{400, R"({"error":7})"}
                                       << R"(The hub's "error" is a number, not a text)";
-    QTest::newRow("reply a list") << true << 200 << QByteArray("[]") << "Reply is a list, not a JSON object";
-    QTest::newRow("hub unreachable") << false << 0 << QByteArray() << "Connection refused";
+    QTest::newRow("reply a list") << true << FakeHub::Reply{200, "[]"} << "Reply is a list, not a JSON object";
+    QTest::newRow("hub unreachable") << false << FakeHub::Reply{} << "Connection refused";
+    QTest::newRow("hub silent") << true << FakeHub::Reply{.neverAnswer = true}
+                                << "The hub did not answer within 30 seconds";
 }
 
 void TestChangePasswordDialog::hubFailuresStayInDialog()
 {
     QFETCH(bool, hubReachable);
-    QFETCH(int, status);
-    QFETCH(QByteArray, reply);
+    QFETCH(FakeHub::Reply, reply);
     QFETCH(QString, expectedError);
-    Fixture f(hubReachable);
-    f.hub.setReply(kChange, {status, reply});
+    using namespace std::chrono_literals;
+    Fixture f(hubReachable, 300ms);
+    f.hub.setReply(kChange, reply);
     f.dialog->show();
     f.type(QStringLiteral("old-pass"), QStringLiteral("new-pass"), QStringLiteral("new-pass"));
     QTest::keyClick(f.confirmation(), Qt::Key_Return);

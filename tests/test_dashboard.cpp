@@ -37,6 +37,7 @@ private slots:
     void header();
     void overlappingLoadsLastToFinishWins();
     void hubDownAtOpen();
+    void silentHubFailsTheLoad();
 };
 
 void TestDashboard::firstFrameBeforeAnyReply()
@@ -326,6 +327,21 @@ void TestDashboard::hubDownAtOpen()
     QVERIFY(f.button(QStringLiteral("safeEjectButton"))->isHidden());
     QCOMPARE(f.find<QLabel>(QStringLiteral("statusText"))->text(), QStringLiteral("HUB OFFLINE"));
     QCOMPARE(f.find<QStackedWidget>(QStringLiteral("tabArea"))->currentWidget()->objectName(), QStringLiteral("tabPages"));
+}
+
+void TestDashboard::silentHubFailsTheLoad()
+{
+    using namespace std::chrono_literals;
+    DashboardFixture f(true, 300ms);
+    // One of the seven is accepted and never answered.
+    f.hub().setReply(logs, {.neverAnswer = true});
+    f.open();
+    auto* area = f.find<QStackedWidget>(QStringLiteral("tabArea"));
+    QCOMPARE(area->currentWidget()->objectName(), QStringLiteral("loadingSkeleton"));
+    QTRY_COMPARE(f.notices, QList<Notice>{kLoadError});
+    QVERIFY(!f.state().isLoading);
+    QCOMPARE(area->currentWidget()->objectName(), QStringLiteral("tabPages"));
+    QVERIFY(!f.state().health);
 }
 
 QTEST_MAIN(TestDashboard)

@@ -118,8 +118,8 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
                                               {QStringLiteral("inviteCode"), invite}}))
                  .error);
     ApiService maya(_baseUrl);
-    maya.token = tokenFor(_baseUrl, QStringLiteral("maya"), settings.value(QStringLiteral("demoPassword")).toString());
-    QVERIFY(!maya.token->isEmpty());
+    maya.setToken(tokenFor(_baseUrl, QStringLiteral("maya"), settings.value(QStringLiteral("demoPassword")).toString()));
+    QVERIFY(!maya.token()->isEmpty());
     QVERIFY(!runToEnd(maya.post(QStringLiteral("/api/files"), QJsonObject{{QStringLiteral("filename"), QStringLiteral("slides.pdf")},
                                                                          {QStringLiteral("file_size"), 250000}}))
                  .error);
@@ -166,7 +166,7 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
 
     // The drive goes back in: the hub's event reloads the dashboard and the cover goes.
     ApiService admin(_baseUrl);
-    admin.token = tokenFor(_baseUrl, adminName, adminPassword);
+    admin.setToken(tokenFor(_baseUrl, adminName, adminPassword));
     QVERIFY(!runToEnd(admin.post(QStringLiteral("/api/admin/usb-reinsert"))).error);
     QTRY_VERIFY_WITH_TIMEOUT(state.usbConnected, kWait);
     QTRY_VERIFY(!overlay->isVisible());

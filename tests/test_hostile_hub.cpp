@@ -4,6 +4,7 @@
 #include "fixtures/loop_watchdog.h"
 
 #include "core/constants.h"
+#include "core/coro.h"
 #include "services/api_service.h"
 #include "services/health_check.h"
 #include "services/hub_errors.h"
@@ -46,7 +47,8 @@ struct Ended {
     }
 };
 
-QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, std::shared_ptr<Ended> ended)
+QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, Timings::ms silence,
+                  std::shared_ptr<Ended> ended)
 {
     QElapsedTimer clock;
     clock.start();
@@ -55,8 +57,8 @@ QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, s
             const bool healthy = co_await health_check::isHealthy(QUrl(baseUrl + kPath), limits);
             ended->healthy = healthy;
         } else {
-            ApiService api(baseUrl);
-            api.token = QStringLiteral("tok-123");
+            ApiService api(baseUrl, silence);
+            api.setToken(QStringLiteral("tok-123"));
             const QJsonObject body{{QStringLiteral("password"), QStringLiteral("secret")}};
             QJsonObject reply;
             if (client == Client::Get)
@@ -75,14 +77,17 @@ QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, s
 
 // Starts the request without waiting, so that the test's own loop keeps running. The
 // outcome is shared: a failed check must leave it to a request that goes on.
-std::shared_ptr<Ended> start(Client client, const QString& baseUrl, health_check::Limits limits)
+std::shared_ptr<Ended> start(Client client, const QString& baseUrl, health_check::Limits limits,
+                             Timings::ms silence = Timings{}.hubSilenceLimit)
 {
     auto ended = std::make_shared<Ended>();
-    run(client, baseUrl, limits, ended);
+    coro::startDetached(run(client, baseUrl, limits, silence, ended), QStringLiteral("Request"));
     return ended;
 }
 
 const health_check::Limits kGenerous{2000ms, 60000ms};
+// Short enough for tests: how long a hub request waits for a byte.
+constexpr Timings::ms kShortSilence = 300ms;
 
 } // namespace
 
@@ -101,6 +106,11 @@ private slots:
     void redirectIsNotFollowed();
     void replyFraming_data();
     void replyFraming();
+    void silentHubFailsTheRequest_data();
+    void silentHubFailsTheRequest();
+    void replyThatKeepsComingIsNotCut();
+    void silenceLimitIsThirtySeconds();
+    void ipv6HostIsBracketed();
 };
 
 void TestHostileHub::oversizedReplyFails_data()
@@ -229,39 +239,52 @@ void TestHostileHub::replyFraming_data()
 {
     QTest::addColumn<QByteArray>("reply"); // the bytes sent, then the connection closed
     QTest::addColumn<QString>("failure");  // empty: the request completes with {"a":1}
+    QTest::addColumn<bool>("byteByByte");  // the bytes one at a time, each in a read of its own
 
     const QString malformed = QStringLiteral("Malformed HTTP reply");
+    const QString cutShort = QStringLiteral("The remote host closed the connection");
     const QByteArray ok = "HTTP/1.1 200 OK\r\n";
-    QTest::newRow("length") << ok + "Content-Length: 7\r\n\r\n{\"a\":1}" << "";
-    QTest::newRow("HTTP/1.0, no length: to the close") << QByteArray("HTTP/1.0 200 OK\r\n\r\n{\"a\":1}") << "";
-    QTest::newRow("chunked, an extension and a trailer")
-        << ok + "Transfer-Encoding: chunked\r\n\r\n5;x=y\r\n{\"a\":\r\n2\r\n1}\r\n0\r\nX-Sum: 1\r\n\r\n" << "";
-    QTest::newRow("interim reply first") << "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 7\r\n\r\n{\"a\":1}"
-                                         << "";
-    QTest::newRow("body cut short") << ok + "Content-Length: 100\r\n\r\n{\"a\":1}"
-                                    << "The remote host closed the connection";
-    QTest::newRow("chunked, cut short") << ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n{\"a\":"
-                                        << "The remote host closed the connection";
-    QTest::newRow("status not a number") << QByteArray("HTTP/1.1 2OO OK\r\n\r\n") << malformed;
-    QTest::newRow("header line without a colon") << ok + "Content-Length 7\r\n\r\n{\"a\":1}" << malformed;
-    QTest::newRow("two lengths") << ok + "Content-Length: 7\r\nContent-Length: 8\r\n\r\n{\"a\":1}" << malformed;
-    QTest::newRow("negative length") << ok + "Content-Length: -7\r\n\r\n{\"a\":1}" << malformed;
-    QTest::newRow("chunk size not hexadecimal") << ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" << malformed;
-    QTest::newRow("chunk without its line end") << ok + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}xx0\r\n\r\n"
-                                                << malformed;
-    QTest::newRow("protocol switch") << QByteArray("HTTP/1.1 101 Switching Protocols\r\n\r\n") << malformed;
-    QTest::newRow("length past the cap") << ok + "Content-Length: 999999999999\r\n\r\n" << constants::kReplyTooLarge;
-    QTest::newRow("chunk size at the edge of 64 bits") << ok + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n7fffffffffffffff\r\n"
-                                                       << constants::kReplyTooLarge;
-    QTest::newRow("a coding that only ends in chunked") << ok + "Transfer-Encoding: xchunked\r\n\r\n{\"a\":1}" << "";
+    const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+    struct Row {
+        const char* name;
+        QByteArray reply;
+        QString failure;
+    };
+    const QList<Row> rows{
+        {"length", ok + "Content-Length: 7\r\n\r\n{\"a\":1}", {}},
+        {"HTTP/1.0, no length: to the close", "HTTP/1.0 200 OK\r\n\r\n{\"a\":1}", {}},
+        {"chunked, an extension and a trailer", chunked + "5;x=y\r\n{\"a\":\r\n2\r\n1}\r\n0\r\nX-Sum: 1\r\n\r\n", {}},
+        {"interim reply first", "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 7\r\n\r\n{\"a\":1}", {}},
+        {"body cut short", ok + "Content-Length: 100\r\n\r\n{\"a\":1}", cutShort},
+        {"chunked, cut short", chunked + "5\r\n{\"a\":", cutShort},
+        {"status not a number", "HTTP/1.1 2OO OK\r\n\r\n", malformed},
+        {"status below 100", "HTTP/1.1 099 Early\r\n\r\n" + ok + "Content-Length: 7\r\n\r\n{\"a\":1}", malformed},
+        {"status 000", "HTTP/1.1 000 Nothing\r\nContent-Length: 7\r\n\r\n{\"a\":1}", malformed},
+        {"header line without a colon", ok + "Content-Length 7\r\n\r\n{\"a\":1}", malformed},
+        {"two lengths", ok + "Content-Length: 7\r\nContent-Length: 8\r\n\r\n{\"a\":1}", malformed},
+        {"negative length", ok + "Content-Length: -7\r\n\r\n{\"a\":1}", malformed},
+        {"chunk size not hexadecimal", chunked + "zz\r\n", malformed},
+        {"chunk without its line end", chunked + "2\r\n{}xx0\r\n\r\n", malformed},
+        {"protocol switch", "HTTP/1.1 101 Switching Protocols\r\n\r\n", malformed},
+        {"length past the cap", ok + "Content-Length: 999999999999\r\n\r\n", constants::kReplyTooLarge},
+        {"chunk size at the edge of 64 bits", chunked + "2\r\n{}\r\n7fffffffffffffff\r\n", constants::kReplyTooLarge},
+        {"a coding that only ends in chunked", ok + "Transfer-Encoding: xchunked\r\n\r\n{\"a\":1}", {}},
+    };
+    // Each row at once and a byte at a time: no boundary (inside a line end, a
+    // chunk-size line or the end of the head) may matter.
+    for (const Row& row : rows) {
+        QTest::newRow(row.name) << row.reply << row.failure << false;
+        QTest::addRow("%s, byte by byte", row.name) << row.reply << row.failure << true;
+    }
 }
 
 void TestHostileHub::replyFraming()
 {
     QFETCH(QByteArray, reply);
     QFETCH(QString, failure);
+    QFETCH(bool, byteByByte);
 
-    HostileServer server(Script{.head = reply});
+    HostileServer server(byteByByte ? Script::byteByByte(reply, 1ms) : Script{.head = reply});
     const auto ended = start(Client::Get, server.baseUrl(), kGenerous);
     QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 10000);
     if (failure.isEmpty()) {
@@ -270,6 +293,65 @@ void TestHostileHub::replyFraming()
     } else {
         QCOMPARE(ended->failure(), failure);
     }
+}
+
+void TestHostileHub::silentHubFailsTheRequest_data()
+{
+    QTest::addColumn<Client>("client");
+    QTest::addColumn<QByteArray>("sent"); // what the hub sends before it falls silent, the connection open
+
+    const QByteArray halfBody = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n{\"a\"";
+    QTest::newRow("sign-in, nothing at all") << Client::Post << QByteArray();
+    QTest::newRow("GET, nothing at all") << Client::Get << QByteArray();
+    QTest::newRow("DELETE, nothing at all") << Client::Delete << QByteArray();
+    QTest::newRow("GET, half a head") << Client::Get << QByteArray("HTTP/1.1 200 OK\r\nContent-");
+    QTest::newRow("GET, half a body") << Client::Get << halfBody;
+}
+
+void TestHostileHub::silentHubFailsTheRequest()
+{
+    QFETCH(Client, client);
+    QFETCH(QByteArray, sent);
+
+    HostileServer server(Script{.head = sent, .rest = {.end = HostileServer::Pieces::End::StayOpen}});
+    const auto ended = start(client, server.baseUrl(), kGenerous, kShortSilence);
+    QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 5000);
+    QCOMPARE(ended->failure(), QStringLiteral("The hub did not answer within 30 seconds"));
+    QVERIFY2(ended->after >= kShortSilence.count() - 20, qPrintable(QString::number(ended->after)));
+    QCOMPARE(server.requests().size(), 1);
+}
+
+void TestHostileHub::replyThatKeepsComingIsNotCut()
+{
+    // A byte every 25 ms: about 1.1 s in all, far past the limit, yet never silent for it.
+    const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n{\"a\":1}";
+    HostileServer server(Script::byteByByte(reply, 25ms));
+    const auto ended = start(Client::Get, server.baseUrl(), kGenerous, kShortSilence);
+    QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 10000);
+    QCOMPARE(ended->failure(), std::nullopt);
+    QCOMPARE(*ended->reply, (QJsonObject{{QStringLiteral("a"), 1}}));
+    QVERIFY2(ended->after > 3 * kShortSilence.count(), qPrintable(QString::number(ended->after)));
+}
+
+void TestHostileHub::silenceLimitIsThirtySeconds()
+{
+    // The one test of the real limit; the others hand in a short one.
+    HostileServer server(Script{.rest = {.end = HostileServer::Pieces::End::StayOpen}});
+    const auto ended = start(Client::Get, server.baseUrl(), kGenerous);
+    QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 40000);
+    QCOMPARE(ended->failure(), QStringLiteral("The hub did not answer within 30 seconds"));
+    QVERIFY2(ended->after >= 29990 && ended->after < 33000, qPrintable(QString::number(ended->after)));
+}
+
+void TestHostileHub::ipv6HostIsBracketed()
+{
+    HostileServer server(Script{.head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}"}, nullptr,
+                         QHostAddress::LocalHostIPv6);
+    QCOMPARE(server.baseUrl(), QStringLiteral("http://[::1]:%1").arg(server.port()));
+    const auto ended = start(Client::Get, server.baseUrl(), kGenerous);
+    QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 10000);
+    QCOMPARE(ended->failure(), std::nullopt);
+    QCOMPARE(server.requests().value(0).headers.value("host"), "[::1]:" + QByteArray::number(server.port()));
 }
 
 QTEST_GUILESS_MAIN(TestHostileHub)

@@ -1,6 +1,7 @@
 #include "fixtures/console_recorder.h"
 #include "fixtures/coro_test.h"
 #include "fixtures/files.h"
+#include "fixtures/loop_watchdog.h"
 
 #include "features/splash/hub_launch.h"
 #include "features/splash/splash_screen.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <csignal>
@@ -69,6 +71,7 @@ private slots:
     void childOutputAndExitAreRelayed_data();
     void childOutputAndExitAreRelayed();
     void failedStartIsReported();
+    void launchGivesTheLoopBackUntilStarted();
 
 private:
     QStringList _lines;
@@ -258,6 +261,32 @@ void TestHubLaunch::failedStartIsReported()
     QCOMPARE(_lines.size(), 1);
     QVERIFY2(_lines.first().startsWith(failed) && _lines.first().size() > failed.size(), qPrintable(_lines.first()));
     QCOMPARE(state->statusText, QStringLiteral("Server launch failed"));
+}
+
+void TestHubLaunch::launchGivesTheLoopBackUntilStarted()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString script = temp.filePath(kEntry);
+    QVERIFY(writeFile(script, childScript(QStringLiteral("await go();"))));
+    auto state = std::make_unique<AdminSplashScreenState>();
+
+    LoopWatchdog watchdog;
+    // A turn of the loop that comes before the start has been told: the launch did not
+    // wait for it in place.
+    bool loopRanFirst = false;
+    QTimer::singleShot(0, this, [&] { loopRanFirst = _lines.isEmpty(); });
+    QCoro::Task<> launch = hub_launch::start({script, temp.path()}, QStringLiteral("node"), QPointer(state.get()));
+    QVERIFY(!launch.isReady());
+    QTRY_VERIFY(launch.isReady());
+    QVERIFY(loopRanFirst);
+    QVERIFY2(watchdog.longestStall() < 100, qPrintable(QString::number(watchdog.longestStall())));
+
+    QCOMPARE(_lines.size(), 1);
+    const QString started = QStringLiteral("[BOOT] Node.js process started PID=");
+    QVERIFY2(_lines.first().startsWith(started), qPrintable(_lines.first()));
+    _pids << _lines.first().mid(started.size()).toLongLong();
+    QVERIFY(writeFile(QFileInfo(script).path() + QStringLiteral("/go"), ""));
 }
 
 QTEST_GUILESS_MAIN(TestHubLaunch)

@@ -184,7 +184,7 @@ void TestLinks::systemLauncherHandsTargetOverAsData()
     link_launcher::registerNative(std::make_shared<SystemLinkLauncher>());
     // Shell syntax in a link reaches the application as text and runs nothing.
     const QString target = QStringLiteral("x-velmora-test://host/p?q=a;b&c=$(touch%20pwned)'x'");
-    link_launcher::launch(target);
+    link_launcher::startLaunch(target);
 
     QTRY_COMPARE(QString::fromUtf8(readFile(_opened)), QUrl(target).toString(QUrl::FullyEncoded) + u'\n');
     QVERIFY(!QFile::exists(QDir(_xdg.path()).filePath(QStringLiteral("pwned"))));

@@ -71,7 +71,7 @@ void TestLoginEndToEnd::signInChangePasswordAndSignInAgain()
     signIn(api, username, password, first);
     QCOMPARE(first.error, QString());
     QCOMPARE(first.tokens.size(), 1);
-    QCOMPARE(api.token, std::optional<QString>(first.tokens.first()));
+    QCOMPARE(api.token(), std::optional<QString>(first.tokens.first()));
 
     // The dialog, modal, with the token of that sign-in.
     ChangePasswordDialog dialog(api);
@@ -89,13 +89,13 @@ void TestLoginEndToEnd::signInChangePasswordAndSignInAgain()
     signIn(later, username, password, old);
     QCOMPARE(old.error, QStringLiteral("Invalid username or password"));
     QVERIFY(old.tokens.isEmpty());
-    QVERIFY(!later.token);
+    QVERIFY(!later.token());
 
     SignIn again;
     signIn(later, username, newPassword, again);
     QCOMPARE(again.error, QString());
     QCOMPARE(again.tokens.size(), 1);
-    QCOMPARE(later.token, std::optional<QString>(again.tokens.first()));
+    QCOMPARE(later.token(), std::optional<QString>(again.tokens.first()));
 }
 
 QTEST_MAIN(TestLoginEndToEnd)

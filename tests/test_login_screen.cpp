@@ -2,6 +2,8 @@
 #include "fixtures/loop_watchdog.h"
 #include "fixtures/recording_launcher.h"
 
+#include "core/constants.h"
+#include "core/coro.h"
 #include "core/settings.h"
 #include "features/login/login_screen.h"
 #include "services/api_service.h"
@@ -31,15 +33,16 @@ struct Fixture {
     FakeHub hub;
     ApiService api;
     QStringList tokens;                          // given to onLoginSuccess
-    QList<std::optional<QString>> storedAtCall;  // api.token when it was called
+    QList<std::optional<QString>> storedAtCall;  // api.token() when it was called
     std::function<void()> alsoOnCall;            // run by the callback after recording
     std::unique_ptr<LoginScreen> screen;
 
-    explicit Fixture(bool hubReachable = true) : api(hubReachable ? hub.baseUrl() : unreachableBaseUrl())
+    explicit Fixture(bool hubReachable = true, Timings::ms silenceLimit = Timings{}.hubSilenceLimit)
+        : api(hubReachable ? hub.baseUrl() : unreachableBaseUrl(), silenceLimit)
     {
         screen = std::make_unique<LoginScreen>(api, [this](const QString& token) {
             tokens << token;
-            storedAtCall << api.token;
+            storedAtCall << api.token();
             if (alsoOnCall)
                 alsoOnCall();
         });
@@ -84,6 +87,7 @@ private slots:
     void longFailureTextIsCut_data();
     void longFailureTextIsCut();
     void busyWhileRequestRunsAndEnterStillSends();
+    void silentHubEndsTheSignIn();
     void enterMovesFromUserNameToPassword();
     void replyAfterScreenIsGoneTouchesNothing();
     void hubTextsAreNeverMarkup();
@@ -130,7 +134,7 @@ void TestLoginScreen::signIn_data()
     QTest::newRow("reply not JSON") << "admin" << "pw" << true << 200 << html << adminBody << parseFailureText(html);
     QTest::newRow("hub unreachable") << "admin" << "pw" << false << 0 << QByteArray() << QByteArray()
                                      << "Connection refused";
-    // A token goes into a header line as it is: only visible ASCII can.
+    // A token goes into every header as it is: only visible ASCII, and not too long.
     const QString invalidToken = QStringLiteral("The hub returned an invalid sign-in token");
     QTest::newRow("token with CR LF") << "admin" << "pw" << true << 200
                                       << QByteArray(R"({"token":"abc\r\nX-Injected: yes"})") << adminBody << invalidToken;
@@ -138,6 +142,9 @@ void TestLoginScreen::signIn_data()
                                                     << QByteArray(R"({"token":"abc\u0000def"})") << adminBody << invalidToken;
     QTest::newRow("token with a space") << "admin" << "pw" << true << 200 << QByteArray(R"({"token":"abc def"})")
                                         << adminBody << invalidToken;
+    QTest::newRow("token longer than 4,096 characters")
+        << "admin" << "pw" << true << 200
+        << R"({"token":")" + QByteArray(constants::kTokenMaxLength + 1, 'x') + R"("})" << adminBody << invalidToken;
     QTest::newRow("token beyond ASCII") << "admin" << "pw" << true << 200 << QByteArray(R"({"token":"abc\u00e9"})")
                                         << adminBody << invalidToken;
 }
@@ -159,11 +166,11 @@ void TestLoginScreen::signIn()
 
     if (expectedError.isEmpty()) {
         QTRY_COMPARE(f.tokens, QStringList{QStringLiteral("tok-1")});
-        QCOMPARE(f.api.token, std::optional<QString>(QStringLiteral("tok-1")));
+        QCOMPARE(f.api.token(), std::optional<QString>(QStringLiteral("tok-1")));
     } else {
         QTRY_COMPARE(f.shownError(), expectedError);
         QVERIFY(f.tokens.isEmpty());
-        QVERIFY(!f.api.token);
+        QVERIFY(!f.api.token());
         // The administrator can try again at once, with the fields as they were.
         QTRY_VERIFY(f.signIn()->isEnabled());
         QVERIFY(!f.progress()->isVisible());
@@ -189,7 +196,7 @@ void TestLoginScreen::tokenIsStoredBeforeCallbackAndCarriedByNextRequest()
     f.hub.setReply(kLogin, {200, R"({"token":"tok-7","user":{"id":1}})"});
     f.hub.setReply(QStringLiteral("/api/admin/users"), {200, R"({"users":[]})"});
     // The callback starts a request at once, as the dashboard that follows does.
-    f.alsoOnCall = [&f] { f.api.get(QStringLiteral("/api/admin/users")); };
+    f.alsoOnCall = [&f] { coro::startDetached(f.api.get(QStringLiteral("/api/admin/users")), QStringLiteral("Users")); };
     f.type(QStringLiteral("admin"), QStringLiteral("pw"));
     QTest::mouseClick(f.signIn(), Qt::LeftButton);
 
@@ -283,6 +290,21 @@ void TestLoginScreen::enterMovesFromUserNameToPassword()
     QTRY_COMPARE(f.tokens, QStringList{QStringLiteral("tok-1")});
 }
 
+void TestLoginScreen::silentHubEndsTheSignIn()
+{
+    using namespace std::chrono_literals;
+    Fixture f(true, 300ms);
+    f.hub.setReply(kLogin, {.neverAnswer = true});
+    f.type(QStringLiteral("admin"), QStringLiteral("pw"));
+    QTest::mouseClick(f.signIn(), Qt::LeftButton);
+    QTRY_VERIFY(f.progress()->isVisible());
+    QTRY_COMPARE(f.shownError(), QStringLiteral("The hub did not answer within 30 seconds"));
+    QVERIFY(!f.progress()->isVisible());
+    QVERIFY(f.signIn()->isEnabled());
+    QVERIFY(f.tokens.isEmpty());
+    QCOMPARE(f.hub.requestCount(kLogin), 1);
+}
+
 void TestLoginScreen::replyAfterScreenIsGoneTouchesNothing()
 {
     Fixture f;
@@ -298,7 +320,7 @@ void TestLoginScreen::replyAfterScreenIsGoneTouchesNothing()
     f.hub.release();
     QTRY_COMPARE(sent.count(), 1);
     QVERIFY(f.tokens.isEmpty());
-    QVERIFY(!f.api.token);
+    QVERIFY(!f.api.token());
 }
 
 void TestLoginScreen::hubTextsAreNeverMarkup()

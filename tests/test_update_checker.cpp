@@ -3,6 +3,7 @@
 #include "fixtures/fake_hub.h"
 #include "fixtures/stand_in_hub.h"
 
+#include "core/coro.h"
 #include "dialogs/update_checker.h"
 #include "dialogs/update_dialog.h"
 #include "services/api_service.h"
@@ -121,7 +122,7 @@ void TestUpdateChecker::replies()
     if (screenGoesFirst)
         hub.hold(kPath);
     ApiService api(hub.baseUrl());
-    api.token = QStringLiteral("tok-1");
+    api.setToken(QStringLiteral("tok-1"));
     auto screen = std::make_unique<QWidget>();
     screen->resize(900, 600);
     screen->show();
@@ -130,7 +131,7 @@ void TestUpdateChecker::replies()
 
     std::optional<bool> result;
     bool raised = false;
-    runCheck(screen.get(), api, result, raised);
+    coro::startDetached(runCheck(screen.get(), api, result, raised), QStringLiteral("Update check"));
     if (screenGoesFirst) {
         QTRY_COMPARE(hub.held().size(), 1);
         screen.reset();
@@ -190,7 +191,7 @@ void TestUpdateChecker::unreachableHubIsSilent()
 
     std::optional<bool> result;
     bool raised = false;
-    runCheck(&screen, api, result, raised);
+    coro::startDetached(runCheck(&screen, api, result, raised), QStringLiteral("Update check"));
     QTRY_COMPARE(result, std::optional<bool>(false));
     QVERIFY(!raised);
     QVERIFY(allWidgets<UpdateDialog>().isEmpty());
@@ -219,7 +220,7 @@ void TestUpdateChecker::standInHubAnnouncement()
 
     std::optional<bool> result;
     bool raised = false;
-    runCheck(&screen, api, result, raised);
+    coro::startDetached(runCheck(&screen, api, result, raised), QStringLiteral("Update check"));
     if (announcement == u"off") {
         QTRY_COMPARE_WITH_TIMEOUT(result, std::optional<bool>(false), 10000);
         QVERIFY(allWidgets<UpdateDialog>().isEmpty());

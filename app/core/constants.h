@@ -36,6 +36,15 @@ inline constexpr qint64 kHubReplyMaxBytes = 32 * 1024 * 1024;
 inline constexpr qint64 kNodeInstallerMaxBytes = 128 * 1024 * 1024;
 inline const QString kReplyTooLarge = QStringLiteral("Reply too large");
 
+// The longest sign-in token taken from the hub; it goes into every request's header.
+inline constexpr qsizetype kTokenMaxLength = 4096;
+
+// A hub request that receives no byte for this long fails with kHubSilent. The
+// health check has limits of its own (Timings).
+inline constexpr std::chrono::seconds kHubSilenceLimit{30};
+inline const QString kHubSilent =
+    QStringLiteral("The hub did not answer within %1 seconds").arg(kHubSilenceLimit.count());
+
 // A failure text on screen and in the debug console is cut to this many characters.
 inline constexpr qsizetype kFailureTextMaxLength = 300;
 // Debug lines held for a standard error stream that nobody reads, in bytes; lines
@@ -67,6 +76,8 @@ struct Timings {
     // The whole download, however it trickles: 30 MB at 20 KB/s.
     ms downloadDeadline{30 * 60 * 1000};
     ms afterInstallerWait{3000};
+    // Every hub request but the health check: no byte for this long fails it.
+    ms hubSilenceLimit{constants::kHubSilenceLimit};
     // Dashboard
     ms updateCheckDelay{3000};
     ms reconnectDelay{3000};

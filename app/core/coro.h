@@ -48,7 +48,8 @@ QCoro::Task<> logEscaped(QCoro::Task<T> task, QString what)
 template <typename T>
 void startDetached(QCoro::Task<T> task, const QString& what)
 {
-    detail::logEscaped(std::move(task), what);
+    // The one task that is meant to be dropped: it catches everything itself.
+    static_cast<void>(detail::logEscaped(std::move(task), what));
 }
 
 // Waits for every task, also when some fail, and gives their values in order; then,

@@ -1,5 +1,6 @@
 #include "change_password_dialog.h"
 
+#include "core/coro.h"
 #include "services/api_service.h"
 #include "services/hub_errors.h"
 #include "ui/busy_button.h"
@@ -81,8 +82,10 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* parent)
     layout->addLayout(actions);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(_confirmInput->edit(), &QLineEdit::returnPressed, this, [this] { _changePassword(); });
-    connect(_changeButton, &QPushButton::clicked, this, [this] { _changePassword(); });
+    connect(_confirmInput->edit(), &QLineEdit::returnPressed, this,
+            [this] { coro::startDetached(_changePassword(), QStringLiteral("Change password")); });
+    connect(_changeButton, &QPushButton::clicked, this,
+            [this] { coro::startDetached(_changePassword(), QStringLiteral("Change password")); });
     connect(cancel, &QPushButton::clicked, this, [this] {
         _outcome = false;
         reject();

@@ -98,6 +98,6 @@ QAbstractButton* SocialLinksDialog::_socialButton(const ContactLink& link)
     layout->addWidget(open);
 
     const QString target = link.target;
-    connect(row, &QAbstractButton::clicked, row, [target] { link_launcher::launch(target); });
+    connect(row, &QAbstractButton::clicked, row, [target] { link_launcher::startLaunch(target); });
     return row;
 }

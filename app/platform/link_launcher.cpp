@@ -2,6 +2,8 @@
 
 #include "platform.h"
 
+#include "core/coro.h"
+
 QCoro::Task<bool> SystemLinkLauncher::canLaunch(QUrl url)
 {
     const bool can = co_await platform::canOpenLink(std::move(url));
@@ -49,6 +51,11 @@ QCoro::Task<> launch(QString target)
     } catch (...) {
         // Opening a link is a convenience: a failure leaves everything as it was.
     }
+}
+
+void startLaunch(const QString& target)
+{
+    coro::startDetached(launch(target), QStringLiteral("Open link"));
 }
 
 } // namespace link_launcher

@@ -36,5 +36,7 @@ std::shared_ptr<LinkLauncher> native();
 // and only then hands it over. A "no", a target that is no URI, a missing native
 // half and any failure do nothing visible. Never raises.
 QCoro::Task<> launch(QString target);
+// The same, started without waiting: what a click on a link does.
+void startLaunch(const QString& target);
 
 } // namespace link_launcher

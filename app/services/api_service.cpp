@@ -90,23 +90,29 @@ struct ApiService::Shared {
     };
 };
 
-ApiService::ApiService(QString baseUrl) : _baseUrl(std::move(baseUrl)), _shared(std::make_shared<Shared>()) {}
+ApiService::ApiService(QString baseUrl, Timings::ms silenceLimit)
+    : _baseUrl(std::move(baseUrl)), _silenceLimit(silenceLimit), _shared(std::make_shared<Shared>())
+{
+}
 
 ApiService::~ApiService() = default;
 
-void ApiService::requireUsableToken(const QString& token)
+void ApiService::setToken(const QString& token)
 {
-    // Visible ASCII only: nothing that could end the header line or add another.
-    const bool usable = std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c > u' ' && c <= u'~'; });
+    // Visible ASCII only: nothing that could end the header line or add another. A
+    // longer one would be copied into every request.
+    const bool usable = token.size() <= constants::kTokenMaxLength
+        && std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c > u' ' && c <= u'~'; });
     if (!usable)
         throw TypeError(QStringLiteral("The hub returned an invalid sign-in token"));
+    _token = token;
 }
 
 QHash<QByteArray, QByteArray> ApiService::headers() const
 {
     QHash<QByteArray, QByteArray> result{{"Content-Type", "application/json"}};
-    if (token)
-        result.insert("Authorization", "Bearer " + token->toUtf8());
+    if (_token)
+        result.insert("Authorization", "Bearer " + _token->toUtf8());
     return result;
 }
 
@@ -149,14 +155,12 @@ QCoro::Task<QJsonObject> ApiService::deleteResource(QString path)
 QCoro::Task<QJsonObject> ApiService::send(QByteArray method, QUrl url, std::optional<QByteArray> body)
 {
     debug_console::print(QStringLiteral("[API] %1 %2").arg(QString::fromLatin1(method), url.toString(QUrl::FullyEncoded)));
-    if (token)
-        requireUsableToken(*token);
     const std::shared_ptr<Shared> shared = _shared;
     const Shared::InFlight inFlight(shared);
 
     // A connection of its own for each request: nothing is shared or reused between them.
     HttpExchange::Request request{method, url, headers(), body.value_or(QByteArray())};
-    const HttpExchange::Limits limits{constants::kHubReplyMaxBytes, std::nullopt, std::nullopt};
+    const HttpExchange::Limits limits{constants::kHubReplyMaxBytes, std::nullopt, std::nullopt, _silenceLimit};
     const HttpExchange::Reply reply = co_await HttpExchange::send(std::move(request), limits);
 
     // A redirect is never followed: it would take the request, its body and the token

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "core/constants.h"
+
 #include <QCoroTask>
 
 #include <memory>
@@ -19,24 +21,25 @@ using Query = QList<std::pair<QString, QString>>;
 // The console's one client of the hub's REST interface. Each request completes with
 // the reply's JSON object or raises: ApiException for a status of 400 or more,
 // RedirectError for one of 300 to 399, TransportError, FormatError or TypeError
-// otherwise (hub_errors.h). A GET whose reply repeats the last one for its URL byte
-// for byte completes with the object parsed then, not parsed again, so loads that
-// find nothing new share one copy of it. Once no request has been in flight for a
+// otherwise (hub_errors.h). Each request is one HttpExchange, never sent twice (see
+// there why not QNetworkAccessManager). A GET whose reply repeats the last one for its
+// URL byte for byte completes with the object parsed then, not parsed again, so loads
+// that find nothing new share one copy of it. Once no request has been in flight for a
 // moment, the heap's free memory goes back to the system.
 class ApiService {
     Q_DISABLE_COPY_MOVE(ApiService)
 public:
-    explicit ApiService(QString baseUrl);
+    // A request fails once no byte of its reply has come for `silenceLimit`.
+    explicit ApiService(QString baseUrl, Timings::ms silenceLimit = Timings{}.hubSilenceLimit);
     ~ApiService();
 
     const QString& baseUrl() const { return _baseUrl; }
 
-    // Set by the sign-in screen; carried by every request after it.
-    std::optional<QString> token;
-
-    // Raises TypeError unless `token` can go into a header as it is: a request is
-    // never sent with any other.
-    static void requireUsableToken(const QString& token);
+    // Carried by every request once set.
+    const std::optional<QString>& token() const { return _token; }
+    // Stores the sign-in token, or raises TypeError, storing nothing, unless it can go
+    // into a header as it is: visible ASCII of at most kTokenMaxLength characters.
+    void setToken(const QString& token);
 
     QCoro::Task<QJsonObject> get(QString path, std::optional<Query> query = std::nullopt);
     QCoro::Task<QJsonObject> post(QString path, std::optional<QJsonObject> body = std::nullopt);
@@ -50,6 +53,8 @@ private:
     QUrl urlFor(const QString& path) const;
 
     const QString _baseUrl;
+    const Timings::ms _silenceLimit;
+    std::optional<QString> _token;
     // Held by each request too, which may finish after this object is gone.
     struct Shared;
     std::shared_ptr<Shared> _shared;

@@ -40,7 +40,11 @@ QByteArray requestBytes(const HttpExchange::Request& request)
     QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (target.isEmpty())
         target = "/";
-    QByteArray bytes = request.method + ' ' + target + " HTTP/1.1\r\nHost: " + url.host().toUtf8();
+    // An IPv6 address goes in brackets, as in the URL.
+    QByteArray host = url.host(QUrl::FullyEncoded).toUtf8();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    QByteArray bytes = request.method + ' ' + target + " HTTP/1.1\r\nHost: " + host;
     if (url.port() != -1)
         bytes += ':' + QByteArray::number(url.port());
     bytes += "\r\n";
@@ -59,9 +63,13 @@ HttpExchange::HttpExchange(Request request, Limits limits) : _request(std::move(
 {
     _deadline.setSingleShot(true);
     connect(&_deadline, &QTimer::timeout, this, [this] {
-        finish(_socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("Reply took too long")
-                                                                : QStringLiteral("Connection timed out"));
+        onFailure(_socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("Reply took too long")
+                                                                   : QStringLiteral("Connection timed out"));
     });
+    _silence.setSingleShot(true);
+    // A coarse timer may fire 5 % early; the limit is a minimum.
+    _silence.setTimerType(Qt::PreciseTimer);
+    connect(&_silence, &QTimer::timeout, this, [this] { onFailure(constants::kHubSilent); });
     connect(&_socket, &QTcpSocket::connected, this, &HttpExchange::onConnected);
     connect(&_socket, &QTcpSocket::readyRead, this, &HttpExchange::onReadyRead);
     connect(&_socket, &QTcpSocket::disconnected, this, &HttpExchange::onClosed);
@@ -71,13 +79,15 @@ HttpExchange::HttpExchange(Request request, Limits limits) : _request(std::move(
         if (error == QAbstractSocket::RemoteHostClosedError)
             onClosed();
         else
-            finish(_socket.errorString());
+            onFailure(_socket.errorString());
     });
 
     // The loopback hub is reached directly, never through a proxy of the environment.
     _socket.setProxy(QNetworkProxy::NoProxy);
     if (_limits.connect)
         _deadline.start(*_limits.connect);
+    if (_limits.silence)
+        _silence.start(*_limits.silence);
     _socket.connectToHost(_request.url.host(), quint16(_request.url.port(80)));
 }
 
@@ -94,6 +104,8 @@ QCoro::Task<HttpExchange::Reply> HttpExchange::send(Request request, Limits limi
 
 void HttpExchange::onConnected()
 {
+    if (_stage == Stage::Ended)
+        return;
     _deadline.stop();
     if (_limits.reply)
         _deadline.start(*_limits.reply);
@@ -102,23 +114,49 @@ void HttpExchange::onConnected()
 
 void HttpExchange::onReadyRead()
 {
-    _received += _socket.readAll();
-    while (step()) {
-    }
+    if (_stage != Stage::Ended && consume())
+        end();
 }
 
 void HttpExchange::onClosed()
 {
     if (_stage == Stage::Ended)
         return;
-    onReadyRead();
-    if (_stage == Stage::UntilClose)
-        finish();
-    else if (_stage != Stage::Ended)
-        finish(_socket.errorString());
+    if (!consume())
+        conclude(_stage == Stage::UntilClose ? std::nullopt : std::optional(_socket.errorString()));
+    end();
 }
 
-bool HttpExchange::step()
+void HttpExchange::onFailure(const QString& failure)
+{
+    if (_stage == Stage::Ended)
+        return;
+    conclude(failure);
+    end();
+}
+
+bool HttpExchange::consume()
+{
+    const QByteArray arrived = _socket.readAll();
+    if (arrived.isEmpty())
+        return false;
+    // Since the last byte: a large reply that keeps coming is never cut.
+    if (_limits.silence)
+        _silence.start(*_limits.silence);
+    _received += arrived;
+    for (;;) {
+        switch (step()) {
+        case Step::NeedsMore:
+            return false;
+        case Step::Ends:
+            return true;
+        case Step::Goes:
+            break;
+        }
+    }
+}
+
+HttpExchange::Step HttpExchange::step()
 {
     switch (_stage) {
     case Stage::Head:
@@ -127,83 +165,69 @@ bool HttpExchange::step()
         const QByteArray end = _stage == Stage::Head ? "\r\n\r\n" : "\r\n";
         const qsizetype at = _received.indexOf(end);
         const qint64 size = at < 0 ? _received.size() : at + end.size();
-        if (_headBytes + size > constants::kReplyHeadMaxBytes) {
-            finish(constants::kReplyTooLarge);
-            return false;
-        }
+        if (_headBytes + size > constants::kReplyHeadMaxBytes)
+            return conclude(constants::kReplyTooLarge);
         if (at < 0)
-            return false;
+            return Step::NeedsMore;
         _headBytes += size;
         const QByteArray text = _received.left(at);
         _received.remove(0, size);
-        if (_stage == Stage::Trailer) {
-            if (text.isEmpty())
-                finish();
-        } else {
-            readHead(text);
-        }
-        return true;
+        if (_stage == Stage::Head)
+            return readHead(text);
+        return text.isEmpty() ? conclude() : Step::Goes;
     }
     case Stage::Body:
     case Stage::ChunkData: {
         if (_received.isEmpty())
-            return false;
+            return Step::NeedsMore;
         const qint64 length = std::min<qint64>(_remaining, _received.size());
-        takeBody(length);
+        if (takeBody(length) == Step::Ends)
+            return Step::Ends;
         _remaining -= length;
         if (_remaining == 0 && _stage == Stage::Body)
-            finish();
-        else if (_remaining == 0 && _stage == Stage::ChunkData)
+            return conclude();
+        if (_remaining == 0)
             _stage = Stage::ChunkEnd;
-        return true;
+        return Step::Goes;
     }
     case Stage::ChunkSize: {
         const qsizetype at = _received.indexOf("\r\n");
         if (at < 0 && _received.size() <= kChunkLineMaxBytes)
-            return false;
+            return Step::NeedsMore;
+        if (at < 0 || at > kChunkLineMaxBytes)
+            return conclude(kMalformed);
         QByteArray line = _received.left(at);
-        if (at < 0 || at > kChunkLineMaxBytes) {
-            finish(kMalformed);
-            return false;
-        }
         _received.remove(0, at + 2);
         if (const qsizetype extension = line.indexOf(';'); extension >= 0)
             line.truncate(extension);
         const std::optional<qint64> size = number(line.trimmed(), isHexDigit, 16);
-        if (!size) {
-            finish(kMalformed);
-            return false;
-        }
-        if (*size > _limits.maxBodyBytes - _body.size()) {
-            finish(constants::kReplyTooLarge);
-            return false;
-        }
+        if (!size)
+            return conclude(kMalformed);
+        if (*size > _limits.maxBodyBytes - _body.size())
+            return conclude(constants::kReplyTooLarge);
         _remaining = *size;
         _stage = *size == 0 ? Stage::Trailer : Stage::ChunkData;
-        return true;
+        return Step::Goes;
     }
     case Stage::ChunkEnd:
         if (_received.size() < 2)
-            return false;
-        if (!_received.startsWith("\r\n")) {
-            finish(kMalformed);
-            return false;
-        }
+            return Step::NeedsMore;
+        if (!_received.startsWith("\r\n"))
+            return conclude(kMalformed);
         _received.remove(0, 2);
         _stage = Stage::ChunkSize;
-        return true;
+        return Step::Goes;
     case Stage::UntilClose:
         if (_received.isEmpty())
-            return false;
-        takeBody(_received.size());
-        return true;
+            return Step::NeedsMore;
+        return takeBody(_received.size());
     case Stage::Ended:
-        return false;
+        return Step::Ends;
     }
-    return false;
+    return Step::Ends;
 }
 
-void HttpExchange::readHead(const QByteArray& head)
+HttpExchange::Step HttpExchange::readHead(const QByteArray& head)
 {
     QList<QByteArray> lines = head.split('\n');
     for (QByteArray& line : lines) {
@@ -214,35 +238,28 @@ void HttpExchange::readHead(const QByteArray& head)
     const QByteArray& statusLine = lines.first();
     const std::optional<qint64> code = number(statusLine.mid(9, 3), isDigit, 10);
     if (!statusLine.startsWith("HTTP/1.") || statusLine.size() < 12 || statusLine[8] != ' ' || !code
-        || (statusLine.size() > 12 && statusLine[12] != ' ')) {
-        finish(kMalformed);
-        return;
-    }
+        || (statusLine.size() > 12 && statusLine[12] != ' '))
+        return conclude(kMalformed);
     const int status = int(*code);
-    // An interim head (100 Continue...) is followed by the real one; a protocol
-    // switch was never asked for.
-    if (status < 200) {
-        if (status == 101)
-            finish(kMalformed);
-        return;
-    }
+    // No status has fewer than three figures' worth; a protocol switch was never asked for.
+    if (status < 100 || status == 101)
+        return conclude(kMalformed);
+    // An interim head (100 Continue...) is followed by the real one.
+    if (status < 200)
+        return Step::Goes;
 
     std::optional<qint64> length;
     std::optional<bool> chunked; // set when a transfer coding is named
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
-        if (colon <= 0) {
-            finish(kMalformed);
-            return;
-        }
+        if (colon <= 0)
+            return conclude(kMalformed);
         const QByteArray name = lines[i].left(colon).trimmed().toLower();
         const QByteArray value = lines[i].mid(colon + 1).trimmed();
         if (name == "content-length") {
             const std::optional<qint64> announced = number(value, isDigit, 10);
-            if (!announced || (length && *length != *announced)) {
-                finish(kMalformed);
-                return;
-            }
+            if (!announced || (length && *length != *announced))
+                return conclude(kMalformed);
             length = announced;
         } else if (name == "transfer-encoding") {
             // The last coding decides how the body is framed.
@@ -251,40 +268,45 @@ void HttpExchange::readHead(const QByteArray& head)
     }
 
     _status = status;
-    if (status == 204 || status == 304) {
-        finish();
-    } else if (chunked) {
+    if (status == 204 || status == 304)
+        return conclude();
+    if (chunked) {
         // A coding other than chunked last: the body runs to the connection's end.
         _stage = *chunked ? Stage::ChunkSize : Stage::UntilClose;
     } else if (!length) {
         _stage = Stage::UntilClose;
     } else if (*length > _limits.maxBodyBytes) {
-        finish(constants::kReplyTooLarge);
+        return conclude(constants::kReplyTooLarge);
     } else if (*length == 0) {
-        finish();
+        return conclude();
     } else {
         _remaining = *length;
         _stage = Stage::Body;
     }
+    return Step::Goes;
 }
 
-void HttpExchange::takeBody(qint64 length)
+HttpExchange::Step HttpExchange::takeBody(qint64 length)
 {
-    if (_body.size() + length > _limits.maxBodyBytes) {
-        finish(constants::kReplyTooLarge);
-        return;
-    }
+    if (_body.size() + length > _limits.maxBodyBytes)
+        return conclude(constants::kReplyTooLarge);
     _body += _received.left(length);
     _received.remove(0, length);
+    return Step::Goes;
 }
 
-void HttpExchange::finish(std::optional<QString> failure)
+HttpExchange::Step HttpExchange::conclude(std::optional<QString> failure)
 {
-    if (_stage == Stage::Ended)
-        return;
     _stage = Stage::Ended;
     _failure = std::move(failure);
+    return Step::Ends;
+}
+
+void HttpExchange::end()
+{
     _deadline.stop();
+    _silence.stop();
+    // What the abort reports comes back here, sees the end and does nothing.
     _socket.abort();
     emit ended();
 }

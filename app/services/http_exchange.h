@@ -17,6 +17,13 @@
 // is sent again and nothing is followed. The reply's head and body are bounded in size
 // and, where asked, in time. Everything runs on the caller's event loop, with no
 // thread of its own, so nothing ever has to wait for one.
+//
+// Why not QNetworkAccessManager: when the server closes the connection before its
+// reply, Qt 6.4's sends the request again by itself, and no request attribute turns
+// that off. Measured with Qt 6.4.2 against a loopback server that read each request
+// and closed: a GET arrived twice, with or without "Connection: close", HTTP/2 and
+// pipelining off (a POST and a DELETE arrived once). A request to the hub may change
+// what it holds, so it must never go twice.
 class HttpExchange : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HttpExchange)
@@ -35,6 +42,10 @@ public:
         std::optional<std::chrono::milliseconds> connect;
         // From the connection made to the reply's end; none: no limit.
         std::optional<std::chrono::milliseconds> reply;
+        // With no byte received for this long, from the start on, the exchange fails
+        // with constants::kHubSilent; a reply that keeps arriving is never cut by it.
+        // None: as long as the connection stays open.
+        std::optional<std::chrono::milliseconds> silence = std::nullopt;
     };
 
     struct Reply {
@@ -50,19 +61,26 @@ signals:
 
 private:
     enum class Stage { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, UntilClose, Ended };
+    // Where one step through the received bytes leaves the exchange.
+    enum class Step { NeedsMore, Goes, Ends };
 
     HttpExchange(Request request, Limits limits);
 
+    // Each handler below ends the exchange, if it does, as its very last act: once
+    // `ended` is out, the awaiting coroutine may destroy the exchange.
     void onConnected();
     void onReadyRead();
     void onClosed();
-    // Takes one step through the bytes received; false when it needs more.
-    bool step();
-    void readHead(const QByteArray& head);
+    void onFailure(const QString& failure);
+    // Takes in what has arrived and steps through it; true once the exchange has ended.
+    bool consume();
+    Step step();
+    Step readHead(const QByteArray& head);
     // Moves `length` received bytes to the body, unless that makes it too large.
-    void takeBody(qint64 length);
-    // Ends the exchange once, with the reply or with the failure's text.
-    void finish(std::optional<QString> failure = std::nullopt);
+    Step takeBody(qint64 length);
+    // Records the end, with the reply or the failure's text; end() then tells it.
+    Step conclude(std::optional<QString> failure = std::nullopt);
+    void end();
 
     const Request _request;
     const Limits _limits;
@@ -75,5 +93,6 @@ private:
     std::optional<QString> _failure;
     // Last, so that they go first, while what their signals reach is still whole.
     QTimer _deadline;
+    QTimer _silence;
     QTcpSocket _socket;
 };

@@ -7,8 +7,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QStringDecoder>
 #include <QTimer>
+#include <QUtf8StringView>
 #include <QtConcurrent>
 
 #include <QCoroFuture>
@@ -71,11 +71,9 @@ void limitConnectTime(QNetworkReply& reply, std::chrono::milliseconds limit)
 
 QJsonObject parseObject(const QByteArray& body)
 {
-    // The JSON reader takes the bytes; decoding them (into a text, as the decoder is
-    // lazy) only checks that they are strict UTF-8.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    [[maybe_unused]] const QString text = utf8.decode(body);
-    if (utf8.hasError())
+    // The JSON reader takes the bytes; they are checked to be strict UTF-8 in place,
+    // without decoding a copy.
+    if (!QUtf8StringView(body).isValidUtf8())
         throw FormatError(QStringLiteral("Reply is not valid UTF-8"));
 
     QJsonParseError parseError;

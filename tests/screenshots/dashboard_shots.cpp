@@ -94,7 +94,7 @@ void renderDashboardShots(const ShotWriter& write)
     FakeHub hub;
     hub.setReply(QStringLiteral("/api/admin/safe-eject"), {200, R"({"success":true})"});
     ApiService api(hub.baseUrl());
-    api.token = QStringLiteral("shots");
+    api.setToken(QStringLiteral("shots"));
 
     for (const bool filled : {true, false}) {
         serve(hub, filled);

@@ -1,5 +1,6 @@
 #include "login_screen.h"
 
+#include "core/coro.h"
 #include "core/settings.h"
 #include "platform/link_launcher.h"
 #include "services/api_service.h"
@@ -138,8 +139,9 @@ LoginScreen::LoginScreen(ApiService& api, std::function<void(const QString&)> on
     // An administrator can type at once: the user name takes the focus given to the screen.
     setFocusProxy(_usernameInput);
     connect(_usernameInput->edit(), &QLineEdit::returnPressed, this, [this] { _passwordInput->setFocus(); });
-    connect(_passwordInput->edit(), &QLineEdit::returnPressed, this, [this] { _login(); });
-    connect(_signInButton, &QPushButton::clicked, this, [this] { _login(); });
+    connect(_passwordInput->edit(), &QLineEdit::returnPressed, this,
+            [this] { coro::startDetached(_login(), QStringLiteral("Sign-in")); });
+    connect(_signInButton, &QPushButton::clicked, this, [this] { coro::startDetached(_login(), QStringLiteral("Sign-in")); });
     connect(&_state, &ScreenState::changed, this, &LoginScreen::refresh);
 }
 
@@ -191,7 +193,7 @@ QWidget* LoginScreen::buildCreditPanel()
                                         "QPushButton#developerEmailLink:focus { border-color: %2; }")
                              .arg(palette::css(palette::muted, 0.7), palette::css(palette::accent)));
     const QString emailTarget = settings.link(QStringLiteral("Email")).target;
-    connect(email, &QPushButton::clicked, email, [emailTarget] { link_launcher::launch(emailTarget); });
+    connect(email, &QPushButton::clicked, email, [emailTarget] { link_launcher::startLaunch(emailTarget); });
     lines->addWidget(email, 0, Qt::AlignHCenter);
     lines->addSpacing(12);
 
@@ -218,7 +220,7 @@ QAbstractButton* LoginScreen::_socialIcon(const ContactLink& link)
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(icon, 0, Qt::AlignCenter);
     const QString target = link.target;
-    connect(button, &QAbstractButton::clicked, button, [target] { link_launcher::launch(target); });
+    connect(button, &QAbstractButton::clicked, button, [target] { link_launcher::startLaunch(target); });
     return button;
 }
 
@@ -245,9 +247,8 @@ QCoro::Task<> LoginScreen::_login()
         if (!self)
             co_return;
         const QString token = hub_record::requiredText(reply, QStringLiteral("token"));
-        ApiService::requireUsableToken(token);
         // Stored first, so that whatever the callback starts already carries it.
-        _api.token = token;
+        _api.setToken(token);
         // A copy: the callback may end this screen while it runs.
         const auto onLoginSuccess = _onLoginSuccess;
         onLoginSuccess(token);

@@ -7,8 +7,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPromise>
 #include <QSet>
 #include <QStringDecoder>
+
+#include <QCoroFuture>
+
+#include <memory>
 
 namespace hub_launch {
 
@@ -77,17 +82,7 @@ QCoro::Task<> start(EntryScript script, QString nodeCommand, QPointer<AdminSplas
     platform::setShellCommand(*process, nodeCommand, {file.isRelative() ? file.absoluteFilePath() : script.path});
     process->setWorkingDirectory(script.workingFolder);
 
-    process->start();
-    // Waiting in place takes only as long as the program's start, and no output or
-    // exit can be delivered before the relays below are connected.
-    if (!process->waitForStarted()) {
-        // A failed start neither runs the process nor reports a finish.
-        debug_console::print(QStringLiteral("[BOOT] Failed to start Node.js: ") + process->errorString());
-        delete process;
-        if (state)
-            state->setStatus(QStringLiteral("Server launch failed"));
-        co_return;
-    }
+    // Connected before the start, so that no output and no exit comes before them.
     relay(process, QProcess::StandardError, QStringLiteral("[SERVER ERR] "));
     relay(process, QProcess::StandardOutput, QStringLiteral("[SERVER] "));
     QObject::connect(process, &QProcess::finished, process, [process, state](int code) {
@@ -95,7 +90,33 @@ QCoro::Task<> start(EntryScript script, QString nodeCommand, QPointer<AdminSplas
             debug_console::print(QStringLiteral("[BOOT] Server exited with code %1").arg(code));
         process->deleteLater();
     });
-    debug_console::print(QStringLiteral("[BOOT] Node.js process started PID=%1").arg(process->processId()));
+    // The start is told on the event loop (on Unix once the program runs), not waited
+    // for in place: the window goes on drawing meanwhile.
+    auto told = std::make_shared<QPromise<bool>>();
+    const auto tell = [told](bool started) {
+        if (told->future().isFinished())
+            return;
+        told->addResult(started);
+        told->finish();
+    };
+    QObject::connect(process, &QProcess::started, process, [process, tell] {
+        debug_console::print(QStringLiteral("[BOOT] Node.js process started PID=%1").arg(process->processId()));
+        tell(true);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [tell](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            tell(false);
+    });
+    QFuture<bool> started = told->future();
+    told->start();
+    process->start();
+    if (!co_await started) {
+        // A failed start neither runs the process nor reports a finish.
+        debug_console::print(QStringLiteral("[BOOT] Failed to start Node.js: ") + process->errorString());
+        process->deleteLater();
+        if (state)
+            state->setStatus(QStringLiteral("Server launch failed"));
+    }
 }
 
 } // namespace hub_launch

@@ -30,7 +30,8 @@ std::optional<EntryScript> findEntryScript(const QString& baseFolder);
 
 // Starts `node script` through the command shell in the script's working folder and
 // relays its output to the debug console for as long as it runs. The process is never
-// stopped by the console. A failed start sets the status line while `state` lives.
+// stopped by the console. Ends once it has started or failed to, waiting on the event
+// loop, never in place. A failed start sets the status line while `state` lives.
 // Never raises.
 QCoro::Task<> start(EntryScript script, QString nodeCommand, QPointer<AdminSplashScreenState> state);
 

@@ -39,7 +39,7 @@ void AdminSplashScreen::showEvent(QShowEvent* event)
         return;
     _started = true;
     _controller->start();
-    _startBootSequence();
+    coro::startDetached(_startBootSequence(), QStringLiteral("Boot"));
 }
 
 void AdminSplashScreen::refresh()
