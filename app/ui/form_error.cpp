@@ -10,6 +10,10 @@ FormError::FormError(const QString& objectName, QWidget* parent) : QLabel(parent
     setFont(AppTheme::font(13));
     setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(palette::css(palette::danger)));
     setWordWrap(true);
+    setMinimumHeight(fontMetrics().height());
+    QSizePolicy keepRoom = sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    setSizePolicy(keepRoom);
     hide();
 }
 
