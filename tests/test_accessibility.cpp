@@ -468,60 +468,39 @@ UpdateDialog* updateOver(QWidget& screen, bool forced, const QString& url = QStr
 
 void finishDownload(UpdateDialog& dialog)
 {
-    QTest::mouseClick(dialog.findChild<QAbstractButton*>(QStringLiteral("downloadButton")), Qt::LeftButton);
+    dialog.state().startDownload();
     while (!dialog.state().downloadFinished)
         dialog.state().advance();
     settle();
 }
 
-// Each dialog opened over a screen the way its opener opens it, with what the opener
-// gets recorded.
+// Opens the dialog as its opener does and records what the opener gets.
+void openAsItsOpener(QDialog& dialog, const Outcome& outcome)
+{
+    if (auto* confirmation = qobject_cast<ConfirmDialog*>(&dialog))
+        coro::startDetached(recordAnswer(*confirmation, outcome), QStringLiteral("confirmation"));
+    else if (auto* change = qobject_cast<ChangePasswordDialog*>(&dialog))
+        coro::startDetached(recordChange(*change, outcome), QStringLiteral("change password"));
+    else
+        coro::startDetached(recordClose(dialog, outcome), QStringLiteral("dialog"));
+}
+
+// Each dialog made over a screen, in the state named.
 struct DialogCase {
     const char* name;
-    QDialog* (*open)(Env&, QWidget& screen, const Outcome&);
+    QDialog* (*make)(Env&, QWidget& screen);
 };
 
 const DialogCase kDialogs[] = {
-    {"delete confirmation",
-     [](Env&, QWidget& screen, const Outcome& outcome) -> QDialog* {
-         ConfirmDialog* dialog = deleteConfirmation(&screen).release();
-         coro::startDetached(recordAnswer(*dialog, outcome), QStringLiteral("test"));
-         return dialog;
-     }},
-    {"safe-eject confirmation",
-     [](Env&, QWidget& screen, const Outcome& outcome) -> QDialog* {
-         ConfirmDialog* dialog = ejectConfirmation(&screen).release();
-         coro::startDetached(recordAnswer(*dialog, outcome), QStringLiteral("test"));
-         return dialog;
-     }},
-    {"change password",
-     [](Env& env, QWidget& screen, const Outcome& outcome) -> QDialog* {
-         auto* dialog = new ChangePasswordDialog(env.api, &screen);
-         coro::startDetached(recordChange(*dialog, outcome), QStringLiteral("test"));
-         return dialog;
-     }},
-    {"developer info",
-     [](Env&, QWidget& screen, const Outcome& outcome) -> QDialog* {
-         auto* dialog = new SocialLinksDialog(&screen);
-         coro::startDetached(recordClose(*dialog, outcome), QStringLiteral("test"));
-         return dialog;
-     }},
-    {"update offered",
-     [](Env&, QWidget& screen, const Outcome& outcome) -> QDialog* {
-         UpdateDialog* dialog = updateOver(screen, false);
-         coro::startDetached(recordClose(*dialog, outcome), QStringLiteral("test"));
-         return dialog;
-     }},
-    {"update forced",
-     [](Env&, QWidget& screen, const Outcome& outcome) -> QDialog* {
-         UpdateDialog* dialog = updateOver(screen, true);
-         coro::startDetached(recordClose(*dialog, outcome), QStringLiteral("test"));
-         return dialog;
-     }},
+    {"delete confirmation", [](Env&, QWidget& screen) -> QDialog* { return deleteConfirmation(&screen).release(); }},
+    {"safe-eject confirmation", [](Env&, QWidget& screen) -> QDialog* { return ejectConfirmation(&screen).release(); }},
+    {"change password", [](Env& env, QWidget& screen) -> QDialog* { return new ChangePasswordDialog(env.api, &screen); }},
+    {"developer info", [](Env&, QWidget& screen) -> QDialog* { return new SocialLinksDialog(&screen); }},
+    {"update offered", [](Env&, QWidget& screen) -> QDialog* { return updateOver(screen, false); }},
+    {"update forced", [](Env&, QWidget& screen) -> QDialog* { return updateOver(screen, true); }},
     {"update forced, complete",
-     [](Env&, QWidget& screen, const Outcome& outcome) -> QDialog* {
+     [](Env&, QWidget& screen) -> QDialog* {
          UpdateDialog* dialog = updateOver(screen, true);
-         coro::startDetached(recordClose(*dialog, outcome), QStringLiteral("test"));
          finishDownload(*dialog);
          return dialog;
      }},
@@ -801,7 +780,8 @@ void TestAccessibility::dialogsCloseByTheirRules()
     Env env;
     const std::unique_ptr<QWidget> screen = screenUnder();
     const Outcome got = std::make_shared<QString>();
-    const QPointer<QDialog> shown = kDialogs[dialog].open(env, *screen, got);
+    const QPointer<QDialog> shown = kDialogs[dialog].make(env, *screen);
+    openAsItsOpener(*shown, got);
     QVERIFY(QTest::qWaitForWindowActive(shown));
     settle();
     // A card over the whole dimmed window.

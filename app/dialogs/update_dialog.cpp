@@ -140,6 +140,17 @@ QFrame* changelogBox(const QString& text)
     return box;
 }
 
+// The next page of the phase stack: a column without margins.
+QVBoxLayout* phasePage(QStackedWidget& stack, int spacing)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    stack.addWidget(page);
+    return layout;
+}
+
 } // namespace
 
 void UpdateDialog::setProcessExit(std::function<void(int code)> exit)
@@ -230,39 +241,27 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
 
     // One page per phase, in the order of the phases. The stack is as tall as its
     // tallest page, so the card keeps one height; the buttons keep to its bottom edge.
-    QWidget* offerPage = new QWidget;
-    auto* offerLayout = new QVBoxLayout(offerPage);
-    offerLayout->setContentsMargins(0, 0, 0, 0);
-    offerLayout->setSpacing(24);
-    offerLayout->addWidget(changelogBox(_offer.changelog));
-    offerLayout->addStretch();
-    offerLayout->addLayout(offerButtons);
-
-    QWidget* downloadingPage = new QWidget;
-    auto* downloadingLayout = new QVBoxLayout(downloadingPage);
-    downloadingLayout->setContentsMargins(0, 0, 0, 0);
-    downloadingLayout->setSpacing(10);
-    downloadingLayout->addStretch();
-    downloadingLayout->addWidget(_progressBar);
-    downloadingLayout->addWidget(_progressText, 0, Qt::AlignHCenter);
-    downloadingLayout->addStretch();
-
-    QWidget* completePage = new QWidget;
-    auto* completeLayout = new QVBoxLayout(completePage);
-    completeLayout->setContentsMargins(0, 0, 0, 0);
-    completeLayout->setSpacing(0);
-    completeLayout->addStretch();
-    completeLayout->addWidget(completeText);
-    completeLayout->addStretch();
-    completeLayout->addSpacing(16);
-    completeLayout->addWidget(_installError);
-    completeLayout->addSpacing(8);
-    completeLayout->addWidget(_installButton);
-
     _phases = new QStackedWidget;
     _phases->setObjectName(QStringLiteral("updatePhases"));
-    for (QWidget* page : {offerPage, downloadingPage, completePage})
-        _phases->addWidget(page);
+    QVBoxLayout* offerPage = phasePage(*_phases, 24);
+    offerPage->addWidget(changelogBox(_offer.changelog));
+    offerPage->addStretch();
+    offerPage->addLayout(offerButtons);
+
+    QVBoxLayout* downloadingPage = phasePage(*_phases, 10);
+    downloadingPage->addStretch();
+    downloadingPage->addWidget(_progressBar);
+    downloadingPage->addWidget(_progressText, 0, Qt::AlignHCenter);
+    downloadingPage->addStretch();
+
+    QVBoxLayout* completePage = phasePage(*_phases, 0);
+    completePage->addStretch();
+    completePage->addWidget(completeText);
+    completePage->addStretch();
+    completePage->addSpacing(16);
+    completePage->addWidget(_installError);
+    completePage->addSpacing(8);
+    completePage->addWidget(_installButton);
 
     auto* content = new QVBoxLayout(card);
     content->setContentsMargins(24, 28, 24, 24);
