@@ -3,6 +3,7 @@
 #include "fixtures/fake_hub.h"
 #include "fixtures/recording_launcher.h"
 
+#include "core/coro.h"
 #include "core/settings.h"
 #include "dialogs/change_password_dialog.h"
 #include "dialogs/social_links_dialog.h"
@@ -15,6 +16,7 @@
 #include "ui/busy_button.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icons.h"
+#include "ui/modal.h"
 #include "ui/palette.h"
 #include "ui/text_field.h"
 #include "ui/theme.h"
@@ -25,7 +27,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QKeySequence>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -208,6 +212,22 @@ std::unique_ptr<QWidget> update(bool forced, bool started = false, int ticks = 0
     return root;
 }
 
+// The two confirmations as the dashboard asks them.
+std::unique_ptr<ConfirmDialog> deleteConfirmation(QWidget* parent)
+{
+    return std::make_unique<ConfirmDialog>(QStringLiteral("Delete User"),
+                                           QStringLiteral("Delete Maya Okafor? This cannot be undone."),
+                                           QStringLiteral("Delete"), palette::danger, parent,
+                                           ConfirmDialog::Emphasis::Text);
+}
+
+std::unique_ptr<ConfirmDialog> ejectConfirmation(QWidget* parent)
+{
+    return std::make_unique<ConfirmDialog>(QStringLiteral("💾 Safe Eject"),
+                                           QStringLiteral("This will flush all cached data to the USB drive."),
+                                           QStringLiteral("Eject USB"), palette::warning, parent);
+}
+
 // The screens and dialogs in their main states; every check of the table runs over
 // every row. To add one, append {"name", builder}: the builder makes the screen or
 // dialog, shows it with shown() (a screen at 1280 x 720, a dialog at its own size)
@@ -254,12 +274,8 @@ const ScreenCase kScreens[] = {
          (void)QTest::qWaitFor([&screen] { return find(*screen, "toast")->isVisible(); });
          return screen;
      }},
-    {"confirm_dialog",
-     [](Env&) {
-         return shown(std::make_unique<ConfirmDialog>(QStringLiteral("Delete User"),
-                                                      QStringLiteral("Delete Maya Okafor? This cannot be undone."),
-                                                      QStringLiteral("Delete"), palette::danger, nullptr));
-     }},
+    {"confirm_delete_user", [](Env&) { return shown(deleteConfirmation(nullptr)); }},
+    {"confirm_safe_eject", [](Env&) { return shown(ejectConfirmation(nullptr)); }},
     {"update_offer", [](Env&) { return update(false); }},
     {"update_forced", [](Env&) { return update(true); }},
     {"update_downloading", [](Env&) { return update(true, true, 9); }},
@@ -408,6 +424,170 @@ QImage lookAround(QWidget& root, QWidget* control)
     return root.grab(area.adjusted(-3, -3, 3, 3)).toImage();
 }
 
+// A stand-in for the screen a dialog opens over, at the default window size.
+std::unique_ptr<QWidget> screenUnder()
+{
+    auto screen = std::make_unique<QWidget>();
+    screen->resize(kDefaultWindow);
+    screen->show();
+    (void)QTest::qWaitForWindowActive(screen.get());
+    return screen;
+}
+
+// What the dialog's opener got when it ended, as text: a confirmation's answer, the
+// change of password's outcome ("none" for no value), "closed" for a dialog without one.
+using Outcome = std::shared_ptr<QString>;
+
+QCoro::Task<> recordAnswer(ConfirmDialog& dialog, Outcome outcome)
+{
+    const bool confirmed = co_await dialog.ask();
+    *outcome = confirmed ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QCoro::Task<> recordChange(ChangePasswordDialog& dialog, Outcome outcome)
+{
+    const std::optional<bool> changed = co_await dialog.run();
+    *outcome = !changed ? QStringLiteral("none") : *changed ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QCoro::Task<> recordClose(QDialog& dialog, Outcome outcome)
+{
+    co_await ui::showModal(dialog);
+    *outcome = QStringLiteral("closed");
+}
+
+UpdateDialog* updateOver(QWidget& screen, bool forced, const QString& url = QStringLiteral("https://updates.example/a.msi"))
+{
+    Timings timings;
+    timings.updateProgressTick = std::chrono::hours(1);
+    auto* dialog = new UpdateDialog({QStringLiteral("2.0.0"), url, QStringLiteral("Faster lists."), forced}, &screen,
+                                    timings);
+    dialog->setBarrierDismissible(!forced);
+    return dialog;
+}
+
+void finishDownload(UpdateDialog& dialog)
+{
+    dialog.state().startDownload();
+    while (!dialog.state().downloadFinished)
+        dialog.state().advance();
+    settle();
+}
+
+// Opens the dialog as its opener does and records what the opener gets.
+void openAsItsOpener(QDialog& dialog, const Outcome& outcome)
+{
+    if (auto* confirmation = qobject_cast<ConfirmDialog*>(&dialog))
+        coro::startDetached(recordAnswer(*confirmation, outcome), QStringLiteral("confirmation"));
+    else if (auto* change = qobject_cast<ChangePasswordDialog*>(&dialog))
+        coro::startDetached(recordChange(*change, outcome), QStringLiteral("change password"));
+    else
+        coro::startDetached(recordClose(dialog, outcome), QStringLiteral("dialog"));
+}
+
+// Each dialog made over a screen, in the state named.
+struct DialogCase {
+    const char* name;
+    QDialog* (*make)(Env&, QWidget& screen);
+};
+
+const DialogCase kDialogs[] = {
+    {"delete confirmation", [](Env&, QWidget& screen) -> QDialog* { return deleteConfirmation(&screen).release(); }},
+    {"safe-eject confirmation", [](Env&, QWidget& screen) -> QDialog* { return ejectConfirmation(&screen).release(); }},
+    {"change password", [](Env& env, QWidget& screen) -> QDialog* { return new ChangePasswordDialog(env.api, &screen); }},
+    {"developer info", [](Env&, QWidget& screen) -> QDialog* { return new SocialLinksDialog(&screen); }},
+    {"update offered", [](Env&, QWidget& screen) -> QDialog* { return updateOver(screen, false); }},
+    {"update forced", [](Env&, QWidget& screen) -> QDialog* { return updateOver(screen, true); }},
+    {"update forced, complete",
+     [](Env&, QWidget& screen) -> QDialog* {
+         UpdateDialog* dialog = updateOver(screen, true);
+         finishDownload(*dialog);
+         return dialog;
+     }},
+};
+
+// The place of a widget on the screen.
+struct Place {
+    int y;
+    int height;
+    bool operator==(const Place&) const = default;
+};
+
+// A screen or a dialog over one in a first state; `change` brings it into a second as
+// a user would. The named widgets must keep their place through the change.
+struct GeometryCase {
+    const char* name;
+    std::unique_ptr<QWidget> (*build)(Env&);
+    void (*change)(Env&, QWidget& root);
+    QStringList widgets;
+};
+
+std::unique_ptr<QWidget> changePasswordOver(Env& env)
+{
+    std::unique_ptr<QWidget> screen = screenUnder();
+    auto* dialog = new ChangePasswordDialog(env.api, screen.get());
+    dialog->open();
+    (void)QTest::qWaitForWindowActive(dialog);
+    settle();
+    return screen;
+}
+
+void sendChange(QWidget& root, const QString& newPassword)
+{
+    type(root, "currentPasswordField", QStringLiteral("old-pass"));
+    type(root, "newPasswordField", newPassword);
+    type(root, "confirmPasswordField", newPassword);
+    click(root, "changePasswordButton", changeChecked);
+}
+
+std::unique_ptr<QWidget> updateCardOver(bool forced, const QString& url = QStringLiteral("https://updates.example/a.msi"))
+{
+    std::unique_ptr<QWidget> screen = screenUnder();
+    UpdateDialog* dialog = updateOver(*screen, forced, url);
+    dialog->open();
+    (void)QTest::qWaitForWindowActive(dialog);
+    settle();
+    return screen;
+}
+
+UpdateDialog& updateIn(QWidget& root)
+{
+    return *root.findChild<UpdateDialog*>();
+}
+
+bool installErrorShown(const QWidget& root)
+{
+    return find(root, "installError")->isVisible();
+}
+
+const QStringList kUpdateCard{QStringLiteral("updateCard"), QStringLiteral("updateVersion")};
+
+const GeometryCase kGeometry[] = {
+    {"sign-in: the error line appears", login,
+     [](Env&, QWidget& root) { click(root, "signInButton", loginErrorShown); },
+     {QStringLiteral("loginColumn"), QStringLiteral("passwordField"), QStringLiteral("signInButton")}},
+    {"change password: the error line appears", changePasswordOver,
+     [](Env&, QWidget& root) { sendChange(root, QStringLiteral("abc")); },
+     {QStringLiteral("changePasswordCard"), QStringLiteral("changePasswordButton")}},
+    {"change password: busy", changePasswordOver,
+     [](Env&, QWidget& root) { sendChange(root, QStringLiteral("abcd")); },
+     {QStringLiteral("changePasswordCard"), QStringLiteral("changePasswordButton")}},
+    {"update card: offer to downloading", [](Env&) { return updateCardOver(false); },
+     [](Env&, QWidget& root) { click(root, "downloadButton", downloading); }, kUpdateCard},
+    {"update card: offer to complete", [](Env&) { return updateCardOver(false); },
+     [](Env&, QWidget& root) { finishDownload(updateIn(root)); }, kUpdateCard},
+    {"update card, forced: offer to complete", [](Env&) { return updateCardOver(true); },
+     [](Env&, QWidget& root) { finishDownload(updateIn(root)); }, kUpdateCard},
+    {"update card: the install's error appears",
+     [](Env&) {
+         std::unique_ptr<QWidget> root = updateCardOver(false, QStringLiteral("file:///C:/setup.exe"));
+         finishDownload(updateIn(*root));
+         return root;
+     },
+     [](Env&, QWidget& root) { click(root, "installButton", installErrorShown); },
+     kUpdateCard + QStringList{QStringLiteral("installButton")}},
+};
+
 } // namespace
 
 class TestAccessibility : public QObject {
@@ -428,6 +608,11 @@ private slots:
     void everyButtonAnswersTheKeyboard();
     void fitsTheDefaultWindowWithoutScrollBars_data() { addScreenRows(); }
     void fitsTheDefaultWindowWithoutScrollBars();
+
+    void dialogsCloseByTheirRules_data();
+    void dialogsCloseByTheirRules();
+    void widgetsKeepTheirPlace_data();
+    void widgetsKeepTheirPlace();
 
     void childrenCountedBeforeALayoutChangeStayReadable_data();
     void childrenCountedBeforeALayoutChangeStayReadable();
@@ -515,28 +700,149 @@ void TestAccessibility::focusIsVisibleOnEveryControl()
 void TestAccessibility::everyButtonAnswersTheKeyboard()
 {
     QFETCH(int, screen);
-    int buttonCount = 0;
-    for (int k = 0;; ++k) {
-        // A fresh state for each button: pressing one may close or change the screen.
-        Env env;
-        const std::unique_ptr<QWidget> root = kScreens[screen].build(env);
-        QVERIFY(QTest::qWaitForWindowActive(root.get()));
-        const QList<QWidget*> controls = focusableControls(*root);
-        QList<QAbstractButton*> buttons;
-        for (QWidget* control : controls)
-            if (auto* button = qobject_cast<QAbstractButton*>(control))
-                buttons << button;
-        if (k == 0)
-            buttonCount = int(buttons.size());
-        QCOMPARE(buttons.size(), buttonCount);
-        if (k == buttonCount)
-            break;
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } presses[] = {{Qt::Key_Space, {}}, {Qt::Key_Return, {}}, {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto& press : presses) {
+        int buttonCount = 0;
+        for (int k = 0;; ++k) {
+            // A fresh state for each button: pressing one may close or change the screen.
+            Env env;
+            const std::unique_ptr<QWidget> root = kScreens[screen].build(env);
+            QVERIFY(QTest::qWaitForWindowActive(root.get()));
+            const QList<QWidget*> controls = focusableControls(*root);
+            QList<QAbstractButton*> buttons;
+            for (QWidget* control : controls)
+                if (auto* button = qobject_cast<QAbstractButton*>(control))
+                    buttons << button;
+            if (k == 0)
+                buttonCount = int(buttons.size());
+            QCOMPARE(buttons.size(), buttonCount);
+            if (k == buttonCount)
+                break;
 
-        QAbstractButton* button = buttons[k];
-        QVERIFY2(tabTo(*root, button, int(controls.size())), qPrintable(names({button})));
-        QSignalSpy clicked(button, &QAbstractButton::clicked);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QVERIFY2(clicked.size() == 1, qPrintable(names({button})));
+            QAbstractButton* button = buttons[k];
+            QVERIFY2(tabTo(*root, button, int(controls.size())), qPrintable(names({button})));
+            QSignalSpy clicked(button, &QAbstractButton::clicked);
+            QTest::keyClick(QApplication::focusWidget(), press.key, press.modifiers);
+            const QString what = names({button}) + QStringLiteral(" by ") + QKeySequence(press.key).toString();
+            QVERIFY2(clicked.size() == 1, qPrintable(what));
+        }
+    }
+}
+
+void TestAccessibility::dialogsCloseByTheirRules_data()
+{
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("ends");
+    // What the opener gets; empty while the dialog is up.
+    QTest::addColumn<QString>("outcome");
+
+    const struct {
+        const char* dialog;
+        const char* outcome; // after an outside press, Escape or the window's close
+        bool outside, escape, close;
+    } rules[] = {
+        {"delete confirmation", "false", true, true, true},
+        {"safe-eject confirmation", "false", true, true, true},
+        {"change password", "none", true, true, true},
+        {"developer info", "closed", true, true, true},
+        {"update offered", "closed", true, true, true},
+        {"update forced", "closed", false, false, false},
+        {"update forced, complete", "closed", false, true, true},
+    };
+    for (const auto& rule : rules) {
+        const auto* row = std::find_if(std::begin(kDialogs), std::end(kDialogs),
+                                       [&rule](const DialogCase& c) { return qstrcmp(c.name, rule.dialog) == 0; });
+        const int index = int(row - std::begin(kDialogs));
+        const QString outcome = QString::fromLatin1(rule.outcome);
+        QTest::addRow("%s: outside press", rule.dialog)
+            << index << "outside" << rule.outside << (rule.outside ? outcome : QString());
+        QTest::addRow("%s: Escape", rule.dialog) << index << "escape" << rule.escape << (rule.escape ? outcome : QString());
+        QTest::addRow("%s: window close", rule.dialog)
+            << index << "close" << rule.close << (rule.close ? outcome : QString());
+    }
+    // A stray Return in a confirmation presses "Cancel", which has the focus first.
+    QTest::addRow("delete confirmation: Return at once") << 0 << "return" << true << "false";
+    QTest::addRow("safe-eject confirmation: Return at once") << 1 << "return" << true << "false";
+    // In the form's first field it presses nothing.
+    QTest::addRow("change password: Return at once") << 2 << "return" << false << QString();
+}
+
+void TestAccessibility::dialogsCloseByTheirRules()
+{
+    QFETCH(int, dialog);
+    QFETCH(QString, way);
+    QFETCH(bool, ends);
+    QFETCH(QString, outcome);
+    Env env;
+    const std::unique_ptr<QWidget> screen = screenUnder();
+    const Outcome got = std::make_shared<QString>();
+    const QPointer<QDialog> shown = kDialogs[dialog].make(env, *screen);
+    openAsItsOpener(*shown, got);
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+    settle();
+    // A card over the whole dimmed window.
+    QCOMPARE(shown->geometry(), screen->geometry());
+    QVERIFY(shown->property("barrier").toBool());
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus && shown->isAncestorOf(focus));
+
+    if (way == u"outside")
+        QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(6, 6));
+    else if (way == u"escape")
+        QTest::keyClick(focus, Qt::Key_Escape);
+    else if (way == u"return")
+        QTest::keyClick(focus, Qt::Key_Return);
+    else
+        shown->close();
+    settle();
+
+    QCOMPARE(!shown->isVisible(), ends);
+    QCOMPARE(*got, outcome);
+    QCOMPARE(env.hub.requestCount(kChangePassword), 0);
+    // Ended in every case, so that the opener's wait is over before the screen goes.
+    shown->reject();
+    settle();
+    QVERIFY(!got->isEmpty());
+}
+
+void TestAccessibility::widgetsKeepTheirPlace_data()
+{
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < int(std::size(kGeometry)); ++i)
+        QTest::newRow(kGeometry[i].name) << i;
+}
+
+void TestAccessibility::widgetsKeepTheirPlace()
+{
+    QFETCH(int, row);
+    const GeometryCase& c = kGeometry[row];
+    Env env;
+    const std::unique_ptr<QWidget> root = c.build(env);
+    settle();
+    const auto places = [&root, &c] {
+        QList<Place> list;
+        for (const QString& name : c.widgets) {
+            const QWidget* widget = root->findChild<QWidget*>(name);
+            list << (widget ? Place{widget->mapToGlobal(QPoint(0, 0)).y(), widget->height()} : Place{-1, -1});
+        }
+        return list;
+    };
+    const QList<Place> before = places();
+    c.change(env, *root);
+    settle();
+    const QList<Place> after = places();
+    for (qsizetype i = 0; i < c.widgets.size(); ++i) {
+        QVERIFY2(before[i].height > 0, qPrintable(c.widgets[i]));
+        QVERIFY2(after[i] == before[i], qPrintable(QStringLiteral("%1: y %2, height %3, then y %4, height %5")
+                                                       .arg(c.widgets[i])
+                                                       .arg(before[i].y)
+                                                       .arg(before[i].height)
+                                                       .arg(after[i].y)
+                                                       .arg(after[i].height)));
     }
 }
 

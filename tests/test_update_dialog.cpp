@@ -139,7 +139,8 @@ private slots:
     void hubTextsAreCutBeforeLayout();
     void installHandsOverOnlyWebAddresses_data();
     void installHandsOverOnlyWebAddresses();
-    void failedHandOverTriesNothingElse();
+    void failedHandOverKeepsTheConsole_data();
+    void failedHandOverKeepsTheConsole();
     void exitFollowsTwoSecondsLater_data();
     void exitFollowsTwoSecondsLater();
     void installRunsOnce();
@@ -179,8 +180,15 @@ void TestUpdateDialog::phasesShowTheirParts()
     const QColor fill = badgeFill(badge);
     QVERIFY2(forced ? fill.red() > fill.blue() : fill.blue() > fill.red(), qPrintable(fill.name()));
 
+    // The window is named by the phase's title.
+    const auto windowName = [&f] {
+        return QAccessible::queryAccessibleInterface(f.dialog.get())->text(QAccessible::Name);
+    };
+    const QString offerTitle = forced ? QStringLiteral("Update Required") : QStringLiteral("Update Available");
+
     // Offer
     QCOMPARE(f.dialog->state().phase(), Phase::Offer);
+    QCOMPARE(windowName(), offerTitle);
     QVERIFY(f.shows(QStringLiteral("offerIcon")) && !f.shows(QStringLiteral("downloadingIcon"))
             && !f.shows(QStringLiteral("completeIcon")));
     QCOMPARE(inkOf(f.find(QStringLiteral("offerIcon"))), tint);
@@ -198,6 +206,7 @@ void TestUpdateDialog::phasesShowTheirParts()
 
     // Downloading: no button at all.
     f.reach(Phase::Downloading);
+    QCOMPARE(windowName(), offerTitle);
     QVERIFY(f.shows(QStringLiteral("downloadingIcon")) && !f.shows(QStringLiteral("offerIcon")));
     QCOMPARE(inkOf(f.find(QStringLiteral("downloadingIcon"))), tint);
     QVERIFY(f.shows(QStringLiteral("offerTitle")) && !f.shows(QStringLiteral("changelogBox")));
@@ -208,6 +217,7 @@ void TestUpdateDialog::phasesShowTheirParts()
 
     // Complete
     f.reach(Phase::Complete);
+    QCOMPARE(windowName(), QStringLiteral("Download Complete"));
     QVERIFY(f.shows(QStringLiteral("completeIcon")) && !f.shows(QStringLiteral("downloadingIcon")));
     QCOMPARE(inkOf(f.find(QStringLiteral("completeIcon"))), green);
     QVERIFY(f.shows(QStringLiteral("completeTitle")) && !f.shows(QStringLiteral("offerTitle")));
@@ -446,9 +456,20 @@ void TestUpdateDialog::installHandsOverOnlyWebAddresses()
     f.finishDownload();
 
     QTest::mouseClick(f.button(QStringLiteral("installButton")), Qt::LeftButton);
+    QVERIFY(launcher->asked.isEmpty());
+    if (received.isEmpty() && !url.isEmpty()) {
+        // Refused: nothing opened, and the console stays to say so.
+        QTRY_VERIFY(f.shows(QStringLiteral("installError")));
+        QCOMPARE(f.text(QStringLiteral("installError")), QStringLiteral("Could not open the download address"));
+        QVERIFY(f.button(QStringLiteral("installButton"))->isEnabled());
+        QTest::qWait(100);
+        QCOMPARE(exits.size(), 0);
+        QCOMPARE(launcher->launched, QList<QUrl>{});
+        return;
+    }
     QTRY_COMPARE(exits.size(), 1);
     QCOMPARE(exits.first().code, 0);
-    QVERIFY(launcher->asked.isEmpty());
+    QVERIFY(!f.shows(QStringLiteral("installError")));
     if (received.isEmpty()) {
         QCOMPARE(launcher->launched, QList<QUrl>{});
         return;
@@ -458,19 +479,50 @@ void TestUpdateDialog::installHandsOverOnlyWebAddresses()
     QCOMPARE(QUrl::fromPercentEncoding(launcher->launched.first().toEncoded()), received);
 }
 
-void TestUpdateDialog::failedHandOverTriesNothingElse()
+void TestUpdateDialog::failedHandOverKeepsTheConsole_data()
 {
-    auto launcher = std::make_shared<FailingLauncher>();
+    QTest::addColumn<QString>("system");
+    QTest::newRow("the opener fails") << "throws";
+    QTest::newRow("the opener says no") << "refuses";
+    QTest::newRow("no opener registered") << "none";
+}
+
+void TestUpdateDialog::failedHandOverKeepsTheConsole()
+{
+    QFETCH(QString, system);
+    std::shared_ptr<RecordingLauncher> launcher;
+    if (system == u"throws")
+        launcher = std::make_shared<FailingLauncher>();
+    else if (system == u"refuses")
+        launcher = std::make_shared<RecordingLauncher>();
+    if (launcher)
+        launcher->handsOver = false;
     link_launcher::registerNative(launcher);
     Timings timings = Fixture::slowTicks();
     timings.exitDelay = std::chrono::milliseconds(20);
     Fixture f(offer(false), timings);
     f.finishDownload();
+    QPushButton* install = f.button(QStringLiteral("installButton"));
+    QVERIFY(!f.shows(QStringLiteral("installError")));
 
-    QTest::mouseClick(f.button(QStringLiteral("installButton")), Qt::LeftButton);
+    QTest::mouseClick(install, Qt::LeftButton);
+    QTRY_VERIFY(f.shows(QStringLiteral("installError")));
+    QCOMPARE(f.text(QStringLiteral("installError")), QStringLiteral("Could not open the download address"));
+    QVERIFY(install->isEnabled());
+    QVERIFY(f.dialog->isVisible());
+    QTest::qWait(200);
+    QCOMPARE(exits.size(), 0);
+    if (launcher)
+        QCOMPARE(launcher->launched, QList<QUrl>{QUrl(offer(false).downloadUrl)});
+
+    // Another try, this time taken: handed over once more, and then the end.
+    auto taking = std::make_shared<RecordingLauncher>();
+    link_launcher::registerNative(taking);
+    QTest::mouseClick(install, Qt::LeftButton);
+    QVERIFY(!f.shows(QStringLiteral("installError")));
     QTRY_COMPARE(exits.size(), 1);
     QCOMPARE(exits.first().code, 0);
-    QCOMPARE(launcher->launched, QList<QUrl>{QUrl(offer(false).downloadUrl)});
+    QCOMPARE(taking->launched.size(), 1);
 }
 
 void TestUpdateDialog::exitFollowsTwoSecondsLater_data()
@@ -480,7 +532,6 @@ void TestUpdateDialog::exitFollowsTwoSecondsLater_data()
 
     QTest::newRow("with a URL") << "https://updates.example/admin-2.0.msi" << "";
     QTest::newRow("without a URL") << "" << "";
-    QTest::newRow("not a web address") << "C:\\Updates\\setup.exe" << "";
     QTest::newRow("dialog closed meanwhile") << "https://updates.example/admin-2.0.msi" << "escape";
     QTest::newRow("dialog gone meanwhile") << "" << "delete";
 }

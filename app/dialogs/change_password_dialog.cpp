@@ -9,6 +9,7 @@
 #include "ui/text_field.h"
 #include "ui/theme.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
@@ -30,7 +31,7 @@ TextField* hiddenField(const QString& label, const QString& objectName)
 } // namespace
 
 ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* parent)
-    : QDialog(parent), _api(api),
+    : BarrierDialog(parent), _api(api),
       _currentInput(hiddenField(QStringLiteral("Current Password"), QStringLiteral("currentPasswordField"))),
       _newInput(hiddenField(QStringLiteral("New Password (min 4 chars)"), QStringLiteral("newPasswordField"))),
       _confirmInput(hiddenField(QStringLiteral("Confirm New Password"), QStringLiteral("confirmPasswordField"))),
@@ -39,7 +40,7 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* parent)
     const QString title = QStringLiteral("🔑 Change Password");
     setObjectName(QStringLiteral("changePasswordDialog"));
     setWindowTitle(title);
-    setModal(true);
+    setBarrierDismissible(true);
 
     auto* titleLabel = new QLabel(title);
     titleLabel->setTextFormat(Qt::PlainText);
@@ -56,14 +57,12 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* parent)
     fields->addWidget(_confirmInput);
     fields->addWidget(_errorLabel);
 
-    // Enter must run the change from the confirmation field only: no button is the
+    // Enter runs the change from the confirmation field only: no button is the
     // dialog's default.
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setFlat(true);
-    cancel->setAutoDefault(false);
     _changeButton->setObjectName(QStringLiteral("changePasswordButton"));
-    _changeButton->setAutoDefault(false);
     _changeButton->indicator()->setObjectName(QStringLiteral("changePasswordProgress"));
 
     auto* actions = new QHBoxLayout;
@@ -72,7 +71,10 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* parent)
     actions->addWidget(cancel);
     actions->addWidget(_changeButton);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("changePasswordCard"));
+    AppTheme::makeCard(*card);
+    auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(0);
     layout->addWidget(titleLabel);
@@ -80,7 +82,7 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* parent)
     layout->addWidget(content);
     layout->addSpacing(24);
     layout->addLayout(actions);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setCard(card);
 
     connect(_confirmInput->edit(), &QLineEdit::returnPressed, this,
             [this] { coro::startDetached(_changePassword(), QStringLiteral("Change password")); });

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/form_state.h"
-
-#include <QDialog>
+#include "ui/barrier_dialog.h"
 
 #include <QCoroTask>
 
@@ -21,8 +20,9 @@ public:
 };
 
 // Changes the admin password on the hub: three hidden fields, checked before the
-// request is sent with the shared ApiService's token.
-class ChangePasswordDialog : public QDialog {
+// request is sent with the shared ApiService's token. A card over the parent's dimmed
+// window; a press outside it dismisses it.
+class ChangePasswordDialog : public BarrierDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ChangePasswordDialog)
 public:
@@ -33,7 +33,7 @@ public:
 
     // Opens the dialog modally and waits for it to close: true once the hub has
     // accepted the change, false after "Cancel", none when dismissed otherwise
-    // (Escape, the window's close button).
+    // (Escape, the window's close, a press outside the card).
     QCoro::Task<std::optional<bool>> run();
     // What the dialog closed with so far.
     std::optional<bool> outcome() const { return _outcome; }

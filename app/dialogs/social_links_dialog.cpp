@@ -7,6 +7,7 @@
 #include "ui/theme.h"
 #include "ui/tile_button.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -32,17 +33,20 @@ QWidget* logoTile()
 
 } // namespace
 
-SocialLinksDialog::SocialLinksDialog(QWidget* parent) : QDialog(parent)
+SocialLinksDialog::SocialLinksDialog(QWidget* parent) : BarrierDialog(parent)
 {
     const Settings& settings = Settings::current();
     const QString credit = QStringLiteral("Developed by %1").arg(settings.developerName);
     setObjectName(QStringLiteral("socialLinksDialog"));
     setWindowTitle(credit);
-    setModal(true);
-    setStyleSheet(QStringLiteral("QDialog#socialLinksDialog { background: %1; border-radius: 20px; }")
-                      .arg(palette::css(palette::surface)));
+    setBarrierDismissible(true);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("socialLinksCard"));
+    card->setFixedWidth(400);
+    card->setStyleSheet(QStringLiteral("QFrame#socialLinksCard { background: %1; border-radius: 20px; }")
+                            .arg(palette::css(palette::surface)));
+    auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(0);
     layout->addWidget(logoTile(), 0, Qt::AlignHCenter);
@@ -66,11 +70,10 @@ SocialLinksDialog::SocialLinksDialog(QWidget* parent) : QDialog(parent)
     auto* close = new QPushButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("closeButton"));
     close->setFlat(true);
-    close->setAutoDefault(false);
     close->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::muted)));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(close, 0, Qt::AlignHCenter);
-    setFixedWidth(400);
+    setCard(card);
 }
 
 QAbstractButton* SocialLinksDialog::_socialButton(const ContactLink& link)

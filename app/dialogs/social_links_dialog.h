@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/barrier_dialog.h"
 
 class QAbstractButton;
 struct ContactLink;
 
-// The developer's credit and contact links; a click on a row opens its link, and
-// the dialog stays open until "Close".
-class SocialLinksDialog : public QDialog {
+// The developer's credit and contact links, as a card over the parent's dimmed window;
+// a click on a row opens its link, and the dialog stays open until "Close", Escape
+// or a press outside the card.
+class SocialLinksDialog : public BarrierDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SocialLinksDialog)
 public:

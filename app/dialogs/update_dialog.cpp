@@ -4,6 +4,7 @@
 #include "core/shown_text.h"
 #include "platform/link_launcher.h"
 #include "platform/platform.h"
+#include "ui/form_error.h"
 #include "ui/icons.h"
 #include "ui/palette.h"
 #include "ui/scroll_area.h"
@@ -15,7 +16,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -59,18 +62,21 @@ std::optional<QUrl> webAddress(const QString& text)
     return url;
 }
 
-// Hands the URL to the system's opener as one piece, with no command interpreter
-// between. Nothing else is tried when the system cannot open it.
-QCoro::Task<> handOver(QUrl url)
+// Hands a web address to the system's opener as one piece, with no command interpreter
+// between; true once the system has it. Nothing else is tried when it cannot open it.
+QCoro::Task<bool> handOver(QString text)
 {
+    const std::optional<QUrl> url = webAddress(text);
     const std::shared_ptr<LinkLauncher> launcher = link_launcher::native();
-    if (!launcher)
-        co_return;
+    if (!url || !launcher)
+        co_return false;
+    bool handedOver = false;
     try {
-        co_await launcher->launch(std::move(url));
+        handedOver = co_await launcher->launch(*url);
     } catch (...) {
-        // The process ends shortly whatever the system did with it.
+        // Reported as not handed over.
     }
+    co_return handedOver;
 }
 
 // A raised button in one colour with a leading icon.
@@ -134,6 +140,17 @@ QFrame* changelogBox(const QString& text)
     return box;
 }
 
+// The next page of the phase stack: a column without margins.
+QVBoxLayout* phasePage(QStackedWidget& stack, int spacing)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    stack.addWidget(page);
+    return layout;
+}
+
 } // namespace
 
 void UpdateDialog::setProcessExit(std::function<void(int code)> exit)
@@ -148,7 +165,6 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     const QRgb tint = _offer.forced ? palette::danger : palette::accent;
     const QString offerTitle = _offer.forced ? QStringLiteral("Update Required") : QStringLiteral("Update Available");
     setObjectName(QStringLiteral("updateDialog"));
-    setWindowTitle(offerTitle);
     setStyleSheet(QStringLiteral("QFrame#updateCard { background: %1; border-radius: 20px; }"
                                  " QFrame#updateBadge { background: %5; border: 1px solid %6; border-radius: 20px; }"
                                  " QFrame#changelogBox { background: %2; border-radius: 12px; }"
@@ -185,9 +201,6 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     AppTheme::setFittedText(*version, u'v' + _offer.latestVersion, kVersionMaxLength, kContentWidth);
     version->setAlignment(Qt::AlignCenter);
 
-    _changelogBox = changelogBox(_offer.changelog);
-
-    _progressSection = new QWidget;
     _progressBar = new QProgressBar;
     _progressBar->setObjectName(QStringLiteral("updateProgressBar"));
     _progressBar->setAccessibleName(QStringLiteral("Download progress"));
@@ -196,41 +209,59 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     _progressBar->setFixedHeight(8);
     _progressText = AppTheme::label(QString(), AppTheme::font(13), QColor::fromRgba(palette::muted));
     _progressText->setObjectName(QStringLiteral("updateProgressText"));
-    auto* progressLayout = new QVBoxLayout(_progressSection);
-    progressLayout->setContentsMargins(0, 0, 0, 0);
-    progressLayout->setSpacing(10);
-    progressLayout->addWidget(_progressBar);
-    progressLayout->addWidget(_progressText, 0, Qt::AlignHCenter);
 
-    _completeText = wrapped(AppTheme::label(QStringLiteral("Update downloaded. The app will restart to install."),
-                                            AppTheme::font(14), QColor::fromRgba(palette::muted)),
-                            QStringLiteral("updateCompleteText"));
-    _completeText->setAlignment(Qt::AlignCenter);
-    // The gaps above the buttons go with the buttons: the downloading phase has none.
-    _completeText->setContentsMargins(0, 0, 0, 24);
+    QLabel* completeText = wrapped(AppTheme::label(QStringLiteral("Update downloaded. The app will restart to install."),
+                                                   AppTheme::font(14), QColor::fromRgba(palette::muted)),
+                                   QStringLiteral("updateCompleteText"));
+    completeText->setAlignment(Qt::AlignCenter);
+    _installError = new FormError(QStringLiteral("installError"));
+    _installError->setAlignment(Qt::AlignCenter);
 
-    _offerButtons = new QWidget;
-    auto* buttons = new QHBoxLayout(_offerButtons);
-    buttons->setContentsMargins(0, 24, 0, 0);
-    buttons->setSpacing(8);
-    buttons->addStretch();
+    auto* offerButtons = new QHBoxLayout;
+    offerButtons->setSpacing(8);
+    offerButtons->addStretch();
     if (!_offer.forced) {
         auto* later = new QPushButton(QStringLiteral("Later"));
         later->setObjectName(QStringLiteral("laterButton"));
         later->setFlat(true);
         later->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::muted)));
         connect(later, &QPushButton::clicked, this, &UpdateDialog::reject);
-        buttons->addWidget(later);
+        offerButtons->addWidget(later);
     }
     _mainButton = filledButton(_offer.forced ? QStringLiteral("Update Now") : QStringLiteral("Download"),
                                QStringLiteral("download"), tint, QStringLiteral("downloadButton"));
     connect(_mainButton, &QPushButton::clicked, this, &UpdateDialog::_startDownload);
-    buttons->addWidget(_mainButton);
+    offerButtons->addWidget(_mainButton);
 
     // "&&" shows one ampersand rather than marking a shortcut.
     _installButton = filledButton(QStringLiteral("Restart && Install"), QStringLiteral("restart_alt"), palette::accent,
                                   QStringLiteral("installButton"));
-    connect(_installButton, &QPushButton::clicked, this, &UpdateDialog::_installUpdate);
+    connect(_installButton, &QPushButton::clicked, this,
+            [this] { coro::startDetached(_installUpdate(), QStringLiteral("Restart & Install")); });
+
+    // One page per phase, in the order of the phases. The stack is as tall as its
+    // tallest page, so the card keeps one height; the buttons keep to its bottom edge.
+    _phases = new QStackedWidget;
+    _phases->setObjectName(QStringLiteral("updatePhases"));
+    QVBoxLayout* offerPage = phasePage(*_phases, 24);
+    offerPage->addWidget(changelogBox(_offer.changelog));
+    offerPage->addStretch();
+    offerPage->addLayout(offerButtons);
+
+    QVBoxLayout* downloadingPage = phasePage(*_phases, 10);
+    downloadingPage->addStretch();
+    downloadingPage->addWidget(_progressBar);
+    downloadingPage->addWidget(_progressText, 0, Qt::AlignHCenter);
+    downloadingPage->addStretch();
+
+    QVBoxLayout* completePage = phasePage(*_phases, 0);
+    completePage->addStretch();
+    completePage->addWidget(completeText);
+    completePage->addStretch();
+    completePage->addSpacing(16);
+    completePage->addWidget(_installError);
+    completePage->addSpacing(8);
+    completePage->addWidget(_installButton);
 
     auto* content = new QVBoxLayout(card);
     content->setContentsMargins(24, 28, 24, 24);
@@ -242,11 +273,7 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     content->addSpacing(6);
     content->addWidget(version);
     content->addSpacing(20);
-    content->addWidget(_changelogBox);
-    content->addWidget(_progressSection);
-    content->addWidget(_completeText);
-    content->addWidget(_offerButtons);
-    content->addWidget(_installButton);
+    content->addWidget(_phases, 1);
 
     setCard(card);
     connect(&_state, &ScreenState::changed, this, &UpdateDialog::refresh);
@@ -266,7 +293,7 @@ void UpdateDialog::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    BarrierDialog::keyPressEvent(event);
 }
 
 void UpdateDialog::closeEvent(QCloseEvent* event)
@@ -289,14 +316,28 @@ void UpdateDialog::_startDownload()
     _state.startDownload();
 }
 
-void UpdateDialog::_installUpdate()
+QCoro::Task<> UpdateDialog::_installUpdate()
 {
-    // One hand-over and one end: a second press would open the address again.
+    QPointer self(this);
+    // One hand-over at a time, and one end: a second press would open the address again.
     _installButton->setEnabled(false);
-    if (const std::optional<QUrl> url = webAddress(_offer.downloadUrl))
-        coro::startDetached(handOver(*url), QStringLiteral("Handing the update over"));
-    // The end comes whatever happened above, also when the dialog is closed meanwhile.
-    QTimer::singleShot(_exitDelay, Qt::PreciseTimer, QCoreApplication::instance(), [] {
+    _installError->showError(std::nullopt);
+    const std::chrono::milliseconds exitDelay = _exitDelay;
+    if (!_offer.downloadUrl.isEmpty()) {
+        const bool handedOver = co_await handOver(_offer.downloadUrl);
+        if (!handedOver) {
+            // Nothing was opened: the console stays, and the administrator is told.
+            if (self) {
+                _installError->showError(QStringLiteral("Could not open the download address"));
+                _installButton->setEnabled(true);
+                _installButton->setFocus();
+            }
+            co_return;
+        }
+    }
+    // The end comes once the address is with the system, or when there is none; also
+    // when the dialog is closed meanwhile.
+    QTimer::singleShot(exitDelay, Qt::PreciseTimer, QCoreApplication::instance(), [] {
         if (processExit())
             processExit()(0);
         else
@@ -313,11 +354,11 @@ void UpdateDialog::refresh()
     _completeIcon->setVisible(phase == Phase::Complete);
     _offerTitle->setVisible(phase != Phase::Complete);
     _completeTitle->setVisible(phase == Phase::Complete);
-    _changelogBox->setVisible(phase == Phase::Offer);
-    _progressSection->setVisible(phase == Phase::Downloading);
-    _completeText->setVisible(phase == Phase::Complete);
-    _offerButtons->setVisible(phase == Phase::Offer);
-    _installButton->setVisible(phase == Phase::Complete);
+    _phases->setCurrentIndex(int(phase));
+    // A screen reader names the window by the phase's title.
+    const QString title = (phase == Phase::Complete ? _completeTitle : _offerTitle)->text();
+    setWindowTitle(title);
+    setAccessibleName(title);
 
     if (phase == Phase::Downloading) {
         _progressBar->setValue(qRound(_state.progress * kProgressSteps));

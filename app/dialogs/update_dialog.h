@@ -9,10 +9,13 @@
 #include <chrono>
 #include <functional>
 
-class QFrame;
+#include <QCoroTask>
+
+class FormError;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QStackedWidget;
 
 // What the hub announced: all that the update dialog is given.
 struct UpdateOffer {
@@ -25,7 +28,8 @@ struct UpdateOffer {
 // Announces a new console build as a card over the dimmed window of its parent.
 // Offered, it may be closed ("Later", Escape); forced, it can be closed only once the
 // progress display has ended. "Restart & Install" hands the download URL to the system
-// and ends the process a little later.
+// and ends the process a little later; when the system cannot take it, the dialog says
+// so and stays.
 class UpdateDialog : public BarrierDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UpdateDialog)
@@ -50,7 +54,8 @@ protected:
 
 private:
     void _startDownload();
-    void _installUpdate();
+    // Run by "Restart & Install"; never raises.
+    QCoro::Task<> _installUpdate();
     void refresh();
     bool mayBeDismissed() const;
 
@@ -63,12 +68,10 @@ private:
     QLabel* _completeIcon;
     QLabel* _offerTitle;
     QLabel* _completeTitle;
-    QFrame* _changelogBox;
-    QWidget* _progressSection;
+    QStackedWidget* _phases;
     QProgressBar* _progressBar;
     QLabel* _progressText;
-    QLabel* _completeText;
-    QWidget* _offerButtons;
+    FormError* _installError;
     QPushButton* _mainButton;
     QPushButton* _installButton;
 };

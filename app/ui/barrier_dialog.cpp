@@ -2,6 +2,7 @@
 
 #include "palette.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -52,6 +53,16 @@ void BarrierDialog::mousePressEvent(QMouseEvent* event)
     event->accept();
     if (_barrierDismissible)
         reject();
+}
+
+void BarrierDialog::keyPressEvent(QKeyEvent* event)
+{
+    // QDialog would press its default button, the first one it met when it was shown.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void BarrierDialog::coverParentWindow()

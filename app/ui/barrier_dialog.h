@@ -5,6 +5,8 @@
 // A modal dialog laid over the whole of its parent's window: its card in the middle, the
 // dimmed rest is the barrier. A press on the barrier closes the dialog as rejected,
 // without a result, while the barrier is dismissible; a press on the card is the card's.
+// Return and Enter press only the focused button (the theme's rule): no button of a
+// barrier dialog is its default, so a key meant for a field presses nothing.
 class BarrierDialog : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BarrierDialog)
@@ -22,6 +24,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void coverParentWindow();

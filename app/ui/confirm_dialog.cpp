@@ -15,7 +15,7 @@
 #include <utility>
 
 ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QString& confirmLabel, QRgb confirmColor,
-                             QWidget* parent)
+                             QWidget* parent, Emphasis emphasis)
     : BarrierDialog(parent), _cancelButton(new QPushButton(QStringLiteral("Cancel"))), _confirmButton(new QPushButton(confirmLabel))
 {
     setObjectName(QStringLiteral("confirmDialog"));
@@ -31,12 +31,18 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
 
     _cancelButton->setObjectName(QStringLiteral("cancelButton"));
     _cancelButton->setFlat(true);
-    _cancelButton->setAutoDefault(false);
     _confirmButton->setObjectName(QStringLiteral("confirmButton"));
-    _confirmButton->setAutoDefault(false);
-    _confirmButton->setStyleSheet(QStringLiteral("QPushButton#confirmButton { background: %1; color: %2; }"
-                                                 "QPushButton#confirmButton:focus { border: 2px solid %2; }")
-                                      .arg(palette::css(confirmColor), palette::css(palette::bright)));
+    if (emphasis == Emphasis::Text) {
+        _confirmButton->setFlat(true);
+        _confirmButton->setStyleSheet(QStringLiteral("QPushButton#confirmButton { color: %1; }"
+                                                     "QPushButton#confirmButton:hover { background: %2; }"
+                                                     "QPushButton#confirmButton:focus { border-color: %1; }")
+                                          .arg(palette::css(confirmColor), palette::css(confirmColor, 0.08)));
+    } else {
+        _confirmButton->setStyleSheet(QStringLiteral("QPushButton#confirmButton { background: %1; color: %2; }"
+                                                     "QPushButton#confirmButton:focus { border: 2px solid %2; }")
+                                          .arg(palette::css(confirmColor), palette::css(palette::bright)));
+    }
     connect(_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(_confirmButton, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -60,7 +66,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     layout->addSpacing(24);
     layout->addLayout(buttons);
     setCard(card);
-    // The safe answer is the one a stray Enter or Space gives.
+    // The safe answer is the one a stray Return, Enter or Space gives.
     _cancelButton->setFocus();
 }
 

@@ -11,15 +11,17 @@
 class QPushButton;
 
 // A question with "Cancel" and one confirming button in the action's colour, as a card
-// over the parent's dimmed window.
+// over the parent's dimmed window. "Cancel" has the focus first.
 class ConfirmDialog : public BarrierDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ConfirmDialog)
 public:
     enum class Answer { Confirm, Cancel, Dismiss };
+    // The confirming button: raised on the colour, or a text button in it.
+    enum class Emphasis { Raised, Text };
 
     ConfirmDialog(const QString& title, const QString& text, const QString& confirmLabel, QRgb confirmColor,
-                  QWidget* parent);
+                  QWidget* parent, Emphasis emphasis = Emphasis::Raised);
 
     // Opens it modally and waits for it to close: true only after the confirming
     // button; false after "Cancel" or when dismissed (Escape, the window's close, a

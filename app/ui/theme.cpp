@@ -3,9 +3,11 @@
 #include "core/shown_text.h"
 #include "palette.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 
 namespace {
@@ -44,6 +46,30 @@ QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }
              css(bright, 0.38), css(accent, 0.08), css(fieldFill), css(muted, 0.6));
 }
 
+// Return and keypad Enter press the focused button, as Space does. Held down, the key
+// presses it once.
+class ReturnPressesFocusedButton : public QObject {
+public:
+    static inline const QString kName = QStringLiteral("returnPressesFocusedButton");
+
+    explicit ReturnPressesFocusedButton(QObject* parent) : QObject(parent) { setObjectName(kName); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || !button->hasFocus() || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
 } // namespace
 
 Theme AppTheme::darkTheme()
@@ -75,6 +101,9 @@ void AppTheme::apply(QApplication& app, const Theme& theme)
     app.setPalette(theme.palette);
     app.setFont(theme.font);
     app.setStyleSheet(theme.styleSheet);
+    // Once, however often the theme is applied.
+    if (!app.findChild<QObject*>(ReturnPressesFocusedButton::kName, Qt::FindDirectChildrenOnly))
+        app.installEventFilter(new ReturnPressesFocusedButton(&app));
 }
 
 QFont AppTheme::font(int pixelSize, QFont::Weight weight, qreal letterSpacing)

@@ -4,10 +4,12 @@
 
 #include "features/dashboard/dashboard_screen.h"
 #include "services/api_service.h"
+#include "ui/text_field.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 
@@ -76,15 +78,43 @@ void click(DashboardScreen& screen, const QString& button)
     QTest::qWait(50);
 }
 
-// Writes the dialog the dashboard has open, then dismisses it.
-void writeOpenDialog(const ShotWriter& write, const QString& name, QWidget& screen)
+// Writes the dialog the dashboard has open, over the dashboard.
+QDialog& writeDialog(const ShotWriter& write, const QString& name, QWidget& screen)
 {
     waitForDialog();
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     OverScreen shot(screen, *dialog);
     write(name, shot);
-    dialog->reject();
+    return *dialog;
+}
+
+// Writes the dialog the dashboard has open, then dismisses it.
+void writeOpenDialog(const ShotWriter& write, const QString& name, QWidget& screen)
+{
+    writeDialog(write, name, screen).reject();
     QTest::qWait(20);
+}
+
+void type(QDialog& dialog, const QString& field, const QString& text)
+{
+    QTest::keyClicks(dialog.findChild<TextField*>(field)->edit(), text);
+}
+
+// The change-password dialog empty, then with a failed check and busy.
+void writeChangePassword(const ShotWriter& write, DashboardScreen& screen)
+{
+    click(screen, QStringLiteral("changePasswordButton"));
+    QDialog& dialog = writeDialog(write, QStringLiteral("dashboard_change_password_empty"), screen);
+    type(dialog, QStringLiteral("currentPasswordField"), QStringLiteral("old-pass"));
+    type(dialog, QStringLiteral("newPasswordField"), QStringLiteral("abc"));
+    type(dialog, QStringLiteral("confirmPasswordField"), QStringLiteral("abc"));
+    auto* change = dialog.findChild<QAbstractButton*>(QStringLiteral("changePasswordButton"));
+    change->click();
+    writeDialog(write, QStringLiteral("dashboard_change_password_error"), screen);
+    type(dialog, QStringLiteral("newPasswordField"), QStringLiteral("d"));
+    type(dialog, QStringLiteral("confirmPasswordField"), QStringLiteral("d"));
+    change->click();
+    writeOpenDialog(write, QStringLiteral("dashboard_change_password_busy"), screen);
 }
 
 } // namespace
@@ -93,6 +123,8 @@ void renderDashboardShots(const ShotWriter& write)
 {
     FakeHub hub;
     hub.setReply(QStringLiteral("/api/admin/safe-eject"), {200, R"({"success":true})"});
+    // Never answered: the dialog stays busy.
+    hub.setReply(QStringLiteral("/api/auth/change-password"), {.neverAnswer = true});
     ApiService api(hub.baseUrl());
     api.setToken(QStringLiteral("shots"));
 
@@ -126,6 +158,13 @@ void renderDashboardShots(const ShotWriter& write)
 
     click(screen, QStringLiteral("safeEjectButton"));
     writeOpenDialog(write, QStringLiteral("dashboard_confirm_safe_eject"), screen);
+
+    click(screen, QStringLiteral("developerInfoButton"));
+    QDialog& info = writeDialog(write, QStringLiteral("dashboard_developer_info"), screen);
+    // The keyboard focus on a link row.
+    info.findChild<QWidget*>(QStringLiteral("linkRow_Telegram"))->setFocus(Qt::TabFocusReason);
+    writeOpenDialog(write, QStringLiteral("dashboard_developer_info_focus_row"), screen);
+    writeChangePassword(write, screen);
 
     hub.hold(QStringLiteral("/api/admin/safe-eject"));
     click(screen, QStringLiteral("safeEjectButton"));

@@ -2,8 +2,6 @@
 
 #include "fixtures/fake_hub.h"
 
-#include "dialogs/change_password_dialog.h"
-#include "dialogs/social_links_dialog.h"
 #include "features/login/login_screen.h"
 #include "services/api_service.h"
 #include "ui/text_field.h"
@@ -34,10 +32,9 @@ void focus(QWidget& root, const QString& control)
 
 void renderLoginShots(const ShotWriter& write)
 {
-    // A hub that takes every request and never answers keeps the forms busy.
+    // A hub that takes the sign-in and never answers keeps the form busy.
     FakeHub hub;
     hub.setReply(QStringLiteral("/api/auth/login"), {.neverAnswer = true});
-    hub.setReply(QStringLiteral("/api/auth/change-password"), {.neverAnswer = true});
     ApiService api(hub.baseUrl());
 
     {
@@ -54,24 +51,5 @@ void renderLoginShots(const ShotWriter& write)
         type(screen, QStringLiteral("passwordField"), QStringLiteral("secret"));
         click(screen, QStringLiteral("signInButton"));
         write(QStringLiteral("login_busy"), screen);
-    }
-    {
-        SocialLinksDialog dialog;
-        write(QStringLiteral("social_links_dialog"), dialog);
-        focus(dialog, QStringLiteral("linkRow_Telegram"));
-        write(QStringLiteral("social_links_focus_row"), dialog);
-    }
-    {
-        ChangePasswordDialog dialog(api);
-        write(QStringLiteral("change_password_empty"), dialog);
-        type(dialog, QStringLiteral("currentPasswordField"), QStringLiteral("old-pass"));
-        type(dialog, QStringLiteral("newPasswordField"), QStringLiteral("abc"));
-        type(dialog, QStringLiteral("confirmPasswordField"), QStringLiteral("abc"));
-        click(dialog, QStringLiteral("changePasswordButton"));
-        write(QStringLiteral("change_password_error"), dialog);
-        type(dialog, QStringLiteral("newPasswordField"), QStringLiteral("d"));
-        type(dialog, QStringLiteral("confirmPasswordField"), QStringLiteral("d"));
-        click(dialog, QStringLiteral("changePasswordButton"));
-        write(QStringLiteral("change_password_busy"), dialog);
     }
 }

@@ -57,5 +57,8 @@ void renderUpdateShots(const ShotWriter& write)
         while (!dialog.state().downloadFinished)
             dialog.state().advance();
         shoot(write, QStringLiteral("update_%1_complete").arg(kind), screen, dialog);
+        // No link opener is registered here: the address cannot be handed over.
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("installButton")), Qt::LeftButton);
+        shoot(write, QStringLiteral("update_%1_install_failed").arg(kind), screen, dialog);
     }
 }

@@ -488,7 +488,7 @@ QCoro::Task<> DashboardScreen::_deleteUser(QString id, QString displayName)
 {
     QPointer self(this);
     ConfirmDialog dialog(QStringLiteral("Delete User"), QStringLiteral("Delete %1? This cannot be undone.").arg(displayName),
-                         QStringLiteral("Delete"), palette::danger, this);
+                         QStringLiteral("Delete"), palette::danger, this, ConfirmDialog::Emphasis::Text);
     const bool confirmed = co_await dialog.ask();
     if (!self || !confirmed)
         co_return;
