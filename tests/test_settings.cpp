@@ -102,21 +102,22 @@ void TestSettings::fileValuesOverBuiltIn_data()
     QTest::addColumn<QString>("developerName");
     QTest::addColumn<QString>("telegramTarget");
     QTest::addColumn<QRgb>("telegramColor");
+    QTest::addColumn<bool>("notifyNewSignups");
 
     const Settings builtIn = Settings::builtIn();
     const ContactLink telegram = builtIn.link(QStringLiteral("Telegram"));
-    QTest::newRow("no file") << QByteArray("-") << "" << builtIn.developerName << telegram.target << telegram.color;
-    QTest::newRow("not JSON") << QByteArray("{ nope") << "" << builtIn.developerName << telegram.target << telegram.color;
-    QTest::newRow("not an object") << QByteArray("[]") << "" << builtIn.developerName << telegram.target << telegram.color;
+    QTest::newRow("no file") << QByteArray("-") << "" << builtIn.developerName << telegram.target << telegram.color << true;
+    QTest::newRow("not JSON") << QByteArray("{ nope") << "" << builtIn.developerName << telegram.target << telegram.color << true;
+    QTest::newRow("not an object") << QByteArray("[]") << "" << builtIn.developerName << telegram.target << telegram.color << true;
     QTest::newRow("values of the wrong kind keep theirs")
-        << QByteArray(R"({"defaultLogin":{"password":7},"developer":{"name":["x"]},
+        << QByteArray(R"({"defaultLogin":{"password":7},"developer":{"name":["x"]},"notifyNewSignups":"false",
                           "contactLinks":[{"label":"Telegram","target":false,"color":"no colour"}]})")
-        << "" << builtIn.developerName << telegram.target << telegram.color;
+        << "" << builtIn.developerName << telegram.target << telegram.color << true;
     QTest::newRow("values by label, others unchanged")
-        << QByteArray(R"({"defaultLogin":{"password":"s3cret"},"developer":{"name":"Dervalo"},
+        << QByteArray(R"({"defaultLogin":{"password":"s3cret"},"developer":{"name":"Dervalo"},"notifyNewSignups":false,
                           "contactLinks":[{"label":"Telegram","target":"https://t.me/other","color":"#FF112233"},
                                           {"label":"Mastodon","target":"https://example.org/@x"}]})")
-        << "s3cret" << "Dervalo" << "https://t.me/other" << QRgb(0xFF112233);
+        << "s3cret" << "Dervalo" << "https://t.me/other" << QRgb(0xFF112233) << false;
 }
 
 void TestSettings::fileValuesOverBuiltIn()
@@ -126,6 +127,7 @@ void TestSettings::fileValuesOverBuiltIn()
     QFETCH(QString, developerName);
     QFETCH(QString, telegramTarget);
     QFETCH(QRgb, telegramColor);
+    QFETCH(bool, notifyNewSignups);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("settings.json"));
     if (file != "-")
@@ -142,6 +144,7 @@ void TestSettings::fileValuesOverBuiltIn()
     QCOMPARE(telegram.color, telegramColor);
     QCOMPARE(telegram.subtitle, builtIn.link(QStringLiteral("Telegram")).subtitle);
     QCOMPARE(settings.link(QStringLiteral("Email")).target, builtIn.link(QStringLiteral("Email")).target);
+    QCOMPARE(settings.notifyNewSignups, notifyNewSignups);
 }
 
 QTEST_MAIN(TestSettings)

@@ -20,6 +20,13 @@ void readText(const QJsonObject& object, const QString& key, QString& target)
         target = value.toString();
 }
 
+void readBool(const QJsonObject& object, const QString& key, bool& target)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isBool())
+        target = value.toBool();
+}
+
 void readColor(const QJsonObject& object, const QString& key, QRgb& target)
 {
     const QColor color = QColor::fromString(object.value(key).toString());
@@ -37,6 +44,7 @@ void apply(const QJsonObject& json, Settings& settings)
     readText(developer, QStringLiteral("name"), settings.developerName);
     readText(developer, QStringLiteral("description"), settings.developerDescription);
     readText(developer, QStringLiteral("email"), settings.developerEmail);
+    readBool(json, QStringLiteral("notifyNewSignups"), settings.notifyNewSignups);
 
     for (const QJsonValue& entry : json.value(QStringLiteral("contactLinks")).toArray()) {
         const QJsonObject object = entry.toObject();

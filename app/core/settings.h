@@ -26,6 +26,8 @@ struct Settings {
     // Fixed labels in a fixed order: "WhatsApp Channel", "Telegram", "TikTok",
     // "Portfolio", "Email".
     QList<ContactLink> contactLinks;
+    // A desktop notice when a reload brings sign-ups that wait for approval.
+    bool notifyNewSignups = true;
 
     // The entry with this label, or an empty one.
     ContactLink link(const QString& label) const;

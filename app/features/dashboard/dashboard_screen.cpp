@@ -12,6 +12,7 @@
 #include "services/api_service.h"
 #include "services/hub_errors.h"
 #include "services/hub_record.h"
+#include "signup_notice.h"
 #include "ui/circular_progress.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icons.h"
@@ -153,6 +154,8 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     connect(_overlay, &UsbOverlay::checkAgainClicked, this,
             [this] { coro::startDetached(_loadData(), QStringLiteral("Check Again")); });
     _toast = new Toast(_timings.toastDuration, this);
+    _signupNotice = new SignupNotice(this);
+    connect(_signupNotice, &SignupNotice::reviewRequested, this, [this] { _tabBar->setCurrentIndex(0); });
 
     connect(&_state, &ScreenState::changed, this, &DashboardScreen::refresh);
     connect(&_channel, &LiveEvents::dataChanged, this,
@@ -445,6 +448,7 @@ QCoro::Task<> DashboardScreen::_loadData()
         if (!self)
             co_return;
         _state.setState([&] { _state.applyLoad(replies); });
+        _signupNotice->announce(_state.newPendingUsers);
         co_return;
     } catch (...) {
         // Which request failed, or why, is not told.

@@ -19,6 +19,7 @@ class QLabel;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
+class SignupNotice;
 class Toast;
 class UsbOverlay;
 class UsersTab;
@@ -103,4 +104,5 @@ private:
     QToolButton* _refreshButton;
     UsbOverlay* _overlay;
     Toast* _toast;
+    SignupNotice* _signupNotice;
 };

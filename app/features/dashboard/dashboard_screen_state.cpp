@@ -10,11 +10,17 @@ QJsonArray listOf(const QJsonObject& reply, const QString& key)
     return hub_record::list(reply, key).value_or(QJsonArray());
 }
 
+QJsonValue idOf(const QJsonValue& record)
+{
+    return record.toObject().value(QLatin1String("id"));
+}
+
 } // namespace
 
 void DashboardScreenState::applyLoad(const std::vector<QJsonObject>& replies)
 {
     Q_ASSERT(replies.size() == kLoadReplies);
+    newPendingUsers = QJsonArray();
     health = replies[0];
     pendingUsers = listOf(replies[1], QStringLiteral("pending"));
     users = listOf(replies[2], QStringLiteral("users"));
@@ -24,4 +30,14 @@ void DashboardScreenState::applyLoad(const std::vector<QJsonObject>& replies)
     usbConnected = hub_record::isTrue(replies[6], QStringLiteral("connected"));
     usbInfo = hub_record::object(replies[6], QStringLiteral("info"));
     isLoading = false;
+
+    QSet<QJsonValue> ids;
+    ids.reserve(pendingUsers.size());
+    for (const QJsonValue& record : std::as_const(pendingUsers)) {
+        const QJsonValue id = idOf(record);
+        if (_knownPendingIds && usbConnected && !_knownPendingIds->contains(id) && !ids.contains(id))
+            newPendingUsers.append(record);
+        ids.insert(id);
+    }
+    _knownPendingIds = std::move(ids);
 }

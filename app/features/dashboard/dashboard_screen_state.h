@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QSet>
 
 #include <optional>
 #include <vector>
@@ -35,4 +37,12 @@ public:
     bool usbConnected = true;
     bool isEjecting = false;
     std::optional<QJsonObject> usbInfo;
+    // The pending sign-ups of the last load, in the hub's order, whose ids the complete
+    // load before it did not list: none after the first complete load, after one that
+    // raised, or while the hub reports its USB storage gone.
+    QJsonArray newPendingUsers;
+
+private:
+    // The pending ids of the last complete load; none before the first.
+    std::optional<QSet<QJsonValue>> _knownPendingIds;
 };

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// A notification on the desktop, outside the console's window: a summary, a body of
+// plain-text lines and one action. Each system has its own (freedesktop_notice.h on
+// Linux, tray_notice.h on Windows).
+class DesktopNotice : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DesktopNotice)
+public:
+    using QObject::QObject;
+
+    // Shows one notification under the console's name. Where the system has no way to
+    // show it, one debug line says so and nothing else happens.
+    virtual void show(const QString& summary, const QStringList& lines, const QString& action) = 0;
+
+signals:
+    // The action, or a click on the notification, of one shown here.
+    void activated();
+};
