@@ -7,9 +7,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/dashboard_list_bench
 
-#include "features/dashboard/files_tab.h"
-#include "features/dashboard/logs_tab.h"
-#include "features/dashboard/users_tab.h"
+#include "features/dashboard/tab_descriptions.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,16 +69,15 @@ double elapsedMs(const QElapsedTimer& timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
-template <typename Tab>
-Times run(const QJsonArray& rows)
+Times run(TabDescription (*describe)(), const QJsonArray& rows)
 {
-    Tab tab;
+    RecordTab tab(describe());
     tab.resize(1280, 616);
     QElapsedTimer timer;
     timer.start();
     tab.setRecords(rows);
     tab.show();
-    QListView* list = tab.template findChild<QListView*>();
+    QListView* list = tab.findChild<QListView*>();
     list->viewport()->repaint();
     QCoreApplication::processEvents();
     Times times;
@@ -114,12 +111,11 @@ Times run(const QJsonArray& rows)
     return times;
 }
 
-template <typename Tab>
-void compare(const char* name, QJsonArray (*make)(int))
+void compare(const char* name, TabDescription (*describe)(), QJsonArray (*make)(int))
 {
-    run<Tab>(make(10)); // warm-up: fonts, styles, icon glyphs
-    const Times small = run<Tab>(make(10));
-    const Times large = run<Tab>(make(100000));
+    run(describe, make(10)); // warm-up: fonts, styles, icon glyphs
+    const Times small = run(describe, make(10));
+    const Times large = run(describe, make(100000));
     std::printf("%-6s            10 rows   100000 rows   ratio\n", name);
     std::printf("  open      %10.1f ms %10.1f ms %7.1f\n", small.open, large.open, large.open / small.open);
     std::printf("  settle    %10.1f ms %10.1f ms           (longest step %.1f ms, %.1f ms)\n", small.settle,
@@ -134,8 +130,8 @@ void compare(const char* name, QJsonArray (*make)(int))
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    compare<FilesTab>("files", files);
-    compare<UsersTab>("users", users);
-    compare<LogsTab>("logs", logs);
+    compare("files", dashboard_tabs::files, files);
+    compare("users", dashboard_tabs::users, users);
+    compare("logs", dashboard_tabs::logs, logs);
     return 0;
 }

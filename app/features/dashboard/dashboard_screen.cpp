@@ -1,17 +1,14 @@
 #include "dashboard_screen.h"
 
-#include "approvals_tab.h"
 #include "core/coro.h"
 #include "dialogs/change_password_dialog.h"
 #include "dialogs/social_links_dialog.h"
 #include "dialogs/update_checker.h"
-#include "files_tab.h"
-#include "locks_tab.h"
-#include "logs_tab.h"
 #include "record_fields.h"
 #include "services/api_service.h"
 #include "services/hub_errors.h"
 #include "services/hub_record.h"
+#include "tab_descriptions.h"
 #include "ui/circular_progress.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icons.h"
@@ -21,7 +18,6 @@
 #include "ui/theme.h"
 #include "ui/toast.h"
 #include "usb_overlay.h"
-#include "users_tab.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -86,8 +82,7 @@ void setElidedText(QLabel* label, const QString& text)
 
 // A tab's rows are replaced only when a load has brought another list than the one
 // shown; holding the new list's data makes the next comparison instant.
-template <typename Tab>
-void feed(Tab* tab, const QJsonArray& records, QJsonArray& shown)
+void feed(RecordTab* tab, const QJsonArray& records, QJsonArray& shown)
 {
     if (records != shown)
         tab->setRecords(records);
@@ -273,41 +268,44 @@ QWidget* DashboardScreen::_buildHeader()
     return header;
 }
 
-ApprovalsTab* DashboardScreen::_buildApprovalsTab()
+RecordTab* DashboardScreen::_buildApprovalsTab()
 {
-    auto* tab = new ApprovalsTab;
-    connect(tab, &ApprovalsTab::approveRequested, this,
-            [this](qint64 id) { coro::startDetached(_approveUser(id), QStringLiteral("Approve")); });
-    connect(tab, &ApprovalsTab::denyRequested, this,
-            [this](qint64 id) { coro::startDetached(_denyUser(id), QStringLiteral("Deny")); });
-    return tab;
-}
-
-UsersTab* DashboardScreen::_buildUsersTab()
-{
-    auto* tab = new UsersTab;
-    connect(tab, &UsersTab::deleteRequested, this, [this](const QString& id, const QString& displayName) {
-        coro::startDetached(_deleteUser(id, displayName), QStringLiteral("Delete user"));
+    auto* tab = new RecordTab(dashboard_tabs::approvals());
+    connect(tab, &RecordTab::actionRequested, this, [this](int action, const QString& id) {
+        if (action == dashboard_tabs::Approve)
+            coro::startDetached(_approveUser(id), QStringLiteral("Approve"));
+        else
+            coro::startDetached(_denyUser(id), QStringLiteral("Deny"));
     });
     return tab;
 }
 
-FilesTab* DashboardScreen::_buildFilesTab()
+RecordTab* DashboardScreen::_buildUsersTab()
 {
-    return new FilesTab;
-}
-
-LocksTab* DashboardScreen::_buildLocksTab()
-{
-    auto* tab = new LocksTab;
-    connect(tab, &LocksTab::breakLockRequested, this,
-            [this](qint64 fileId) { coro::startDetached(_breakLock(fileId), QStringLiteral("Break lock")); });
+    auto* tab = new RecordTab(dashboard_tabs::users());
+    // The confirmation names the user as the row shows them: one line, cut.
+    connect(tab, &RecordTab::actionRequested, this, [this](int, const QString& id, const QString& title) {
+        coro::startDetached(_deleteUser(id, title), QStringLiteral("Delete user"));
+    });
     return tab;
 }
 
-LogsTab* DashboardScreen::_buildLogsTab()
+RecordTab* DashboardScreen::_buildFilesTab()
 {
-    return new LogsTab;
+    return new RecordTab(dashboard_tabs::files());
+}
+
+RecordTab* DashboardScreen::_buildLocksTab()
+{
+    auto* tab = new RecordTab(dashboard_tabs::locks());
+    connect(tab, &RecordTab::actionRequested, this,
+            [this](int, const QString& fileId) { coro::startDetached(_breakLock(fileId), QStringLiteral("Break lock")); });
+    return tab;
+}
+
+RecordTab* DashboardScreen::_buildLogsTab()
+{
+    return new RecordTab(dashboard_tabs::logs());
 }
 
 QWidget* DashboardScreen::_buildLoadingSkeleton()
@@ -474,14 +472,14 @@ QCoro::Task<> DashboardScreen::_runAction(QCoro::Task<QJsonObject> request, QStr
     coro::startDetached(_loadData(), QStringLiteral("Reload after an action"));
 }
 
-QCoro::Task<> DashboardScreen::_approveUser(qint64 id)
+QCoro::Task<> DashboardScreen::_approveUser(QString id)
 {
-    return _runAction(_api.post(QStringLiteral("/api/auth/approve/%1").arg(id)), QStringLiteral("User approved"));
+    return _runAction(_api.post(QStringLiteral("/api/auth/approve/") + id), QStringLiteral("User approved"));
 }
 
-QCoro::Task<> DashboardScreen::_denyUser(qint64 id)
+QCoro::Task<> DashboardScreen::_denyUser(QString id)
 {
-    return _runAction(_api.post(QStringLiteral("/api/auth/deny/%1").arg(id)), QStringLiteral("User denied"));
+    return _runAction(_api.post(QStringLiteral("/api/auth/deny/") + id), QStringLiteral("User denied"));
 }
 
 QCoro::Task<> DashboardScreen::_deleteUser(QString id, QString displayName)
@@ -495,9 +493,9 @@ QCoro::Task<> DashboardScreen::_deleteUser(QString id, QString displayName)
     co_await _runAction(_api.deleteResource(QStringLiteral("/api/auth/users/") + id), QStringLiteral("User deleted"));
 }
 
-QCoro::Task<> DashboardScreen::_breakLock(qint64 fileId)
+QCoro::Task<> DashboardScreen::_breakLock(QString fileId)
 {
-    return _runAction(_api.post(QStringLiteral("/api/admin/break-lock/%1").arg(fileId)), QStringLiteral("Lock broken"));
+    return _runAction(_api.post(QStringLiteral("/api/admin/break-lock/") + fileId), QStringLiteral("Lock broken"));
 }
 
 QCoro::Task<> DashboardScreen::_safeEject()
