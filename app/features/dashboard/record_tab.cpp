@@ -2,6 +2,8 @@
 
 #include "record_fields.h"
 #include "ui/record_filter_model.h"
+#include "ui/record_list_panel.h"
+#include "ui/row_action_overlay.h"
 
 #include <QListView>
 
@@ -12,9 +14,10 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent)
 {
     setObjectName(description.name + QStringLiteral("Tab"));
     _panel->setEmptyMark(description.emptyMark);
+    RowActionOverlay* actions = _panel->actions();
     for (RowAction& action : description.actions) {
         action.enabled = [this](const QJsonObject& record) { return idOf(record).has_value(); };
-        _panel->addRowAction(std::move(action));
+        actions->addAction(std::move(action));
     }
     QListView* view = _panel->view();
     if (description.ownDelegate) {
@@ -26,7 +29,7 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent)
         view->setBatchSize(200);
         view->setItemDelegate(description.ownDelegate(*view));
     } else {
-        description.card.trailingWidth = _panel->actionsWidth();
+        description.card.trailingWidth = actions->actionsWidth();
         view->setItemDelegate(new CardDelegate(description.card, _panel));
     }
     if (description.listed) {
@@ -36,7 +39,7 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent)
     } else {
         _panel->setModel(_model);
     }
-    connect(_panel, &RecordListPanel::actionTriggered, this,
+    connect(actions, &RowActionOverlay::actionTriggered, this,
             [this](int action, const QJsonObject& record, const QString& title) {
                 if (const std::optional<QString> id = idOf(record))
                     emit actionRequested(action, *id, title);

@@ -2,7 +2,7 @@
 
 #include "ui/card_delegate.h"
 #include "ui/record_list_model.h"
-#include "ui/record_list_panel.h"
+#include "ui/row_action_overlay.h"
 
 #include <QJsonArray>
 #include <QWidget>
@@ -13,6 +13,7 @@
 
 class QAbstractItemDelegate;
 class QListView;
+class RecordListPanel;
 
 // What the row actions of a tab send for a record.
 enum class RecordId {
