@@ -10,10 +10,8 @@
 #include <QCoroTask>
 
 class ApiService;
-class CircularProgress;
-class QLabel;
+class DashboardHeader;
 class QStackedWidget;
-class QTabBar;
 class QToolButton;
 class RecordTab;
 class Toast;
@@ -60,16 +58,12 @@ private:
     QCoro::Task<> _openDeveloperInfo();
     QCoro::Task<> _changePassword();
 
-    QWidget* _buildHeader();
-    QWidget* _buildLoadingSkeleton();
     RecordTab* _buildApprovalsTab();
     RecordTab* _buildUsersTab();
     RecordTab* _buildFilesTab();
     RecordTab* _buildLocksTab();
     RecordTab* _buildLogsTab();
     void refresh();
-    void refreshHeader();
-    void setTabLabel(int index, const QString& icon, const QString& name);
     void setOverlayShown(bool shown);
 
     ApiService& _api;
@@ -78,14 +72,7 @@ private:
     LiveEvents _channel;
 
     QWidget* _content;
-    QLabel* _statusDot;
-    QLabel* _statusText;
-    QLabel* _noUsbBadge;
-    QLabel* _onlineText;
-    QLabel* _inviteBadge;
-    QToolButton* _ejectButton;
-    CircularProgress* _ejectProgress;
-    QTabBar* _tabBar;
+    DashboardHeader* _header;
     QStackedWidget* _tabArea;
     QStackedWidget* _tabPages;
     RecordTab* _approvalsTab;
