@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-using namespace dashboard_paths;
+using namespace dashboard_load;
 using Answer = ConfirmDialog::Answer;
 using Notice = DashboardFixture::Notice;
 

@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-using namespace dashboard_paths;
+using namespace dashboard_load;
 using namespace std::chrono_literals;
 using Answer = ConfirmDialog::Answer;
 using Notice = DashboardFixture::Notice;

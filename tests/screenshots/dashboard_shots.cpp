@@ -43,13 +43,14 @@ const QStringList kTabNames{QStringLiteral("approvals"), QStringLiteral("users")
 
 void serve(FakeHub& hub, bool filled)
 {
-    hub.setReply(QStringLiteral("/api/health"), {200, kHealth});
-    hub.setReply(QStringLiteral("/api/auth/pending"), {200, filled ? kPending : R"({"pending":[]})"});
-    hub.setReply(QStringLiteral("/api/admin/users"), {200, filled ? kUsers : R"({"users":[]})"});
-    hub.setReply(QStringLiteral("/api/admin/files/all"), {200, filled ? kFiles : R"({"files":[]})"});
-    hub.setReply(QStringLiteral("/api/admin/locks"), {200, filled ? kLocks : R"({"locks":[]})"});
-    hub.setReply(QStringLiteral("/api/admin/logs"), {200, filled ? kLogs : R"({"logs":[]})"});
-    hub.setReply(QStringLiteral("/api/admin/usb-status"), {200, kUsb});
+    using namespace dashboard_load;
+    hub.setReply(health, {200, kHealth});
+    hub.setReply(pending, {200, filled ? kPending : R"({"pending":[]})"});
+    hub.setReply(users, {200, filled ? kUsers : R"({"users":[]})"});
+    hub.setReply(files, {200, filled ? kFiles : R"({"files":[]})"});
+    hub.setReply(locks, {200, filled ? kLocks : R"({"locks":[]})"});
+    hub.setReply(logs, {200, filled ? kLogs : R"({"logs":[]})"});
+    hub.setReply(usb, {200, kUsb});
 }
 
 template <typename Condition>
@@ -112,7 +113,7 @@ void renderDashboardShots(const ShotWriter& write)
     DashboardScreen screen(api);
     waitLoaded(screen);
 
-    hub.hold(QStringLiteral("/api/health"));
+    hub.hold(dashboard_load::health);
     click(screen, QStringLiteral("refreshButton"));
     write(QStringLiteral("dashboard_loading"), screen);
     hub.release();

@@ -221,13 +221,8 @@ QCoro::Task<> DashboardScreen::_loadData()
     QPointer self(this);
     _state.setState([this] { _state.isLoading = true; });
     std::vector<QCoro::Task<QJsonObject>> requests;
-    requests.push_back(_api.get(QStringLiteral("/api/health")));
-    requests.push_back(_api.get(QStringLiteral("/api/auth/pending")));
-    requests.push_back(_api.get(QStringLiteral("/api/admin/users")));
-    requests.push_back(_api.get(QStringLiteral("/api/admin/files/all")));
-    requests.push_back(_api.get(QStringLiteral("/api/admin/locks")));
-    requests.push_back(_api.get(QStringLiteral("/api/admin/logs"), Query{{QStringLiteral("limit"), QStringLiteral("20")}}));
-    requests.push_back(_api.get(QStringLiteral("/api/admin/usb-status")));
+    for (const dashboard_load::Request& request : dashboard_load::requests)
+        requests.push_back(_api.get(request.path, request.query));
     try {
         const std::vector<QJsonObject> replies = co_await coro::awaitAll(std::move(requests));
         if (!self)
