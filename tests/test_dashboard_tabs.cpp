@@ -1,3 +1,5 @@
+#include "fixtures/records.h"
+
 #include "features/dashboard/tab_descriptions.h"
 #include "ui/card_delegate.h"
 #include "ui/palette.h"
@@ -5,7 +7,6 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -18,15 +19,6 @@
 #include <memory>
 
 namespace {
-
-QJsonArray records(const QByteArray& json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        qFatal("bad test records: %s", json.constData());
-    return document.array();
-}
 
 // A tab of the given kind holding the records, shown in a window of its own.
 std::unique_ptr<RecordTab> shownTab(const QString& kind, const QJsonArray& rows)

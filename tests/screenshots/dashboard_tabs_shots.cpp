@@ -1,10 +1,11 @@
 #include "shots.h"
 
+#include "fixtures/records.h"
+
 #include "features/dashboard/tab_descriptions.h"
 #include "ui/palette.h"
 #include "ui/theme.h"
 
-#include <QJsonDocument>
 #include <QListView>
 #include <QVBoxLayout>
 
@@ -12,11 +13,6 @@ namespace {
 
 // The tab area of a 1280 by 720 window below the dashboard's header and tab bar.
 constexpr QSize kTabArea(1280, 616);
-
-QJsonArray records(const char* json)
-{
-    return QJsonDocument::fromJson(json).array();
-}
 
 // Shows a tab filled and then empty on the dashboard's background.
 void renderTab(const ShotWriter& write, const QString& name, TabDescription description, const QJsonArray& filled)
