@@ -2,6 +2,7 @@
 // accessibility interfaces, and works it with the keyboard alone.
 #include "fixtures/fake_hub.h"
 #include "fixtures/recording_launcher.h"
+#include "fixtures/typing.h"
 
 #include "core/settings.h"
 #include "dialogs/change_password_dialog.h"
@@ -16,7 +17,6 @@
 #include "ui/confirm_dialog.h"
 #include "ui/icons.h"
 #include "ui/palette.h"
-#include "ui/text_field.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -24,7 +24,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
-#include <QLineEdit>
 #include <QMetaEnum>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -82,11 +81,6 @@ W* find(const QWidget& root, const char* objectName)
     return root.findChild<W*>(QString::fromLatin1(objectName));
 }
 
-void type(QWidget& root, const char* field, const QString& text)
-{
-    QTest::keyClicks(find<TextField>(root, field)->edit(), text);
-}
-
 // Clicks and waits until `done` holds.
 void click(QWidget& root, const char* button, bool (*done)(const QWidget&))
 {
@@ -135,8 +129,8 @@ std::unique_ptr<QWidget> login(Env& env)
 std::unique_ptr<QWidget> loginSent(Env& env, bool (*done)(const QWidget&))
 {
     std::unique_ptr<QWidget> screen = login(env);
-    type(*screen, "usernameField", QStringLiteral("admin"));
-    type(*screen, "passwordField", QStringLiteral("wrong"));
+    typeInto(*screen, QStringLiteral("usernameField"), QStringLiteral("admin"));
+    typeInto(*screen, QStringLiteral("passwordField"), QStringLiteral("wrong"));
     click(*screen, "signInButton", done);
     return screen;
 }
@@ -149,9 +143,9 @@ std::unique_ptr<QWidget> changePassword(Env& env)
 std::unique_ptr<QWidget> changePasswordSent(Env& env, const QString& newPassword)
 {
     std::unique_ptr<QWidget> dialog = changePassword(env);
-    type(*dialog, "currentPasswordField", QStringLiteral("old-pass"));
-    type(*dialog, "newPasswordField", newPassword);
-    type(*dialog, "confirmPasswordField", newPassword);
+    typeInto(*dialog, QStringLiteral("currentPasswordField"), QStringLiteral("old-pass"));
+    typeInto(*dialog, QStringLiteral("newPasswordField"), newPassword);
+    typeInto(*dialog, QStringLiteral("confirmPasswordField"), newPassword);
     click(*dialog, "changePasswordButton", changeChecked);
     return dialog;
 }
@@ -595,8 +589,8 @@ void TestAccessibility::childrenCountedBeforeALayoutChangeStayReadable()
          [&counted](QAccessibleInterface* iface) { counted.append({iface, iface->childCount()}); });
 
     if (withFailureText) {
-        type(*screen, "usernameField", QStringLiteral("admin"));
-        type(*screen, "passwordField", QStringLiteral("pw"));
+        typeInto(*screen, QStringLiteral("usernameField"), QStringLiteral("admin"));
+        typeInto(*screen, QStringLiteral("passwordField"), QStringLiteral("pw"));
         click(*screen, "signInButton", loginErrorGone);
     }
     screen->resize(kDefaultWindow);
@@ -651,7 +645,7 @@ void TestAccessibility::busyButtonKeepsItsNameAndSaysBusy()
     QVERIFY(!iface->state().busy && !iface->state().disabled);
 
     for (const QString& field : fields)
-        QTest::keyClicks(root->findChild<TextField*>(field)->edit(), QStringLiteral("abcd"));
+        typeInto(*root, field, QStringLiteral("abcd"));
     QVERIFY(QTest::qWaitForWindowActive(root.get()));
     QVERIFY(tabTo(*root, widget, int(focusableControls(*root).size())));
     QTest::keyClick(widget, Qt::Key_Space);

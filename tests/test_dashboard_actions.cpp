@@ -1,13 +1,12 @@
 #include "fixtures/console_recorder.h"
 #include "fixtures/dashboard_fixture.h"
+#include "fixtures/typing.h"
 
 #include "dialogs/change_password_dialog.h"
 #include "ui/confirm_dialog.h"
-#include "ui/text_field.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -291,7 +290,7 @@ void TestDashboardActions::disposeWithWorkInFlight()
         QTRY_VERIFY((dialog = QApplication::activeModalWidget()));
         if (work == QLatin1String("password request")) {
             for (const char* field : {"currentPasswordField", "newPasswordField", "confirmPasswordField"})
-                QTest::keyClicks(dialog->findChild<TextField*>(QString::fromLatin1(field))->edit(), QStringLiteral("abcd"));
+                typeInto(*dialog, QString::fromLatin1(field), QStringLiteral("abcd"));
             dialog->findChild<QPushButton*>(QStringLiteral("changePasswordButton"))->click();
             QTRY_COMPARE(hub.held().size(), 1);
         }

@@ -1,23 +1,17 @@
 #include "shots.h"
 
 #include "fixtures/fake_hub.h"
+#include "fixtures/typing.h"
 
 #include "dialogs/change_password_dialog.h"
 #include "dialogs/social_links_dialog.h"
 #include "features/login/login_screen.h"
 #include "services/api_service.h"
-#include "ui/text_field.h"
 
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 namespace {
-
-void type(QWidget& root, const QString& field, const QString& text)
-{
-    QTest::keyClicks(root.findChild<TextField*>(field)->edit(), text);
-}
 
 void click(QWidget& root, const QString& button)
 {
@@ -50,8 +44,8 @@ void renderLoginShots(const ShotWriter& write)
         write(QStringLiteral("login_focus_link"), screen);
         click(screen, QStringLiteral("signInButton"));
         write(QStringLiteral("login_error"), screen);
-        type(screen, QStringLiteral("usernameField"), QStringLiteral("admin"));
-        type(screen, QStringLiteral("passwordField"), QStringLiteral("secret"));
+        typeInto(screen, QStringLiteral("usernameField"), QStringLiteral("admin"));
+        typeInto(screen, QStringLiteral("passwordField"), QStringLiteral("secret"));
         click(screen, QStringLiteral("signInButton"));
         write(QStringLiteral("login_busy"), screen);
     }
@@ -64,13 +58,13 @@ void renderLoginShots(const ShotWriter& write)
     {
         ChangePasswordDialog dialog(api);
         write(QStringLiteral("change_password_empty"), dialog);
-        type(dialog, QStringLiteral("currentPasswordField"), QStringLiteral("old-pass"));
-        type(dialog, QStringLiteral("newPasswordField"), QStringLiteral("abc"));
-        type(dialog, QStringLiteral("confirmPasswordField"), QStringLiteral("abc"));
+        typeInto(dialog, QStringLiteral("currentPasswordField"), QStringLiteral("old-pass"));
+        typeInto(dialog, QStringLiteral("newPasswordField"), QStringLiteral("abc"));
+        typeInto(dialog, QStringLiteral("confirmPasswordField"), QStringLiteral("abc"));
         click(dialog, QStringLiteral("changePasswordButton"));
         write(QStringLiteral("change_password_error"), dialog);
-        type(dialog, QStringLiteral("newPasswordField"), QStringLiteral("d"));
-        type(dialog, QStringLiteral("confirmPasswordField"), QStringLiteral("d"));
+        typeInto(dialog, QStringLiteral("newPasswordField"), QStringLiteral("d"));
+        typeInto(dialog, QStringLiteral("confirmPasswordField"), QStringLiteral("d"));
         click(dialog, QStringLiteral("changePasswordButton"));
         write(QStringLiteral("change_password_busy"), dialog);
     }
