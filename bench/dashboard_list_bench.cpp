@@ -7,10 +7,11 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/dashboard_list_bench
 
+#include "measure.h"
+
 #include "features/dashboard/tab_descriptions.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListView>
@@ -64,50 +65,43 @@ struct Times {
     double reload = 0;
 };
 
-double elapsedMs(const QElapsedTimer& timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
-
 Times run(TabDescription (*describe)(), const QJsonArray& rows)
 {
     RecordTab tab(describe());
     tab.resize(1280, 616);
-    QElapsedTimer timer;
-    timer.start();
+    double start = measure::nowMs();
     tab.setRecords(rows);
     tab.show();
     QListView* list = tab.findChild<QListView*>();
     list->viewport()->repaint();
     QCoreApplication::processEvents();
     Times times;
-    times.open = elapsedMs(timer);
+    times.open = measure::nowMs() - start;
 
     // Rows measured a batch at a time are placed only when their batch has run.
     const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
-    timer.restart();
-    while (!list->visualRect(last).isValid() && timer.elapsed() < 60000) {
-        QElapsedTimer step;
-        step.start();
+    start = measure::nowMs();
+    while (!list->visualRect(last).isValid() && measure::nowMs() - start < 60000) {
+        const double step = measure::nowMs();
         QCoreApplication::processEvents();
-        times.longestStep = qMax(times.longestStep, elapsedMs(step));
+        times.longestStep = qMax(times.longestStep, measure::nowMs() - step);
     }
-    times.settle = elapsedMs(timer);
+    times.settle = measure::nowMs() - start;
     QScrollBar* scroll = list->verticalScrollBar();
 
-    timer.restart();
+    start = measure::nowMs();
     for (int step = 1; step <= 200; ++step) {
         scroll->setValue(int(qint64(scroll->maximum()) * step / 200));
         list->viewport()->repaint();
     }
-    times.scroll = elapsedMs(timer);
+    times.scroll = measure::nowMs() - start;
 
     scroll->setValue(scroll->maximum() / 2);
-    timer.restart();
+    start = measure::nowMs();
     tab.setRecords(rows);
     list->viewport()->repaint();
     QCoreApplication::processEvents();
-    times.reload = elapsedMs(timer);
+    times.reload = measure::nowMs() - start;
     return times;
 }
 
