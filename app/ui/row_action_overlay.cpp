@@ -23,7 +23,7 @@ constexpr int kMenuTitleWidth = 300;
 } // namespace
 
 RowActionOverlay::RowActionOverlay(QListView& list, const QString& name, QWidget& parent)
-    : QWidget(&parent), _list(list)
+    : QWidget(&parent), _list(list), _viewport(*list.viewport())
 {
     // Above the list, it takes input only where its buttons are.
     setObjectName(name + QStringLiteral("Actions"));
@@ -37,7 +37,7 @@ RowActionOverlay::RowActionOverlay(QListView& list, const QString& name, QWidget
                       .arg(palette::css(palette::bright, 0.08), palette::css(palette::bright, 0.16),
                            palette::css(palette::accent)));
     _list.installEventFilter(this);
-    _list.viewport()->installEventFilter(this);
+    _viewport.installEventFilter(this);
     connect(_list.verticalScrollBar(), &QScrollBar::valueChanged, this, &RowActionOverlay::place);
 }
 
@@ -205,7 +205,9 @@ bool RowActionOverlay::answerKey(const QKeyEvent& key)
 
 bool RowActionOverlay::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget* viewport = _list.viewport();
+    // The list may be on its way out (its parent deletes it before this layer), so it is
+    // only compared against here, not called, until the event is one to answer.
+    QWidget* viewport = &_viewport;
     switch (event->type()) {
     case QEvent::KeyPress:
         if (watched == &_list)

@@ -74,6 +74,7 @@ private:
     bool answerKey(const QKeyEvent& key);
 
     QListView& _list;
+    QWidget& _viewport;
     std::vector<RowAction> _actions;
     std::vector<ButtonSet> _sets;
 };
