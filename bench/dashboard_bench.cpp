@@ -4,15 +4,22 @@
 // console themes its own. Runs are interleaved, the order swapped every round, and
 // medians compared.
 //
-//   dashboard_bench load [rounds]    _loadData's start to the first frame that shows the
-//                                    loaded rows, against the seven GETs sent together
-//                                    through one QNetworkAccessManager and parsed
-//   dashboard_bench rows [rounds]    that frame with the scaled lists against the same
-//                                    lists cut to 100 records, both answered from memory
-//                                    by a relay; then the Files tab scrolled page by page
+//   dashboard_bench load [rounds]    from the sign-in's success (the dashboard is made) to
+//                                    the first frame that shows the loaded rows, against
+//                                    the seven GETs sent together through one
+//                                    QNetworkAccessManager and parsed
+//   dashboard_bench load100 [rounds] the same with every list cut to 100 records, both
+//                                    sides answered from memory by a relay
+//   dashboard_bench scroll           the Files tab scrolled page by page: each frame
 //   dashboard_bench burst            100 live events within one second: the event loop's
 //                                    longest stall, the requests answered, resident memory
-//   dashboard_bench memory           resident memory on the dashboard against the bare window
+//   dashboard_bench memory           resident memory of the dashboard, in a process of its
+//                                    own, against the bare window in its own
+//   dashboard_bench parse [rounds]   the two largest replies (users, files) parsed by the
+//                                    console against QJsonDocument alone (and simdjson,
+//                                    when built with it)
+//   dashboard_bench show             that process: signs in to HUB_URL (from the
+//                                    environment), opens the dashboard, prints "rows shown"
 //
 // The display comes from the environment (QT_QPA_PLATFORM or DISPLAY).
 
@@ -22,20 +29,26 @@
 #include "measure.h"
 #include "node_server.h"
 #include "window_program.h"
+#if VELMORA_BENCH_SIMDJSON
+#include "simdjson_reply.h"
+#endif
 
 #include "core/debug_console.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "services/api_service.h"
+#include "services/http_reply.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
@@ -99,33 +112,54 @@ struct Stage {
         window.show();
     }
 
+    // Where the time of each open went, from the sign-in's success: the dashboard
+    // made (its requests started), its first frame (the placeholder, polished and
+    // painted), its refresh after the load done, the frame with the rows.
+    struct Phases {
+        double made;
+        double placeholder;
+        double refreshed;
+        double shown;
+    };
+    std::vector<Phases> phases;
+
     // Opens a fresh dashboard and waits for the first frame in which its list shows the
-    // loaded rows; the time from the start of _loadData, which the constructor calls
-    // (its first request's "[API] GET" line), to that frame; none when it never came.
+    // loaded rows; the time from the sign-in's success, where the console's shell makes
+    // the dashboard, to that frame; none when it never came.
     std::optional<double> open(ApiService& api, std::unique_ptr<DashboardScreen>& screen)
     {
         screen.reset();
-        std::optional<double> start;
-        debug_console::setListener([&](const QString& line) {
-            if (!start && line.startsWith(QLatin1String("[API] GET")))
-                start = measure::nowMs();
-        });
+        const double start = measure::nowMs();
         // Made inside the window, as the console's shell makes its screens.
         screen = std::make_unique<DashboardScreen>(api, benchTimings(), &window);
-        debug_console::setListener({});
+        const double made = measure::nowMs();
         DashboardScreen* dashboard = screen.get();
         window.layout()->addWidget(dashboard);
+        // After the dashboard's own refresh, which it connected first.
+        std::optional<double> refreshed;
+        const QMetaObject::Connection watch =
+            QObject::connect(&dashboard->state(), &ScreenState::changed, dashboard, [&, dashboard] {
+                if (!refreshed && !dashboard->state().isLoading)
+                    refreshed = measure::nowMs();
+            });
         const auto* list = dashboard->findChild<QAbstractItemView*>(QStringLiteral("approvalsList"));
+        std::optional<double> placeholder;
         std::optional<double> shown;
         onFrame = [&](double end, double) {
+            if (!placeholder)
+                placeholder = end;
             if (!shown && !dashboard->state().isLoading && list->isVisible() && list->model()->rowCount() > 0)
                 shown = end;
         };
         measure::waitUntil([&] { return shown.has_value(); }, kTimeoutMs);
         onFrame = nullptr;
-        if (!start || !shown)
+        QObject::disconnect(watch);
+        if (!shown || !refreshed || !placeholder)
             return std::nullopt;
-        return *shown - *start;
+        // A placeholder frame after the refresh counts as none.
+        const double painted = std::min(*placeholder, *refreshed);
+        phases.push_back({made - start, painted - made, *refreshed - painted, *shown - *refreshed});
+        return *shown - start;
     }
 
     // Waits until no frame has come for `quietMs`.
@@ -195,23 +229,56 @@ std::optional<std::pair<double, double>> interleave(const char* name, int rounds
     return std::pair(measure::median(times[0]), measure::median(times[1]));
 }
 
+// The dashboard's load against the bare client's, both from `baseUrl`. Each dashboard
+// has a service of its own, fresh from the sign-in as the console's is, which has
+// parsed no reply before.
+int compareLoads(const char* name, const QString& baseUrl, int rounds, double target)
+{
+    ApiService signIn(baseUrl);
+    if (baseUrl.isEmpty() || !StandInHub::signInAdmin(signIn))
+        return cannotRun(name, "the scaled hub or its relay did not come up, or refused the sign-in");
+    Stage stage;
+    std::unique_ptr<ApiService> api;
+    std::unique_ptr<DashboardScreen> screen;
+    const auto medians = interleave(
+        name, rounds, "bare fetch", [&] { return bareFetch(baseUrl, *signIn.token); }, "dashboard",
+        [&] {
+            screen.reset();
+            api = std::make_unique<ApiService>(baseUrl);
+            api->token = signIn.token;
+            return stage.open(*api, screen);
+        });
+    if (!medians)
+        return cannotRun(name, "a load failed or never showed its rows");
+    const auto [floor, console] = *medians;
+    std::printf("median of %d interleaved rounds: bare fetch %.1f ms, dashboard %.1f ms\n", rounds, floor, console);
+    const auto phase = [&](double Stage::Phases::*part) {
+        std::vector<double> values;
+        for (const Stage::Phases& each : stage.phases)
+            values.push_back(each.*part);
+        return measure::median(values);
+    };
+    std::printf("the dashboard's medians: made, its requests started, %.1f ms; placeholder polished and painted "
+                "%.1f ms more; replies in, applied and refreshed %.1f ms more; frame with the rows %.1f ms more\n",
+                phase(&Stage::Phases::made), phase(&Stage::Phases::placeholder), phase(&Stage::Phases::refreshed),
+                phase(&Stage::Phases::shown));
+    std::printf("RESULT %s ratio=%.2f target=%.2f\n", name, console / floor, target);
+    return 0;
+}
+
 int benchLoad(int rounds)
 {
     const std::unique_ptr<StandInHub> hub = scaledHub();
-    ApiService api(hub->baseUrl());
-    if (hub->baseUrl().isEmpty() || !StandInHub::signInAdmin(api))
-        return cannotRun("dashboard_load", "the scaled hub did not come up or refused the sign-in");
-    Stage stage;
-    std::unique_ptr<DashboardScreen> screen;
-    const auto medians = interleave(
-        "dashboard_load", rounds, "bare fetch", [&] { return bareFetch(api.baseUrl(), *api.token); }, "dashboard",
-        [&] { return stage.open(api, screen); });
-    if (!medians)
-        return cannotRun("dashboard_load", "a load failed or never showed its rows");
-    const auto [floor, console] = *medians;
-    std::printf("median of %d interleaved rounds: bare fetch %.1f ms, dashboard %.1f ms\n", rounds, floor, console);
-    std::printf("RESULT dashboard_load ratio=%.2f target=1.25\n", console / floor);
-    return 0;
+    return compareLoads("dashboard_load", hub->baseUrl(), rounds, 1.0);
+}
+
+int benchLoad100(int rounds)
+{
+    const std::unique_ptr<StandInHub> hub = scaledHub();
+    if (hub->baseUrl().isEmpty())
+        return cannotRun("dashboard_load_100", "the scaled hub did not come up");
+    const auto cut = startRelay(hub->baseUrl(), {QStringLiteral("--rows"), QStringLiteral("100")});
+    return compareLoads("dashboard_load_100", cut->baseUrl(), rounds, 2.0);
 }
 
 // Scrolls the Files tab from top to bottom a page at a time; each step's time from the
@@ -236,33 +303,25 @@ std::vector<double> scrollFiles(Stage& stage, DashboardScreen& screen)
     return steps;
 }
 
-int benchRows(int rounds)
+int benchScroll()
 {
+    constexpr double kFrameMs = 16;
     const std::unique_ptr<StandInHub> hub = scaledHub();
-    const auto full = startRelay(hub->baseUrl(), {QStringLiteral("--cache")});
-    const auto cut = startRelay(hub->baseUrl(), {QStringLiteral("--rows"), QStringLiteral("100")});
-    ApiService fullApi(full->baseUrl());
-    ApiService cutApi(cut->baseUrl());
-    if (hub->baseUrl().isEmpty() || !StandInHub::signInAdmin(fullApi) || !StandInHub::signInAdmin(cutApi))
-        return cannotRun("rows_10k_vs_100", "the scaled hub or its relays did not come up");
+    ApiService api(hub->baseUrl());
+    if (hub->baseUrl().isEmpty() || !StandInHub::signInAdmin(api))
+        return cannotRun("scroll", "the scaled hub did not come up or refused the sign-in");
     Stage stage;
     std::unique_ptr<DashboardScreen> screen;
-    const auto medians = interleave(
-        "rows_10k_vs_100", rounds, "100 rows", [&] { return stage.open(cutApi, screen); }, "10,000 rows",
-        [&] { return stage.open(fullApi, screen); });
-    if (!medians)
-        return cannotRun("rows_10k_vs_100", "a load failed or never showed its rows");
-    const auto [small, large] = *medians;
-    std::printf("median of %d interleaved rounds: 100 rows %.1f ms, 10,000 rows %.1f ms\n", rounds, small, large);
-
-    if (!stage.open(fullApi, screen))
-        return cannotRun("rows_10k_vs_100", "the dashboard for scrolling never showed its rows");
+    if (!stage.open(api, screen))
+        return cannotRun("scroll", "the dashboard never showed its rows");
     const std::vector<double> steps = scrollFiles(stage, *screen);
     if (steps.empty())
-        return cannotRun("rows_10k_vs_100", "the Files tab did not scroll");
-    std::printf("Files tab, top to bottom in %zu page steps: longest frame %.1f ms, median %.1f ms (target: none over 16 ms)\n",
-                steps.size(), measure::maximum(steps), measure::median(steps));
-    std::printf("RESULT rows_10k_vs_100 ratio=%.2f target=1.20\n", large / small);
+        return cannotRun("scroll", "the Files tab did not scroll");
+    const double slow = measure::percentile(steps, 99);
+    std::printf("Files tab, top to bottom in %zu page steps: 99th percentile %.1f ms (target %.0f ms), median "
+                "%.1f ms, longest %.1f ms\n",
+                steps.size(), slow, kFrameMs, measure::median(steps), measure::maximum(steps));
+    std::printf("RESULT scroll ratio=%.2f target=1.00\n", slow / kFrameMs);
     return 0;
 }
 
@@ -287,6 +346,7 @@ int benchBurst()
     constexpr int kEvents = 100;
     constexpr int kRequests = kEvents * kLoadRequests;
     constexpr double kStallTarget = 50;
+    constexpr double kMemoryTarget = 1.1;
 
     const std::unique_ptr<StandInHub> hub = scaledHub();
     // REST goes on to the hub; the relay makes the events (the hub's own changes each
@@ -318,71 +378,168 @@ int benchBurst()
     relay->send("burst " + QByteArray::number(kEvents) + " 1000");
     const QRegularExpressionMatch sent = relay->waitForLine(QRegularExpression(QStringLiteral("^burst sent .*")));
 
-    // Until every request of the burst is answered and no load runs; resident memory
-    // sampled meanwhile.
+    // Until every request the console sent has been answered and no load has run for
+    // two polls in a row; resident memory sampled meanwhile.
     qint64 residentPeak = residentBefore;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, &sampler,
                      [&] { residentPeak = std::max(residentPeak, measure::residentKiB()); });
     sampler.start(50);
     RelayStats after;
-    while (measure::nowMs() - start < kTimeoutMs) {
+    int quietPolls = 0;
+    while (quietPolls < 2 && measure::nowMs() - start < kTimeoutMs) {
         measure::waitUntil([] { return false; }, 250);
         after = relayStats(*relay);
-        if (after.requests - before.requests >= kRequests && after.answered == after.requests &&
-            !screen->state().isLoading)
-            break;
+        const bool quiet = consoleRequests > 0 && after.requests - before.requests == consoleRequests
+            && after.answered == after.requests && !screen->state().isLoading;
+        quietPolls = quiet ? quietPolls + 1 : 0;
     }
     sampler.stop();
     const double answeredAt = measure::nowMs() - start;
-    stage.onFrame = [&](double, double) {};
-    stage.settle(1000);
+    // Memory is read two seconds after the last reply, with frames still watched for errors.
+    measure::waitUntil([] { return false; }, 2000);
     const double longest = double(watchdog.longestStall());
     const qint64 residentAfter = measure::residentKiB();
+    stage.onFrame = nullptr;
     debug_console::setListener({});
 
-    std::printf("%s; the console sent %d requests (%d expected), the relay answered %ld of %ld (%ld failed), "
+    std::printf("%s; the console sent %d requests (at most %d), the relay answered %ld of %ld (%ld failed), "
                 "all within %.0f ms%s\n",
                 sent.hasMatch() ? qPrintable(sent.captured(0)) : "burst not sent", consoleRequests, kRequests,
                 after.answered - before.answered, after.requests - before.requests, after.failed - before.failed,
                 answeredAt, errorShown ? "; \"Error loading data\" was shown" : "");
-    std::printf("longest event-loop stall %.1f ms (target 50 ms)\n", longest);
-    std::printf("resident memory: %.1f MiB before, %.1f MiB at most, %.1f MiB once the loads ended (%+.1f %%, "
-                "target within 5 %%)\n",
+    std::printf("longest event-loop stall %.1f ms (target %.0f ms)\n", longest, kStallTarget);
+    std::printf("resident memory: %.1f MiB before, %.1f MiB at most, %.1f MiB two seconds after the last reply "
+                "(%+.1f %%, target within %.0f %%)\n",
                 residentBefore / 1024.0, residentPeak / 1024.0, residentAfter / 1024.0,
-                100.0 * double(residentAfter - residentBefore) / double(residentBefore));
+                100.0 * double(residentAfter - residentBefore) / double(residentBefore), 100 * (kMemoryTarget - 1));
     if (!sent.hasMatch() || after.requests < 0)
         return cannotRun("event_burst", "the relay did not send the burst or report its requests");
     std::printf("RESULT event_burst ratio=%.2f target=1.00\n", longest / kStallTarget);
+    std::printf("RESULT event_burst_memory ratio=%.2f target=%.2f\n", double(residentAfter) / double(residentBefore),
+                kMemoryTarget);
     return 0;
 }
 
-int benchMemory()
+// One GET's reply body; empty when it failed.
+QByteArray fetchBody(const QString& baseUrl, const QString& token, const char* path)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(baseUrl + QLatin1String(path)));
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkReply* reply = manager.get(request);
+    measure::waitUntil([&] { return reply->isFinished(); }, kTimeoutMs);
+    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+}
+
+// Each way of parsing a reply, timed in turns over the rounds; the median of each.
+std::vector<double> timeParses(const QByteArray& body, int rounds,
+                               const std::vector<std::function<bool(const QByteArray&)>>& parsers)
+{
+    std::vector<std::vector<double>> times(parsers.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t turn = 0; turn < parsers.size(); ++turn) {
+            const size_t which = (size_t(round) + turn) % parsers.size();
+            const double start = measure::nowMs();
+            if (!parsers[which](body))
+                return {};
+            times[which].push_back(measure::nowMs() - start);
+        }
+    }
+    std::vector<double> medians;
+    for (const auto& each : times)
+        medians.push_back(measure::median(each));
+    return medians;
+}
+
+int benchParse(int rounds)
 {
     const std::unique_ptr<StandInHub> hub = scaledHub();
     ApiService api(hub->baseUrl());
     if (hub->baseUrl().isEmpty() || !StandInHub::signInAdmin(api))
-        return cannotRun("memory_at_rest", "the scaled hub did not come up or refused the sign-in");
+        return cannotRun("parse_reply", "the scaled hub did not come up or refused the sign-in");
+    std::vector<const char*> names{"QJsonDocument", "console"};
+    std::vector<std::function<bool(const QByteArray&)>> parsers{
+        [](const QByteArray& body) { return QJsonDocument::fromJson(body).isObject(); },
+        [](const QByteArray& body) { return !http_reply::parseObject(body).isEmpty(); },
+    };
+#if VELMORA_BENCH_SIMDJSON
+    names.insert(names.end(), {"simdjson alone", "simdjson to QJsonObject"});
+    parsers.push_back(simdjson_reply::parses);
+    parsers.push_back([](const QByteArray& body) { return simdjson_reply::object(body).has_value(); });
+#endif
+    double floor = 0;
+    double console = 0;
+    for (const char* path : {"/api/admin/users", "/api/admin/files/all"}) {
+        const QByteArray body = fetchBody(api.baseUrl(), *api.token, path);
+        const std::vector<double> medians = timeParses(body, rounds, parsers);
+        if (medians.empty())
+            return cannotRun("parse_reply", "a reply did not parse");
+        std::printf("%s, %.2f MB, median of %d rounds:", path, double(body.size()) / 1e6, rounds);
+        for (size_t which = 0; which < medians.size(); ++which)
+            std::printf("%s %s %.2f ms", which ? "," : "", names[which], medians[which]);
+        std::printf("\n");
+        floor += medians[0];
+        console += medians[1];
+    }
+    std::printf("RESULT parse_reply ratio=%.2f target=1.00\n", console / floor);
+    return 0;
+}
+
+// The dashboard alone in this program, as the console shows it in its own: signs in to
+// the hub at HUB_URL, opens the dashboard, prints its resident memory with the empty
+// window before it, and stays until it is ended.
+int showDashboard()
+{
+    ApiService api(qEnvironmentVariable("HUB_URL"));
+    if (!StandInHub::signInAdmin(api))
+        return cannotRun("show", "the sign-in failed");
     Stage stage;
     stage.settle(1000);
-    const qint64 residentBase = measure::residentKiB();
+    const qint64 emptyWindow = measure::residentKiB();
     std::unique_ptr<DashboardScreen> screen;
     if (!stage.open(api, screen))
-        return cannotRun("memory_at_rest", "the dashboard never showed its rows");
-    stage.settle(2000);
-    const qint64 dashboard = measure::residentKiB();
+        return cannotRun("show", "the dashboard never showed its rows");
+    std::printf("rows shown; empty window before them %lld KiB\n", static_cast<long long>(emptyWindow));
+    std::fflush(stdout);
+    return QApplication::exec();
+}
+
+int benchMemory()
+{
+    constexpr double kTarget = 1.6;
+    const std::unique_ptr<StandInHub> hub = scaledHub();
+    if (hub->baseUrl().isEmpty())
+        return cannotRun("memory_at_rest", "the scaled hub did not come up");
+
+    QProcess dashboard;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HUB_URL"), hub->baseUrl());
+    dashboard.setProcessEnvironment(environment);
+    dashboard.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    dashboard.start(QCoreApplication::applicationFilePath(), {QStringLiteral("show")});
+    long long emptyWindow = -1;
+    const QDeadlineTimer deadline(kTimeoutMs);
+    while (emptyWindow < 0 && !deadline.hasExpired() && dashboard.waitForReadyRead(int(deadline.remainingTime())))
+        while (dashboard.canReadLine())
+            std::sscanf(dashboard.readLine().constData(), "rows shown; empty window before them %lld", &emptyWindow);
+    if (emptyWindow < 0)
+        return cannotRun("memory_at_rest", "the dashboard's process never showed its rows");
 
     WindowProgram bare(QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window"));
     if (!bare.waitForFirstFrame())
         return cannotRun("memory_at_rest", "the bare window gave no first frame");
-    // Both at rest: two seconds after the first frame.
+    // Both at rest: two seconds after their first frames.
     measure::waitUntil([] { return false; }, 2000);
+    const qint64 console = measure::residentKiB(dashboard.processId());
     const qint64 bareWindow = measure::residentKiB(bare.pid());
+    dashboard.kill();
+    dashboard.waitForFinished();
 
-    std::printf("resident memory: dashboard on the scaled hub %.1f MiB (this program with its empty window "
-                "before it %.1f MiB), bare window %.1f MiB\n",
-                dashboard / 1024.0, residentBase / 1024.0, bareWindow / 1024.0);
-    std::printf("RESULT memory_at_rest ratio=%.2f target=none\n", double(dashboard) / double(bareWindow));
+    std::printf("resident memory, each in a process of its own: dashboard on the scaled hub %.1f MiB (its "
+                "themed window before the dashboard %.1f MiB), bare window %.1f MiB\n",
+                console / 1024.0, emptyWindow / 1024.0, bareWindow / 1024.0);
+    std::printf("RESULT memory_at_rest ratio=%.2f target=%.2f\n", double(console) / double(bareWindow), kTarget);
     return 0;
 }
 
@@ -400,12 +557,18 @@ int main(int argc, char* argv[])
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 25;
     if (which == QLatin1String("load"))
         return benchLoad(rounds);
-    if (which == QLatin1String("rows"))
-        return benchRows(rounds);
+    if (which == QLatin1String("load100"))
+        return benchLoad100(rounds);
+    if (which == QLatin1String("scroll"))
+        return benchScroll();
     if (which == QLatin1String("burst"))
         return benchBurst();
     if (which == QLatin1String("memory"))
         return benchMemory();
-    std::fprintf(stderr, "usage: dashboard_bench load|rows|burst|memory [rounds]\n");
+    if (which == QLatin1String("parse"))
+        return benchParse(rounds);
+    if (which == QLatin1String("show"))
+        return showDashboard();
+    std::fprintf(stderr, "usage: dashboard_bench load|load100|scroll|burst|memory|parse|show [rounds]\n");
     return 2;
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kTarget = 1.3;
+constexpr double kTarget = 1.2;
 
 } // namespace
 

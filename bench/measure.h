@@ -13,6 +13,8 @@ double nowMs();
 
 double median(std::vector<double> values);
 double maximum(const std::vector<double>& values);
+// The smallest value that `percent` % of the values do not exceed (nearest rank).
+double percentile(std::vector<double> values, double percent);
 
 // Resident memory (VmRSS) of a process, this one by default, in KiB; -1 when unknown.
 qint64 residentKiB(qint64 pid = 0);

@@ -26,8 +26,8 @@ public:
         const MSG* msg = static_cast<const MSG*>(message);
         if (msg->message == WM_NCCREATE)
             EnableNonClientDpiScalingIfOffered(msg->hwnd);
-        else if (msg->message == WM_DWMCOLORIZATIONCOLORCHANGED && msg->hwnd == mainWindow)
-            ApplyTitleBarTheme(msg->hwnd);
+        else if (msg->hwnd == mainWindow)
+            FollowThemeChange(msg->hwnd, msg->message, msg->lParam);
         return false;
     }
 };

@@ -19,6 +19,7 @@ private slots:
 
     void replyOutcomes_data();
     void replyOutcomes();
+    void repeatedRepliesKeepTheirOutcomes();
     void unreachableHubFailsWithClientText();
     void logLineCarriesFullUrlBeforeSending();
     void queryIsFormEncodedInOrder();
@@ -67,6 +68,22 @@ Kind kindOf(const std::exception_ptr& error)
     }
     return Kind::Ok;
 }
+
+// The outcome a reply of `body` must have: its object, or a failure of `kind` (with
+// `text`, when given).
+void checkOutcome(const Outcome<QJsonObject>& outcome, const QByteArray& body, Kind kind, const QString& text)
+{
+    if (kind == Kind::Ok) {
+        QVERIFY(!outcome.error);
+        QCOMPARE(*outcome.value, QJsonDocument::fromJson(body).object());
+        return;
+    }
+    QVERIFY(outcome.error);
+    QCOMPARE(int(kindOf(outcome.error)), int(kind));
+    QVERIFY(!errorText(outcome.error).isEmpty());
+    if (!text.isEmpty())
+        QCOMPARE(errorText(outcome.error), text);
+}
 } // namespace
 
 void TestApiService::replyOutcomes_data()
@@ -112,18 +129,45 @@ void TestApiService::replyOutcomes()
 
     _hub->setReply(QStringLiteral("/api/thing"), {status, body});
     ApiService api(_hub->baseUrl());
-    const auto outcome = runToEnd(api.get(QStringLiteral("/api/thing")));
+    checkOutcome(runToEnd(api.get(QStringLiteral("/api/thing"))), body, Kind(kind), text);
+}
 
-    if (Kind(kind) == Kind::Ok) {
-        QVERIFY(!outcome.error);
-        QCOMPARE(*outcome.value, QJsonDocument::fromJson(body).object());
-        return;
+void TestApiService::repeatedRepliesKeepTheirOutcomes()
+{
+    // One service, one path: each reply, whether it repeats the last one's bytes or
+    // differs from them in one byte of the same length, has the outcome of its own
+    // bytes and status; a failed parse leaves nothing to repeat.
+    const QByteArray pad = "\"pad\":\"" + QByteArray(100 * 1024, 'x') + "\"";
+    const QByteArray small = R"({"n":1,"error":"Disk full"})";
+    const QByteArray large = "{" + pad + R"(,"n":1})";
+    struct Step {
+        int status;
+        QByteArray body;
+        Kind kind;
+        QString text;
+    };
+    const Step steps[] = {
+        {200, small, Kind::Ok, {}},
+        {200, small, Kind::Ok, {}},
+        {500, small, Kind::Api, QStringLiteral("Disk full")},
+        {200, QByteArray(small).replace("1", "2"), Kind::Ok, {}},
+        {200, small, Kind::Ok, {}},
+        {200, "<html>", Kind::Format, {}},
+        {200, "<html>", Kind::Format, {}},
+        {200, small, Kind::Ok, {}},
+        {200, large, Kind::Ok, {}},
+        {200, large, Kind::Ok, {}},
+        {200, QByteArray(large).replace("1}", "2}"), Kind::Ok, {}},
+        {200, "[{" + pad + "}]", Kind::Type, {}},
+        {200, large, Kind::Ok, {}},
+    };
+    ApiService api(_hub->baseUrl());
+    for (const Step& step : steps) {
+        _hub->setReply(QStringLiteral("/api/thing"), {step.status, step.body});
+        checkOutcome(runToEnd(api.get(QStringLiteral("/api/thing"))), step.body, step.kind, step.text);
+        if (QTest::currentTestFailed())
+            return;
     }
-    QVERIFY(outcome.error);
-    QCOMPARE(int(kindOf(outcome.error)), kind);
-    QVERIFY(!errorText(outcome.error).isEmpty());
-    if (!text.isEmpty())
-        QCOMPARE(errorText(outcome.error), text);
 }
 
 void TestApiService::unreachableHubFailsWithClientText()

@@ -204,6 +204,19 @@ void TestCore::cutText_data()
     QTest::newRow("beyond it") << "abcdef" << 5 << "abcd…";
     QTest::newRow("a pair across the cut") << "abc" + smile + "x" << 5 << "abc…";
     QTest::newRow("a pair before the cut") << "ab" + smile + "xy" << 5 << "ab" + smile + "…";
+    // A name can look like another only by characters that are there to be seen.
+    const QString shown(QChar::ReplacementCharacter);
+    for (const char16_t control : {u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E', u'\u2066', u'\u2067',
+                                   u'\u2068', u'\u2069'}) {
+        QTest::addRow("U+%04X", unsigned(control))
+            << QStringLiteral("ad") + QChar(control) + QStringLiteral("nimda") << 20 << "ad" + shown + "nimda";
+    }
+    QTest::newRow("a control past the cut") << u"abcde\u202Efgh"_qs << 5 << "abcd…";
+    QTest::newRow("a control at the cut") << u"abc\u202Ed"_qs << 4 << "abc…";
+    QTest::newRow("every control in a run") << u"\u2067\u202Eab\u202C\u2069"_qs << 10 << shown + shown + "ab" + shown + shown;
+    // Right-to-left marks place neutral characters in right-to-left names; they turn
+    // no run of letters around.
+    QTest::newRow("marks stay") << u"\u05D0\u200F.\u200E\u061C"_qs << 10 << u"\u05D0\u200F.\u200E\u061C"_qs;
 }
 
 void TestCore::cutText()

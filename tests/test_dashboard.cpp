@@ -254,6 +254,10 @@ void TestDashboard::header_data()
                                       << R"(🔑 {"a":null})";
     QTest::newRow("invite with line breaks") << QByteArray(R"({"inviteCode":"SELV\n-\r\n1\t2"})") << "HUB OFFLINE"
                                              << "0 online" << "🔑 SELV -  1 2";
+    QTest::newRow("invite with an override") << QByteArray(R"({"inviteCode":"SELV\u202e1-2"})") << "HUB OFFLINE"
+                                             << "0 online" << "🔑 SELV\uFFFD1-2";
+    QTest::newRow("count with isolates") << QByteArray(R"({"connectedUsers":"\u20663\u2069"})") << "HUB OFFLINE"
+                                         << "\uFFFD3\uFFFD online" << "";
     QTest::newRow("count with line breaks") << QByteArray(R"({"connectedUsers":"3\n\n\n"})") << "HUB OFFLINE"
                                             << "3    online" << "";
 }

@@ -550,7 +550,7 @@ void TestDashboardTabs::userIds()
 
 void TestDashboardTabs::deleteNamesTheUserAsTheRowShowsThem()
 {
-    const QString name = QStringLiteral("Jo\nnas\r\n") + QString(100000, u'x');
+    const QString name = QStringLiteral("Jo\nnas\u202E\r\n") + QString(100000, u'x');
     const auto tab = shownTab(QStringLiteral("users"), QJsonArray{QJsonObject{{QStringLiteral("id"), 3},
                                                                               {QStringLiteral("display_name"), name}}});
     ActionSpy deleted(*tab, dashboard_tabs::DeleteUser);
@@ -559,8 +559,8 @@ void TestDashboardTabs::deleteNamesTheUserAsTheRowShowsThem()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(deleted.size(), 1);
     const QString shown = deleted.at(0).at(1).toString();
-    // One line, cut as the row is.
-    QVERIFY(shown.startsWith(QStringLiteral("Jo nas  x")));
+    // One line, cut as the row is, in the order sent.
+    QVERIFY(shown.startsWith(QStringLiteral("Jo nas\uFFFD  x")));
     QCOMPARE(shown.size(), 1000);
     QCOMPARE(button->accessibleName(), QStringLiteral("Delete ") + shown);
 }

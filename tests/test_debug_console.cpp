@@ -100,15 +100,16 @@ void TestDebugConsole::unreadStreamNeverHoldsThePrinter()
 
 void TestDebugConsole::hubTextReachesTheStreamDefused()
 {
-    // A terminal escape, a carriage return that would overwrite the line, and a line
-    // longer than the whole queue: each still leaves the stream working.
-    debug_console::print(QStringLiteral("[SERVER] \x1b[2J\rfake\tline"));
+    // A terminal escape, a carriage return that would overwrite the line, an override
+    // that would turn the rest around, and a line longer than the whole queue: each
+    // still leaves the stream working.
+    debug_console::print(QStringLiteral("[SERVER] \x1b[2J\rfake\tline\u202Etxt.exe"));
     debug_console::print(QStringLiteral("[SERVER] ") + QString(2 * 1024 * 1024, u'y'));
     debug_console::print(QStringLiteral("[BOOT] after"));
 
     const QList<QByteArray> lines = readPipe(2000).split('\n');
     QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines[0], QStringLiteral("[SERVER] \uFFFD[2J\uFFFDfake\tline").toUtf8());
+    QCOMPARE(lines[0], QStringLiteral("[SERVER] \uFFFD[2J\uFFFDfake\tline\uFFFDtxt.exe").toUtf8());
     QVERIFY2(lines[1].size() < 16 * 1024 && lines[1].endsWith("y…"), lines[1].left(40).constData());
     QCOMPARE(lines[2], QByteArray("[BOOT] after"));
 }

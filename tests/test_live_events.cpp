@@ -1,5 +1,6 @@
 #include "fixtures/dashboard_fixture.h"
 
+#include "fixtures/loop_watchdog.h"
 #include "services/live_events.h"
 
 #include <QSignalSpy>
@@ -30,6 +31,12 @@ QString joined(const QList<qint64>& values)
     return texts.join(QStringLiteral(", "));
 }
 
+// The same piece after a first one, without end: a hub that never stops sending.
+FakeHub::Pieces endless(const QByteArray& first, const QByteArray& piece)
+{
+    return {[first, piece](qint64 index) { return index == 0 ? first : piece; }};
+}
+
 } // namespace
 
 class TestLiveEvents : public QObject {
@@ -45,6 +52,8 @@ private slots:
     void reconnectsOncePerEnd();
     void refusedHandshakeAtTheRealPace();
     void stalledHandshakeIsAbandoned();
+    void hubPastTheChannelsBoundsIsDropped_data();
+    void hubPastTheChannelsBoundsIsDropped();
     void hubNotListening();
 };
 
@@ -200,6 +209,44 @@ void TestLiveEvents::stalledHandshakeIsAbandoned()
     // Abandoned after the handshake time, and tried again after the reconnect delay.
     QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 2, 2000);
     QTRY_COMPARE(accepted.first()->state(), QAbstractSocket::UnconnectedState);
+}
+
+void TestLiveEvents::hubPastTheChannelsBoundsIsDropped_data()
+{
+    QTest::addColumn<FakeHub::Pieces>("raw");
+    QTest::addColumn<bool>("afterUpgrade");
+    const QByteArray statusLine = "HTTP/1.1 101 Switching Protocols\r\n";
+    QTest::newRow("handshake header line that never ends")
+        << endless(statusLine + "X-Long: ", QByteArray(16 * 1024, 'a')) << false;
+    QTest::newRow("handshake header lines without end")
+        << endless(statusLine, QByteArray("X-Line: b\r\n").repeated(2048)) << false;
+    // Each ping asks for a pong, and the hub reads none of them.
+    const QByteArray ping("\x89\x00", 2);
+    QTest::newRow("pings, never reading") << endless(ping, ping.repeated(8192)) << true;
+}
+
+void TestLiveEvents::hubPastTheChannelsBoundsIsDropped()
+{
+    QFETCH(FakeHub::Pieces, raw);
+    QFETCH(bool, afterUpgrade);
+    FakeHub hub;
+    hub.enqueueRawSocket(raw, afterUpgrade);
+    const auto reconnect = 200ms;
+    LiveEvents events(hub.baseUrl(), reconnect, 10s);
+    QSignalSpy changed(&events, &LiveEvents::dataChanged);
+    LoopWatchdog watchdog;
+    events.open();
+
+    // Dropped at once, long before the handshake time, and tried again after the delay.
+    QTRY_COMPARE_WITH_TIMEOUT(hub.socketAttempts().size(), 2, 3000);
+    const qint64 gap = gaps(hub.socketAttempts()).first();
+    QVERIFY2(gap >= reconnect.count() && gap < reconnect.count() + 1000, qPrintable(QString::number(gap)));
+    QVERIFY2(watchdog.longestStall() < 100, qPrintable(QString::number(watchdog.longestStall())));
+
+    // The next connection is an ordinary one.
+    QTRY_COMPARE(hub.openSockets().size(), 1);
+    hub.sendToAll(QStringLiteral(R"({"type":"hub_online"})"));
+    QTRY_COMPARE(changed.size(), 1);
 }
 
 void TestLiveEvents::hubNotListening()

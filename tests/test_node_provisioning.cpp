@@ -8,6 +8,7 @@
 #include "features/splash/splash_screen.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -82,6 +83,16 @@ DownloadReply stalling(DownloadReply reply, qint64 after)
     return reply;
 }
 
+DownloadReply cutOff(DownloadReply reply, qint64 after)
+{
+    reply = stalling(reply, after);
+    reply.resetAtStall = true;
+    // Paced, so that the console has the head before the reset: Qt sends a request
+    // again by itself when a connection ends before any of its reply.
+    reply.pieceDelay = std::chrono::milliseconds(20);
+    return reply;
+}
+
 // A stand-in for the installer: writes its arguments, one a line, and the size of
 // the file named by its second argument next to itself, then exits with `exitCode`.
 QString writeInstallerScript(const QTemporaryDir& dir, int exitCode)
@@ -122,6 +133,8 @@ private slots:
 
 private:
     platform::NodeInstaller scriptedInstaller(const QUrl& source, int exitCode) const;
+    // The installer's file, or any part of it, left in the temporary folder.
+    QStringList installerFiles() const;
 
     QStringList _log;
     std::optional<ConsoleRecorder> _recorder;
@@ -151,6 +164,11 @@ platform::NodeInstaller TestNodeProvisioning::scriptedInstaller(const QUrl& sour
     installer.arguments = {QStringLiteral("/i"), installer.localPath, QStringLiteral("/quiet"),
                            QStringLiteral("/norestart")};
     return installer;
+}
+
+QStringList TestNodeProvisioning::installerFiles() const
+{
+    return QDir(_dir->path()).entryList({QStringLiteral("node_install*")}, QDir::Files | QDir::Hidden);
 }
 
 void TestNodeProvisioning::presenceTest_data()
@@ -251,10 +269,16 @@ void TestNodeProvisioning::install_data()
         << DownloadReply{} << false << true << script << 0
         << QStringList{"[BOOT] Node.js download error: Connection refused"}
         << QStringList{kDownloading, "Failed to download Node.js"} << 0.0 << false << false << false;
-    QTest::newRow("stalled transfer: partial file left")
+    QTest::newRow("stalled transfer: partial file removed")
         << stalling(serving(1'000'000, 1'000'000), 300'000) << true << true << script << 0
         << QStringList{"[BOOT] Node.js download error: Operation canceled"}
-        << QStringList{kDownloading, "Failed to download Node.js"} << 0.3 << true << false << false;
+        << QStringList{kDownloading, "Failed to download Node.js"} << 0.3 << false << false << false;
+    // The reset throws away what the console had not read yet, and Qt may end the
+    // reply as if it were whole.
+    QTest::newRow("connection lost mid-transfer: partial file removed")
+        << cutOff(serving(1'000'000, 1'000'000), 300'000) << true << true << script << 0
+        << QStringList{"[BOOT] Node.js download error: Connection closed"}
+        << QStringList{kDownloading, "Failed to download Node.js"} << -1.0 << false << false << false;
     QTest::newRow("installer fails")
         << serving(1'000'000, 1'000'000) << true << true << script << 3
         << QStringList{"[BOOT] Downloaded 1.0 MB", "[BOOT] Node.js installer exit=3"}
@@ -319,7 +343,7 @@ void TestNodeProvisioning::install()
     if (maxProgress >= 0.0)
         QCOMPARE(largest, maxProgress);
 
-    QCOMPARE(QFile::exists(setup.localPath), fileLeft);
+    QCOMPARE(installerFiles(), fileLeft ? QStringList{"node_install.msi"} : QStringList{});
     if (reachable)
         QCOMPARE(server.methods(), installer == Installer::Unavailable ? QList<QByteArray>()
                                                                       : QList<QByteArray>({"HEAD", "GET"}));
@@ -402,7 +426,7 @@ void TestNodeProvisioning::stateGoneDuringDownloadStillInstalls()
     QVERIFY(!guard);
     QCOMPARE(_log, (QStringList{"[BOOT] Downloaded 1.0 MB", "[BOOT] Node.js installed (exit=0)"}));
     QVERIFY(QFile::exists(_dir->filePath(QStringLiteral("arguments.txt"))));
-    QVERIFY(!QFile::exists(installer.localPath));
+    QCOMPARE(installerFiles(), QStringList{});
 }
 
 void TestNodeProvisioning::downloadPastItsLimitsFails_data()
@@ -444,8 +468,7 @@ void TestNodeProvisioning::downloadPastItsLimitsFails()
     QCOMPARE(_log, QStringList{"[BOOT] Node.js download error: " + error});
     QTRY_COMPARE(recorder.statuses(), (QStringList{kDownloading, "Failed to download Node.js"}));
     QVERIFY(!QFile::exists(_dir->filePath(QStringLiteral("arguments.txt"))));
-    // What was kept stops at the cap, give or take the last piece.
-    QVERIFY(QFileInfo(installer.localPath).size() <= maxSize + 256 * 1024);
+    QCOMPARE(installerFiles(), QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestNodeProvisioning)

@@ -381,6 +381,8 @@ void TestUpdateDialog::hubTextsAreCutBeforeLayout_data()
     QTest::newRow("version of many lines") << QStringLiteral("2.0\n").repeated(5000) << QStringLiteral("Faster lists");
     QTest::newRow("changelog of 32 MB") << QStringLiteral("2.0.0")
                                         << QStringLiteral("- fix\n").repeated(32 * 1024 * 1024 / 6);
+    // Shown in the order sent: the controls that would turn it around show as marks.
+    QTest::newRow("bidirectional controls") << u"2.0\u202E1.3"_qs << u"- fix \u2067gnissim\u2069 files"_qs;
 }
 
 void TestUpdateDialog::hubTextsAreCutBeforeLayout()
@@ -398,6 +400,8 @@ void TestUpdateDialog::hubTextsAreCutBeforeLayout()
     QVERIFY(!versionLine->text().contains(u'\n'));
     QVERIFY(versionLine->height() < 2 * versionLine->fontMetrics().height());
     QVERIFY(f.text(QStringLiteral("updateChangelog")).size() <= 10000);
+    for (const QString& shown : {versionLine->text(), f.text(QStringLiteral("updateChangelog"))})
+        QVERIFY(!shown.contains(QChar(0x202E)) && !shown.contains(QChar(0x2067)) && !shown.contains(QChar(0x2069)));
 }
 
 void TestUpdateDialog::installHandsOverOnlyWebAddresses_data()

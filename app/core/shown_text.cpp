@@ -1,7 +1,21 @@
 #include "shown_text.h"
 
+namespace {
+
+// The embedding, override and isolate controls: each reorders the characters after it,
+// so that one name can be made to look like another.
+bool reordersText(QChar c)
+{
+    return (c >= QChar(0x202A) && c <= QChar(0x202E)) || (c >= QChar(0x2066) && c <= QChar(0x2069));
+}
+
+} // namespace
+
 QString cutText(QString text, qsizetype limit)
 {
+    for (QChar& c : text)
+        if (reordersText(c))
+            c = QChar::ReplacementCharacter;
     if (text.size() <= limit)
         return text;
     qsizetype keep = limit - 1;

@@ -8,8 +8,14 @@
 #include "hub_record.h"
 
 #include <QJsonDocument>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -19,9 +25,74 @@ QByteArray formEncode(const QString& text)
     return QUrl::toPercentEncoding(text, "*").replace("%20", "+");
 }
 
+// How long no request must have been in flight before the heap is trimmed: a burst of
+// loads ends first.
+constexpr std::chrono::milliseconds kTrimDelay{500};
+
 } // namespace
 
-ApiService::ApiService(QString baseUrl) : _baseUrl(std::move(baseUrl)) {}
+struct ApiService::Shared {
+    struct Parsed {
+        size_t hash;
+        qsizetype size;
+        QJsonObject object;
+    };
+    // The last GET reply for each URL that parsed.
+    QHash<QString, Parsed> lastGets;
+    int inFlight = 0;
+    QTimer trim;
+
+    Shared()
+    {
+        trim.setSingleShot(true);
+        trim.setInterval(kTrimDelay);
+        // glibc keeps what the replies' parsing freed, in the worker threads' arenas
+        // too; giving it back can take milliseconds, so not on this thread.
+        QObject::connect(&trim, &QTimer::timeout, &trim, [] {
+#if defined(__GLIBC__)
+            QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
+        });
+    }
+
+    // `body` parsed; the object of the last GET reply for `getUrl` when `body` repeats it.
+    QCoro::Task<QJsonObject> parse(std::optional<QString> getUrl, QByteArray body)
+    {
+        if (!getUrl)
+            co_return co_await http_reply::parseObjectAside(std::move(body));
+        const size_t hash = qHash(body, QHashSeed::globalSeed());
+        const qsizetype size = body.size();
+        const auto last = lastGets.constFind(*getUrl);
+        if (last != lastGets.cend() && last->size == size && last->hash == hash)
+            co_return last->object;
+        const QJsonObject object = co_await http_reply::parseObjectAside(std::move(body));
+        lastGets.insert(*getUrl, {hash, size, object});
+        co_return object;
+    }
+
+    // Counts a request in flight while it lives; the last to end starts the trim's delay.
+    class InFlight {
+        Q_DISABLE_COPY_MOVE(InFlight)
+    public:
+        explicit InFlight(std::shared_ptr<Shared> shared) : _shared(std::move(shared))
+        {
+            ++_shared->inFlight;
+            _shared->trim.stop();
+        }
+        ~InFlight()
+        {
+            if (--_shared->inFlight == 0)
+                _shared->trim.start();
+        }
+
+    private:
+        std::shared_ptr<Shared> _shared;
+    };
+};
+
+ApiService::ApiService(QString baseUrl) : _baseUrl(std::move(baseUrl)), _shared(std::make_shared<Shared>()) {}
+
+ApiService::~ApiService() = default;
 
 void ApiService::requireUsableToken(const QString& token)
 {
@@ -80,6 +151,8 @@ QCoro::Task<QJsonObject> ApiService::send(QByteArray method, QUrl url, std::opti
     debug_console::print(QStringLiteral("[API] %1 %2").arg(QString::fromLatin1(method), url.toString(QUrl::FullyEncoded)));
     if (token)
         requireUsableToken(*token);
+    const std::shared_ptr<Shared> shared = _shared;
+    const Shared::InFlight inFlight(shared);
 
     // A connection of its own for each request: nothing is shared or reused between them.
     HttpExchange::Request request{method, url, headers(), body.value_or(QByteArray())};
@@ -90,7 +163,10 @@ QCoro::Task<QJsonObject> ApiService::send(QByteArray method, QUrl url, std::opti
     // elsewhere.
     if (reply.status >= 300 && reply.status < 400)
         throw RedirectError(QStringLiteral("Redirect not followed (HTTP %1)").arg(reply.status));
-    const QJsonObject object = co_await http_reply::parseObjectAside(reply.body);
+    std::optional<QString> getUrl;
+    if (method == "GET")
+        getUrl = url.toString();
+    const QJsonObject object = co_await shared->parse(std::move(getUrl), reply.body);
     if (reply.status < 400)
         co_return object;
 

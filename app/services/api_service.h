@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -18,11 +19,15 @@ using Query = QList<std::pair<QString, QString>>;
 // The console's one client of the hub's REST interface. Each request completes with
 // the reply's JSON object or raises: ApiException for a status of 400 or more,
 // RedirectError for one of 300 to 399, TransportError, FormatError or TypeError
-// otherwise (hub_errors.h).
+// otherwise (hub_errors.h). A GET whose reply repeats the last one for its URL byte
+// for byte completes with the object parsed then, not parsed again, so loads that
+// find nothing new share one copy of it. Once no request has been in flight for a
+// moment, the heap's free memory goes back to the system.
 class ApiService {
     Q_DISABLE_COPY_MOVE(ApiService)
 public:
     explicit ApiService(QString baseUrl);
+    ~ApiService();
 
     const QString& baseUrl() const { return _baseUrl; }
 
@@ -45,4 +50,7 @@ private:
     QUrl urlFor(const QString& path) const;
 
     const QString _baseUrl;
+    // Held by each request too, which may finish after this object is gone.
+    struct Shared;
+    std::shared_ptr<Shared> _shared;
 };

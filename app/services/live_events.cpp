@@ -1,13 +1,19 @@
 #include "live_events.h"
 
+#include "core/constants.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QUrl>
 
 namespace {
 
 // An event is a small JSON object; anything larger ends the connection.
 constexpr quint64 kMaxMessageBytes = 64 * 1024;
+// Output waiting for the hub: Qt answers every ping with a pong, so a hub that pings
+// and never reads would pile them up here. Past this the connection is dropped.
+constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 
 bool isReloadEvent(const QJsonValue& type)
 {
@@ -23,6 +29,9 @@ LiveEvents::LiveEvents(const QString& baseUrl, std::chrono::milliseconds reconne
 {
     _socket.setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     _socket.setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+    // What the connection's socket holds unread: a handshake reply whose head does not
+    // end within it can never complete, and one read answers a bounded number of pings.
+    _socket.setReadBufferSize(constants::kReplyHeadMaxBytes);
 
     // The delay is a minimum: a coarse timer may fire early.
     _reconnect.setTimerType(Qt::PreciseTimer);
@@ -58,6 +67,22 @@ void LiveEvents::open()
     // No subprotocol, no token, no other header of our own.
     _socket.open(QUrl(_url));
     _handshakeDeadline.start();
+    // Qt reads the hub's bytes on a TCP socket of its own, made anew by each open and
+    // the newest of its children; it hears them first, so this sees what they left.
+    const QList<QTcpSocket*> transports = _socket.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
+    if (!transports.isEmpty()) {
+        QTcpSocket* transport = transports.last();
+        connect(transport, &QTcpSocket::readyRead, this, [this, transport] { checkLimits(*transport); });
+    }
+}
+
+void LiveEvents::checkLimits(const QTcpSocket& transport)
+{
+    const bool headTooLong = _socket.state() == QAbstractSocket::ConnectingState
+        && transport.bytesAvailable() >= constants::kReplyHeadMaxBytes;
+    // Ends as a failed connection: the end schedules the next attempt.
+    if (headTooLong || _socket.bytesToWrite() > kMaxUnsentBytes)
+        _socket.abort();
 }
 
 void LiveEvents::onMessage(const QString& message)

@@ -7,9 +7,12 @@
 
 #include <chrono>
 
+class QTcpSocket;
+
 // The hub's event stream. One connection at a time; whenever it ends, for whatever
 // reason, one new attempt follows after the reconnect delay, for as long as this
-// object lives. Nothing is ever sent on it, and nothing of it is shown.
+// object lives. Nothing is ever sent on it but Qt's answers to pings, and nothing of
+// it is shown. A handshake reply's head is bounded as every hub reply's is.
 class LiveEvents : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LiveEvents)
@@ -32,6 +35,9 @@ signals:
 private:
     void onMessage(const QString& message);
     void onEnded();
+    // Drops the connection once the hub's handshake reply or the output it leaves
+    // unread passes its bound.
+    void checkLimits(const QTcpSocket& transport);
 
     const QString _url;
     QWebSocket _socket;

@@ -16,6 +16,7 @@ QWidget* AdminApp::build()
     QGuiApplication::setApplicationDisplayName(constants::kAppTitle);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     icons::loadFont();
+    icons::loadEmojiFont();
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         AppTheme::apply(*app, AppTheme::darkTheme());
     return new AdminShell(constants::kHubBaseUrl);

@@ -34,6 +34,12 @@ bool loadFont()
     return true;
 }
 
+void loadEmojiFont()
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")))
+        QFontDatabase::addApplicationFont(paths::dataDir() + QStringLiteral("/fonts/NotoColorEmoji.ttf"));
+}
+
 QFont font(int pixelSize)
 {
     QFont f(loadedFamily());

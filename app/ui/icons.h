@@ -18,6 +18,10 @@ inline const QString kFamily = QStringLiteral("Material Icons");
 // Loads the icon font shipped in data/fonts; true when it is available.
 bool loadFont();
 
+// Registers the colour emoji font that a portable folder ships in data/fonts, where the
+// system has none of its own: without it emoji in texts draw as empty boxes.
+void loadEmojiFont();
+
 QFont font(int pixelSize);
 
 // A label that shows one icon; assistive technology passes over it (IconLabel).

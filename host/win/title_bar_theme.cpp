@@ -2,6 +2,8 @@
 
 #include <dwmapi.h>
 
+#include <cwchar>
+
 namespace {
 
 // DWMWA_USE_IMMERSIVE_DARK_MODE, which older SDK headers lack.
@@ -20,11 +22,22 @@ std::optional<BOOL> TitleBarDarkMode()
     return light == 0 ? TRUE : FALSE;
 }
 
-void ApplyTitleBarTheme(HWND window)
+std::optional<BOOL> ApplyTitleBarTheme(HWND window)
 {
     const std::optional<BOOL> dark = TitleBarDarkMode();
     if (!dark)
-        return;
+        return std::nullopt;
     const BOOL value = *dark;
     DwmSetWindowAttribute(window, kUseImmersiveDarkMode, &value, sizeof value);
+    return dark;
+}
+
+std::optional<BOOL> FollowThemeChange(HWND window, UINT message, LPARAM lParam)
+{
+    const bool themeChanged = message == WM_DWMCOLORIZATIONCOLORCHANGED
+        || (message == WM_SETTINGCHANGE && lParam
+            && std::wcscmp(reinterpret_cast<const wchar_t*>(lParam), L"ImmersiveColorSet") == 0);
+    if (!themeChanged)
+        return std::nullopt;
+    return ApplyTitleBarTheme(window);
 }

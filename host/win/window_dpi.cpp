@@ -29,13 +29,14 @@ void PlaceWindow(HWND window, const WindowRect& logical)
 bool EnableNonClientDpiScalingIfOffered(HWND window)
 {
     using EnableNonClientDpiScaling = BOOL(WINAPI*)(HWND);
-    const HMODULE user32 = LoadLibraryA("User32.dll");
-    if (!user32)
-        return false;
-    const auto enable = reinterpret_cast<EnableNonClientDpiScaling>(
-        reinterpret_cast<void*>(GetProcAddress(user32, "EnableNonClientDpiScaling")));
+    // A process with windows keeps User32 loaded to its end, so the address stays good.
+    static const auto enable = [] {
+        const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+        return user32 ? reinterpret_cast<EnableNonClientDpiScaling>(
+                            reinterpret_cast<void*>(GetProcAddress(user32, "EnableNonClientDpiScaling")))
+                      : nullptr;
+    }();
     if (enable)
         enable(window);
-    FreeLibrary(user32);
     return enable != nullptr;
 }

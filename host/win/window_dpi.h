@@ -23,6 +23,6 @@ UINT DpiOfMonitorNearest(POINT point);
 void PlaceWindow(HWND window, const WindowRect& logical);
 
 // Lets the system scale the window's frame with its DPI. Only meaningful while the
-// window handles WM_NCCREATE; looked up at run time, as older systems lack it. True
+// window handles WM_NCCREATE; looked up once at run time, as older systems lack it. True
 // when the system offers it (and it was called).
 bool EnableNonClientDpiScalingIfOffered(HWND window);

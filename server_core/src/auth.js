@@ -12,13 +12,13 @@ export const USERNAME_RULE = '3 to 32 letters, digits, dots, dashes or underscor
 const scryptAsync = promisify(scrypt);
 const KEY_LENGTH = 64;
 
-// Sign-in attempts per user name: the first few are free; each one after
+// Failed sign-ins per user name: the first few are free; each one after
 // them locks the name for twice as long as the one before, up to a short cap,
 // so guessing is slow while the real owner waits seconds, never longer.
 export const FREE_SIGN_IN_ATTEMPTS = 5;
 const FIRST_LOCK_MS = 1000;
 export const MAX_LOCK_MS = 30 * 1000;
-// A name that has seen no attempt for this long starts over; failed sign-ins closer
+// A name that has seen no failure for this long starts over; failed sign-ins closer
 // together than this are also one log entry.
 export const ATTEMPT_MEMORY_MS = 15 * 60 * 1000;
 // Names tracked at once: guesses at many names cannot grow memory without end.
@@ -39,8 +39,9 @@ export async function verifyPassword(password, stored) {
   return timingSafeEqual(actual, expected) && stored !== undefined;
 }
 
-// Every sign-in counts as an attempt until it succeeds, so attempts in
-// flight at the same time are counted as well.
+// Counts completed failed sign-ins: sign-ins in flight count for nothing, so any
+// number of correct ones at once all get in. Guesses sent at once are held by the
+// second look at the lock once each is checked (see routes.js).
 export function createSignInThrottle() {
   const byName = new Map();
 
@@ -52,24 +53,27 @@ export function createSignInThrottle() {
   };
 
   return {
-    // Counts an attempt at `name` and returns 0, or returns the milliseconds
-    // left while the name is locked (that attempt is not counted).
-    attempt(name) {
+    // The milliseconds left while `name` is locked, or 0.
+    lockedFor(name) {
+      const now = Date.now();
+      const entry = byName.get(name);
+      if (!entry || now - entry.lastAt >= ATTEMPT_MEMORY_MS) return 0;
+      return Math.max(0, entry.lockedUntil - now);
+    },
+    failed(name) {
       const now = Date.now();
       let entry = byName.get(name);
       if (entry && now - entry.lastAt >= ATTEMPT_MEMORY_MS) entry = undefined;
-      if (entry && entry.lockedUntil > now) return entry.lockedUntil - now;
       entry ??= { count: 0, lockedUntil: 0 };
       entry.count++;
       entry.lastAt = now;
       if (entry.count > FREE_SIGN_IN_ATTEMPTS) {
         entry.lockedUntil = now + Math.min(MAX_LOCK_MS, FIRST_LOCK_MS * 2 ** (entry.count - FREE_SIGN_IN_ATTEMPTS - 1));
       }
-      // Kept in order of the last attempt, oldest first.
+      // Kept in order of the last failure, oldest first.
       byName.delete(name);
       forgetOld(now);
       byName.set(name, entry);
-      return 0;
     },
     succeeded(name) {
       byName.delete(name);

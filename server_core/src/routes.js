@@ -153,24 +153,31 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
     };
   }
 
+  const refuseWhileLocked = (username) => {
+    const wait = throttle.lockedFor(username);
+    if (wait === 0) return;
+    const seconds = Math.ceil(wait / 1000);
+    throw new HttpError(
+      429,
+      `Too many failed sign-ins for @${username}; try again in ${seconds} second${seconds === 1 ? '' : 's'}`,
+      { 'Retry-After': String(seconds) },
+    );
+  };
+
   async function login({ body }) {
     const b = await body();
     const username = textField(b, 'username');
     const password = textField(b, 'password');
-    const wait = throttle.attempt(username);
-    if (wait > 0) {
-      const seconds = Math.ceil(wait / 1000);
-      throw new HttpError(
-        429,
-        `Too many failed sign-ins for @${username}; try again in ${seconds} second${seconds === 1 ? '' : 's'}`,
-        { 'Retry-After': String(seconds) },
-      );
-    }
+    refuseWhileLocked(username);
     const found = users().find((u) => u.username === username);
     const valid = await verifyPassword(password, found?.password);
+    // Guesses sent at once that are checked after the name locked tell nothing: a
+    // burst of them gets no more answers than guesses one by one.
+    refuseWhileLocked(username);
     // Looked up again by id: the account may have gone during the wait.
     const user = found && store.findUser(found.id);
     if (!valid || !user) {
+      throttle.failed(username);
       recordFailedSignIn(username, user);
       throw new HttpError(401, 'Invalid username or password');
     }

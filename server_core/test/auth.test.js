@@ -72,6 +72,24 @@ describe('sign-in', () => {
     }
   });
 
+  it('lets any number of correct sign-ins in at once', async () => {
+    const own = await startTestHub();
+    try {
+      const signIn = (password) =>
+        own.call('POST', '/api/auth/login', { body: { username: settings.adminUsername, password } });
+      const all = await Promise.all(Array.from({ length: 200 }, () => signIn(settings.adminPassword)));
+      assert.deepEqual(all.filter((r) => r.status !== 200).map((r) => r.json.error), []);
+      assert.equal(new Set(all.map((r) => r.json.token)).size, 200);
+
+      // A few failures, fewer than the free ones, hold up no one either.
+      for (let i = 0; i < FREE_SIGN_IN_ATTEMPTS - 1; i++) assert.equal((await signIn(`guess-${i}`)).status, 401);
+      const after = await Promise.all(Array.from({ length: 50 }, () => signIn(settings.adminPassword)));
+      assert.deepEqual(after.filter((r) => r.status !== 200).map((r) => r.json.error), []);
+    } finally {
+      await own.close();
+    }
+  });
+
   it('logs failed sign-ins without the password', async () => {
     const admin = await hub.adminToken();
     await hub.call('POST', '/api/auth/login', { body: { username: 'maya', password: 'secret-guess' } });
@@ -102,7 +120,7 @@ describe('sign-in', () => {
       assert.ok(retryAfter >= 1 && retryAfter <= MAX_LOCK_MS / 1000, `Retry-After ${retryAfter}`);
       assert.equal((await signIn('maya', settings.demoPassword)).status, 200, 'other accounts are not held up');
 
-      // Guesses sent at once count as well, not only those already answered.
+      // Guesses sent at once get no more answers than guesses one by one.
       const burst = await Promise.all(Array.from({ length: 50 }, () => signIn('jonas', 'wrong')));
       assert.ok(burst.filter((r) => r.status === 401).length <= FREE_SIGN_IN_ATTEMPTS + 1, 'a burst is checked');
       for (let i = 0; i < 20; i++) assert.equal((await signIn(`ghost${i}`, 'x')).status, 401);

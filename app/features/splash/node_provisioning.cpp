@@ -8,8 +8,10 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -95,8 +97,10 @@ QCoro::Task<std::optional<Downloaded>> download(QPointer<AdminSplashScreenState>
             co_return std::nullopt;
         }
 
-        QFile file(installer.localPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // Written beside the local path and moved there once whole: a download that
+        // does not complete, for whatever reason, leaves nothing behind.
+        QSaveFile file(installer.localPath);
+        if (!file.open(QIODevice::WriteOnly))
             throw std::runtime_error(file.errorString().toStdString());
         QCryptographicHash sha256(QCryptographicHash::Sha256);
         qint64 received = 0;
@@ -122,10 +126,13 @@ QCoro::Task<std::optional<Downloaded>> download(QPointer<AdminSplashScreenState>
         }
         requireTimeLeft();
         http_reply::requireHttpReply(*reply);
-        if (!file.flush())
+        // A connection reset mid-body may end the reply as if it were whole.
+        if (const QVariant whole = reply->header(QNetworkRequest::ContentLengthHeader);
+            whole.isValid() && whole.toLongLong() != received)
+            throw TransportError(QStringLiteral("Connection closed"));
+        if (!file.commit())
             throw std::runtime_error(file.errorString().toStdString());
-        file.close();
-        co_return Downloaded{file.size(), sha256.result().toHex()};
+        co_return Downloaded{QFileInfo(installer.localPath).size(), sha256.result().toHex()};
     } catch (...) {
         debug_console::print(QStringLiteral("[BOOT] Node.js download error: ") + errorText(std::current_exception()));
         setStatus(state, QStringLiteral("Failed to download Node.js"), -1.0);

@@ -1,8 +1,10 @@
 // The program's Windows layer on Windows or Wine: text conversion and the command
-// line (through a real child process), the theme setting in the registry, the DPI
-// arithmetic, and the resources built into this very executable, which links the
-// program's resource file.
+// line (through a real child process), the console a started program writes to
+// (through real children), the theme setting in the registry and a window following
+// it, the DPI arithmetic, and the resources built into this very executable, which
+// links the program's resource file.
 #include "com_apartment.h"
+#include "console_setup.h"
 #include "title_bar_theme.h"
 #include "wide_text.h"
 #include "window_dpi.h"
@@ -12,9 +14,12 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <cwchar>
+#include <io.h>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -62,6 +67,25 @@ std::string show(const WindowRect& r)
     return std::to_string(r.x) + ',' + std::to_string(r.y) + ' ' + std::to_string(r.width) + 'x' + std::to_string(r.height);
 }
 
+// The lines a child left in each place, "\n" after each.
+struct Destinations {
+    std::string console;
+    std::string out;
+    std::string err;
+
+    bool operator==(const Destinations&) const = default;
+};
+
+std::string show(const Destinations& d)
+{
+    const auto oneLine = [](std::string text) {
+        for (size_t at; (at = text.find('\n')) != std::string::npos;)
+            text.replace(at, 1, " | ");
+        return '"' + text + '"';
+    };
+    return "console " + oneLine(d.console) + ", out " + oneLine(d.out) + ", err " + oneLine(d.err);
+}
+
 template <typename T>
 void expect(const char* group, const std::string& row, const T& actual, const T& expected)
 {
@@ -91,8 +115,9 @@ int printArguments()
     return 0;
 }
 
-// Runs this program with commandLine and reads back the arguments it was handed.
-std::vector<std::string> argumentsOfChild(const std::wstring& commandLine)
+// Runs this program with commandLine, flags and variable set to value, and returns
+// what it printed on its standard output.
+std::string outputOfChild(std::wstring commandLine, const wchar_t* variable, const wchar_t* value, DWORD flags)
 {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -107,10 +132,10 @@ std::vector<std::string> argumentsOfChild(const std::wstring& commandLine)
     startup.hStdOutput = writeEnd;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child{};
-    std::wstring line = commandLine;
-    SetEnvironmentVariableW(kPrintArguments, L"1");
-    const BOOL started = CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
-    SetEnvironmentVariableW(kPrintArguments, nullptr);
+    SetEnvironmentVariableW(variable, value);
+    const BOOL started = CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                                        &startup, &child);
+    SetEnvironmentVariableW(variable, nullptr);
     CloseHandle(writeEnd);
     std::string output;
     if (started) {
@@ -123,11 +148,23 @@ std::vector<std::string> argumentsOfChild(const std::wstring& commandLine)
         CloseHandle(child.hThread);
     }
     CloseHandle(readEnd);
+    return output;
+}
 
+// The lines of text, each without its "\n" or "\r\n".
+std::vector<std::string> linesOf(const std::string& text)
+{
     std::vector<std::string> lines;
     size_t start = 0;
-    for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(output.substr(start, end - start));
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start - (end > start && text[end - 1] == '\r')));
+    return lines;
+}
+
+// Runs this program with commandLine and reads back the arguments it was handed.
+std::vector<std::string> argumentsOfChild(const std::wstring& commandLine)
+{
+    const std::vector<std::string> lines = linesOf(outputOfChild(commandLine, kPrintArguments, L"1", 0));
     std::vector<std::string> arguments;
     if (lines.empty() || std::stoul(lines[0]) != lines.size() - 1)
         return {"(no answer from the child)"};
@@ -138,6 +175,103 @@ std::vector<std::string> argumentsOfChild(const std::wstring& commandLine)
         arguments.push_back(bytes);
     }
     return arguments;
+}
+
+// The program side of testConsole: takes the console as the program does, then
+// writes a line through each of descriptor, handle and stream, stdout then stderr.
+constexpr wchar_t kWriteLines[] = L"VELMORA_TEST_WRITE_LINES";
+
+int writeLines()
+{
+    AttachConsoleOrOpenForDebugger();
+    for (const auto& [descriptor, handle, stream] : {std::tuple{1, STD_OUTPUT_HANDLE, stdout},
+                                                     std::tuple{2, STD_ERROR_HANDLE, stderr}}) {
+        const std::string number = std::to_string(descriptor);
+        const std::string viaDescriptor = "fd " + number + "\n";
+        _write(descriptor, viaDescriptor.data(), static_cast<unsigned>(viaDescriptor.size()));
+        const std::string viaHandle = "handle " + number + "\n";
+        DWORD written = 0;
+        WriteFile(GetStdHandle(handle), viaHandle.data(), static_cast<DWORD>(viaHandle.size()), &written, nullptr);
+        std::fprintf(stream, "stream %s\n", number.c_str());
+        std::fflush(stream);
+    }
+    return 0;
+}
+
+// The middle of testConsole: a console program with a console of its own and no
+// window, as a terminal is. It starts the program side detached from its console, as
+// the system starts a windowed program, with stdout and stderr on files where its
+// variable says ("1", "2", "12", "-") and no handle elsewhere; then it prints each line
+// the program left, after where it was found: "console", "out" or "err".
+constexpr wchar_t kHoldConsole[] = L"VELMORA_TEST_HOLD_CONSOLE";
+
+int holdConsole()
+{
+    wchar_t redirected[8] = L"";
+    GetEnvironmentVariableW(kHoldConsole, redirected, std::size(redirected));
+    SetEnvironmentVariableW(kHoldConsole, nullptr);
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    struct File {
+        wchar_t digit;
+        const char* name;
+        wchar_t path[MAX_PATH] = L"";
+        HANDLE handle = nullptr;
+    };
+    File files[] = {{L'1', "out"}, {L'2', "err"}};
+    for (File& file : files) {
+        if (!std::wcschr(redirected, file.digit))
+            continue;
+        GetTempFileNameW(folder, L"vel", 0, file.path);
+        file.handle = CreateFileW(file.path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = files[0].handle;
+    startup.hStdError = files[1].handle;
+    PROCESS_INFORMATION child{};
+    std::wstring line = L"velmora.exe";
+    SetEnvironmentVariableW(kWriteLines, L"1");
+    if (CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &startup, &child)) {
+        WaitForSingleObject(child.hProcess, 30000);
+        CloseHandle(child.hProcess);
+        CloseHandle(child.hThread);
+    }
+
+    const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    GetConsoleScreenBufferInfo(console, &screen);
+    for (SHORT row = 0; row <= screen.dwCursorPosition.Y; ++row) {
+        std::vector<char> text(screen.dwSize.X);
+        DWORD got = 0;
+        ReadConsoleOutputCharacterA(console, text.data(), static_cast<DWORD>(text.size()), COORD{0, row}, &got);
+        std::string shown(text.data(), got);
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        if (!shown.empty())
+            std::printf("console %s\n", shown.c_str());
+    }
+    for (File& file : files) {
+        if (!file.handle)
+            continue;
+        CloseHandle(file.handle);
+        const HANDLE read = CreateFileW(file.path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+        char buffer[4096];
+        DWORD got = 0;
+        ReadFile(read, buffer, sizeof buffer, &got, nullptr);
+        CloseHandle(read);
+        DeleteFileW(file.path);
+        for (const std::string& written : linesOf(std::string(buffer, got)))
+            std::printf("%s %s\n", file.name, written.c_str());
+    }
+    return 0;
 }
 
 void testWideToUtf8()
@@ -187,17 +321,72 @@ void testCommandLine()
         expect("CommandLineArgumentsUtf8", row.name, argumentsOfChild(row.commandLine), row.expected);
 }
 
+void testConsole()
+{
+    struct Row {
+        const char* name;
+        const wchar_t* redirected;
+        Destinations expected;
+    };
+    const char* out = "fd 1\nhandle 1\nstream 1\n";
+    const char* err = "fd 2\nhandle 2\nstream 2\n";
+    // A stream is not looked for on the console: Wine's C runtime cannot reopen one it
+    // started without a handle for (Windows' can). Its redirected lines are.
+    const std::vector<Row> rows{
+        {"nothing redirected", L"-", {"fd 1\nhandle 1\nfd 2\nhandle 2\n", "", ""}},
+        {"stdout to a file", L"1", {"fd 2\nhandle 2\n", out, ""}},
+        {"stderr to a file", L"2", {"fd 1\nhandle 1\n", "", err}},
+        {"both to files", L"12", {"", out, err}},
+    };
+    for (const Row& row : rows) {
+        Destinations found;
+        for (const std::string& line : linesOf(outputOfChild(L"holder.exe", kHoldConsole, row.redirected, CREATE_NO_WINDOW))) {
+            const size_t space = line.find(' ');
+            const std::string where = line.substr(0, space);
+            const std::string text = line.substr(space + 1);
+            if (where == "console" && text.rfind("stream ", 0) != 0)
+                found.console += text + '\n';
+            else if (where == "out")
+                found.out += text + '\n';
+            else if (where == "err")
+                found.err += text + '\n';
+        }
+        expect("AttachConsoleOrOpenForDebugger", row.name, found, row.expected);
+    }
+}
+
+// Every key of the current user is read from and written to a scratch key while one
+// of these lives, so that the user's own theme is never touched.
+class ScratchUser {
+public:
+    ScratchUser()
+    {
+        RegCreateKeyExW(HKEY_CURRENT_USER, kScratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &_key, nullptr);
+        RegOverridePredefKey(HKEY_CURRENT_USER, _key);
+    }
+    ~ScratchUser()
+    {
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        RegCloseKey(_key);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
+    }
+
+    void setAppsUseLightTheme(DWORD type, const std::vector<BYTE>& data)
+    {
+        RegSetKeyValueW(HKEY_CURRENT_USER, kPersonalize, kValue, type, data.data(), static_cast<DWORD>(data.size()));
+    }
+    void removeAppsUseLightTheme() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kPersonalize, kValue); }
+
+private:
+    static constexpr wchar_t kScratch[] = L"Software\\velmora-test-win-layer";
+    static constexpr wchar_t kPersonalize[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+    static constexpr wchar_t kValue[] = L"AppsUseLightTheme";
+    HKEY _key = nullptr;
+};
+
 void testTitleBarDarkMode()
 {
-    // Every key of the current user is read from and written to a scratch key for this
-    // run, so that the user's own theme is never touched.
-    HKEY scratch = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\velmora-test-win-layer", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                    &scratch, nullptr);
-    RegOverridePredefKey(HKEY_CURRENT_USER, scratch);
-    const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
-    const wchar_t* value = L"AppsUseLightTheme";
-
+    ScratchUser user;
     expect("TitleBarDarkMode", "no key", TitleBarDarkMode(), std::optional<BOOL>());
     struct Row {
         const char* name;
@@ -213,15 +402,71 @@ void testTitleBarDarkMode()
         {"a QWORD", REG_QWORD, {0, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},
     };
     for (const Row& row : rows) {
-        RegSetKeyValueW(HKEY_CURRENT_USER, key, value, row.type, row.data.data(), static_cast<DWORD>(row.data.size()));
+        user.setAppsUseLightTheme(row.type, row.data);
         expect("TitleBarDarkMode", row.name, TitleBarDarkMode(), row.expected);
     }
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, key, value);
+    user.removeAppsUseLightTheme();
     expect("TitleBarDarkMode", "no value", TitleBarDarkMode(), std::optional<BOOL>());
+}
 
-    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    RegCloseKey(scratch);
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\velmora-test-win-layer");
+// The window of testThemeChange hands the watched message to FollowThemeChange and
+// keeps its answer.
+UINT watchedMessage = 0;
+bool watchedReceived = false;
+std::optional<BOOL> themeApplied;
+
+LRESULT CALLBACK followThemeWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == watchedMessage) {
+        watchedReceived = true;
+        themeApplied = FollowThemeChange(window, message, lParam);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void testThemeChange()
+{
+    ScratchUser user;
+    // Message-only: Wine without a display has no top-level windows. The system sends
+    // these, as posting refuses a message that carries a string.
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = followThemeWindow;
+    windowClass.lpszClassName = L"velmora-test-theme";
+    RegisterClassW(&windowClass);
+    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        nullptr, nullptr);
+    expect("FollowThemeChange", "window created", window != nullptr, true);
+
+    struct Row {
+        const char* name;
+        std::optional<DWORD> appsUseLightTheme;
+        UINT message;
+        const wchar_t* setting;
+        std::optional<BOOL> expected;
+    };
+    const std::vector<Row> rows{
+        {"switched to dark", 0, WM_SETTINGCHANGE, L"ImmersiveColorSet", TRUE},
+        {"switched to light", 1, WM_SETTINGCHANGE, L"ImmersiveColorSet", FALSE},
+        {"another setting", 0, WM_SETTINGCHANGE, L"Policy", std::nullopt},
+        {"no setting named", 0, WM_SETTINGCHANGE, nullptr, std::nullopt},
+        {"a new colorization", 0, WM_DWMCOLORIZATIONCOLORCHANGED, nullptr, TRUE},
+        {"a system colour", 0, WM_SYSCOLORCHANGE, nullptr, std::nullopt},
+        {"the setting unreadable", std::nullopt, WM_SETTINGCHANGE, L"ImmersiveColorSet", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        if (row.appsUseLightTheme)
+            user.setAppsUseLightTheme(REG_DWORD, {static_cast<BYTE>(*row.appsUseLightTheme), 0, 0, 0});
+        else
+            user.removeAppsUseLightTheme();
+        watchedMessage = row.message;
+        watchedReceived = false;
+        themeApplied = std::nullopt;
+        SendMessageW(window, row.message, 0, reinterpret_cast<LPARAM>(row.setting));
+        expect("FollowThemeChange", std::string(row.name) + ", received", watchedReceived, true);
+        expect("FollowThemeChange", row.name, themeApplied, row.expected);
+    }
+    DestroyWindow(window);
+    UnregisterClassW(windowClass.lpszClassName, nullptr);
 }
 
 void testDpi()
@@ -373,10 +618,16 @@ int wmain()
 {
     if (GetEnvironmentVariableW(kPrintArguments, nullptr, 0) > 0)
         return printArguments();
+    if (GetEnvironmentVariableW(kHoldConsole, nullptr, 0) > 0)
+        return holdConsole();
+    if (GetEnvironmentVariableW(kWriteLines, nullptr, 0) > 0)
+        return writeLines();
 
     testWideToUtf8();
     testCommandLine();
+    testConsole();
     testTitleBarDarkMode();
+    testThemeChange();
     testDpi();
     testComApartment();
     testResources();
