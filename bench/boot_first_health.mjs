@@ -8,6 +8,7 @@
 import { spawn } from 'node:child_process';
 import http from 'node:http';
 import { fileURLToPath } from 'node:url';
+import { median, msSince, now } from './measure.mjs';
 
 const RUNS = 5;
 const console_ = process.argv[2] || fileURLToPath(new URL('../build/velmora', import.meta.url));
@@ -22,10 +23,10 @@ await new Promise((resolve) => server.listen(8080, '127.0.0.1', resolve));
 
 const times = [];
 for (let run = 0; run < RUNS; run++) {
-  const started = process.hrtime.bigint();
+  const started = now();
   const child = spawn(console_, [], { env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' }, stdio: 'ignore' });
   const ms = await new Promise((resolve) => {
-    onHealth = () => resolve(Number(process.hrtime.bigint() - started) / 1e6);
+    onHealth = () => resolve(msSince(started));
   });
   onHealth = () => {};
   child.kill('SIGKILL');
@@ -33,8 +34,7 @@ for (let run = 0; run < RUNS; run++) {
   times.push(ms);
   console.log(`run ${run + 1}: ${ms.toFixed(1)} ms`);
 }
-times.sort((a, b) => a - b);
-console.log(`median: ${times[Math.floor(RUNS / 2)].toFixed(1)} ms`);
+console.log(`median: ${median(times).toFixed(1)} ms`);
 // The last console's hub is still starting: hold the port until it has given up.
 await new Promise((resolve) => setTimeout(resolve, 3000));
 server.close();

@@ -52,6 +52,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -72,10 +73,7 @@ std::unique_ptr<StandInHub> scaledHub()
 }
 
 constexpr int kTimeoutMs = 120000;
-const char* const kLoadPaths[] = {"/api/health",          "/api/auth/pending", "/api/admin/users",
-                                  "/api/admin/files/all", "/api/admin/locks",  "/api/admin/logs?limit=20",
-                                  "/api/admin/usb-status"};
-constexpr int kLoadRequests = int(std::size(kLoadPaths));
+constexpr int kLoadRequests = DashboardScreenState::kLoadReplies;
 
 int cannotRun(const char* name, const char* why)
 {
@@ -183,8 +181,14 @@ std::optional<double> bareFetch(const QString& baseUrl, const QString& token)
     bool failed = false;
     double end = 0;
     const double start = measure::nowMs();
-    for (const char* path : kLoadPaths) {
-        QNetworkRequest request(QUrl(baseUrl + QLatin1String(path)));
+    for (const dashboard_load::Request& load : dashboard_load::requests) {
+        QUrl url(baseUrl + load.path);
+        if (load.query) {
+            QUrlQuery query;
+            query.setQueryItems(*load.query);
+            url.setQuery(query);
+        }
+        QNetworkRequest request(url);
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
         QNetworkReply* reply = manager.get(request);
         QObject::connect(reply, &QNetworkReply::finished, &manager, [&, reply] {

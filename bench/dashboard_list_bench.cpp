@@ -7,12 +7,11 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/dashboard_list_bench
 
-#include "features/dashboard/files_tab.h"
-#include "features/dashboard/logs_tab.h"
-#include "features/dashboard/users_tab.h"
+#include "measure.h"
+
+#include "features/dashboard/tab_descriptions.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListView>
@@ -66,60 +65,51 @@ struct Times {
     double reload = 0;
 };
 
-double elapsedMs(const QElapsedTimer& timer)
+Times run(TabDescription (*describe)(), const QJsonArray& rows)
 {
-    return timer.nsecsElapsed() / 1e6;
-}
-
-template <typename Tab>
-Times run(const QJsonArray& rows)
-{
-    Tab tab;
+    RecordTab tab(describe());
     tab.resize(1280, 616);
-    QElapsedTimer timer;
-    timer.start();
+    double start = measure::nowMs();
     tab.setRecords(rows);
     tab.show();
-    QListView* list = tab.template findChild<QListView*>();
+    QListView* list = tab.findChild<QListView*>();
     list->viewport()->repaint();
     QCoreApplication::processEvents();
     Times times;
-    times.open = elapsedMs(timer);
+    times.open = measure::nowMs() - start;
 
     // Rows measured a batch at a time are placed only when their batch has run.
     const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
-    timer.restart();
-    while (!list->visualRect(last).isValid() && timer.elapsed() < 60000) {
-        QElapsedTimer step;
-        step.start();
+    start = measure::nowMs();
+    while (!list->visualRect(last).isValid() && measure::nowMs() - start < 60000) {
+        const double step = measure::nowMs();
         QCoreApplication::processEvents();
-        times.longestStep = qMax(times.longestStep, elapsedMs(step));
+        times.longestStep = qMax(times.longestStep, measure::nowMs() - step);
     }
-    times.settle = elapsedMs(timer);
+    times.settle = measure::nowMs() - start;
     QScrollBar* scroll = list->verticalScrollBar();
 
-    timer.restart();
+    start = measure::nowMs();
     for (int step = 1; step <= 200; ++step) {
         scroll->setValue(int(qint64(scroll->maximum()) * step / 200));
         list->viewport()->repaint();
     }
-    times.scroll = elapsedMs(timer);
+    times.scroll = measure::nowMs() - start;
 
     scroll->setValue(scroll->maximum() / 2);
-    timer.restart();
+    start = measure::nowMs();
     tab.setRecords(rows);
     list->viewport()->repaint();
     QCoreApplication::processEvents();
-    times.reload = elapsedMs(timer);
+    times.reload = measure::nowMs() - start;
     return times;
 }
 
-template <typename Tab>
-void compare(const char* name, QJsonArray (*make)(int))
+void compare(const char* name, TabDescription (*describe)(), QJsonArray (*make)(int))
 {
-    run<Tab>(make(10)); // warm-up: fonts, styles, icon glyphs
-    const Times small = run<Tab>(make(10));
-    const Times large = run<Tab>(make(100000));
+    run(describe, make(10)); // warm-up: fonts, styles, icon glyphs
+    const Times small = run(describe, make(10));
+    const Times large = run(describe, make(100000));
     std::printf("%-6s            10 rows   100000 rows   ratio\n", name);
     std::printf("  open      %10.1f ms %10.1f ms %7.1f\n", small.open, large.open, large.open / small.open);
     std::printf("  settle    %10.1f ms %10.1f ms           (longest step %.1f ms, %.1f ms)\n", small.settle,
@@ -134,8 +124,8 @@ void compare(const char* name, QJsonArray (*make)(int))
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    compare<FilesTab>("files", files);
-    compare<UsersTab>("users", users);
-    compare<LogsTab>("logs", logs);
+    compare("files", dashboard_tabs::files, files);
+    compare("users", dashboard_tabs::users, users);
+    compare("logs", dashboard_tabs::logs, logs);
     return 0;
 }

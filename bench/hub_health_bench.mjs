@@ -7,27 +7,24 @@
 import { rmSync } from 'node:fs';
 import http from 'node:http';
 import { spawnHub, tempDir } from '../server_core/test_support/hub_harness.js';
+import { median, msSince, now, percentile } from './measure.mjs';
 
 const REQUESTS = 1000;
 const WARMUP = 50;
 
 function getHealth(agent, port) {
   return new Promise((resolve, reject) => {
-    const started = process.hrtime.bigint();
+    const started = now();
     http
       .get({ host: '127.0.0.1', port, path: '/api/health', agent }, (res) => {
         res.resume();
         res.on('end', () => {
           if (res.statusCode !== 200) reject(new Error(`health answered ${res.statusCode}`));
-          else resolve(Number(process.hrtime.bigint() - started) / 1e6);
+          else resolve(msSince(started));
         });
       })
       .on('error', reject);
   });
-}
-
-function percentile(sorted, p) {
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 }
 
 const dataDir = tempDir();
@@ -38,9 +35,8 @@ try {
   for (let i = 0; i < WARMUP; i++) await getHealth(agent, port);
   const times = [];
   for (let i = 0; i < REQUESTS; i++) times.push(await getHealth(agent, port));
-  times.sort((a, b) => a - b);
   console.log(`GET /api/health x ${REQUESTS} (sequential, keep-alive, ${WARMUP} warm-up requests not counted)`);
-  console.log(`median ${percentile(times, 50).toFixed(3)} ms`);
+  console.log(`median ${median(times).toFixed(3)} ms`);
   console.log(`p95    ${percentile(times, 95).toFixed(3)} ms`);
 } finally {
   agent.destroy();

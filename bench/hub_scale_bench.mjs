@@ -8,16 +8,17 @@
 
 import { rmSync } from 'node:fs';
 import { request, settings, spawnHub, tempDir } from '../server_core/test_support/hub_harness.js';
+import { median, msSince, now } from './measure.mjs';
 
 const RUNS = 20;
 const APPROVES = 10;
 const LISTS = ['/api/auth/pending', '/api/admin/users', '/api/admin/files/all', '/api/admin/locks', '/api/admin/logs?limit=20'];
 
 async function start(dataDir) {
-  const started = process.hrtime.bigint();
+  const started = now();
   const hub = spawnHub({ env: { HUB_DATA_DIR: dataDir, HUB_SEED: 'scale' } });
   const port = await hub.started;
-  return { hub, port, ms: Number(process.hrtime.bigint() - started) / 1e6 };
+  return { hub, port, ms: msSince(started) };
 }
 
 async function stop({ hub }) {
@@ -26,16 +27,14 @@ async function stop({ hub }) {
 }
 
 async function timed(call) {
-  const started = process.hrtime.bigint();
+  const started = now();
   const res = await call();
   if (res.status !== 200) throw new Error(`answered ${res.status}: ${res.text.slice(0, 200)}`);
-  return Number(process.hrtime.bigint() - started) / 1e6;
+  return msSince(started);
 }
 
 function summary(name, times) {
-  const sorted = [...times].sort((a, b) => a - b);
-  const median = sorted[Math.floor(sorted.length / 2)];
-  console.log(`${name.padEnd(28)} median ${median.toFixed(1)} ms   slowest ${sorted.at(-1).toFixed(1)} ms`);
+  console.log(`${name.padEnd(28)} median ${median(times).toFixed(1)} ms   slowest ${Math.max(...times).toFixed(1)} ms`);
 }
 
 const dataDir = tempDir();

@@ -2,6 +2,7 @@
 // accessibility interfaces, and works it with the keyboard alone.
 #include "fixtures/fake_hub.h"
 #include "fixtures/recording_launcher.h"
+#include "fixtures/typing.h"
 
 #include "core/coro.h"
 #include "core/settings.h"
@@ -18,7 +19,6 @@
 #include "ui/icons.h"
 #include "ui/modal.h"
 #include "ui/palette.h"
-#include "ui/text_field.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -26,7 +26,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
-#include <QLineEdit>
 #include <QKeySequence>
 #include <QMetaEnum>
 #include <QPointer>
@@ -86,11 +85,6 @@ W* find(const QWidget& root, const char* objectName)
     return root.findChild<W*>(QString::fromLatin1(objectName));
 }
 
-void type(QWidget& root, const char* field, const QString& text)
-{
-    QTest::keyClicks(find<TextField>(root, field)->edit(), text);
-}
-
 // Clicks and waits until `done` holds.
 void click(QWidget& root, const char* button, bool (*done)(const QWidget&))
 {
@@ -139,8 +133,8 @@ std::unique_ptr<QWidget> login(Env& env)
 std::unique_ptr<QWidget> loginSent(Env& env, bool (*done)(const QWidget&))
 {
     std::unique_ptr<QWidget> screen = login(env);
-    type(*screen, "usernameField", QStringLiteral("admin"));
-    type(*screen, "passwordField", QStringLiteral("wrong"));
+    typeInto(*screen, QStringLiteral("usernameField"), QStringLiteral("admin"));
+    typeInto(*screen, QStringLiteral("passwordField"), QStringLiteral("wrong"));
     click(*screen, "signInButton", done);
     return screen;
 }
@@ -150,13 +144,18 @@ std::unique_ptr<QWidget> changePassword(Env& env)
     return shown(std::make_unique<ChangePasswordDialog>(env.api));
 }
 
+void sendChange(QWidget& root, const QString& newPassword)
+{
+    typeInto(root, QStringLiteral("currentPasswordField"), QStringLiteral("old-pass"));
+    typeInto(root, QStringLiteral("newPasswordField"), newPassword);
+    typeInto(root, QStringLiteral("confirmPasswordField"), newPassword);
+    click(root, "changePasswordButton", changeChecked);
+}
+
 std::unique_ptr<QWidget> changePasswordSent(Env& env, const QString& newPassword)
 {
     std::unique_ptr<QWidget> dialog = changePassword(env);
-    type(*dialog, "currentPasswordField", QStringLiteral("old-pass"));
-    type(*dialog, "newPasswordField", newPassword);
-    type(*dialog, "confirmPasswordField", newPassword);
-    click(*dialog, "changePasswordButton", changeChecked);
+    sendChange(*dialog, newPassword);
     return dialog;
 }
 
@@ -532,14 +531,6 @@ std::unique_ptr<QWidget> changePasswordOver(Env& env)
     return screen;
 }
 
-void sendChange(QWidget& root, const QString& newPassword)
-{
-    type(root, "currentPasswordField", QStringLiteral("old-pass"));
-    type(root, "newPasswordField", newPassword);
-    type(root, "confirmPasswordField", newPassword);
-    click(root, "changePasswordButton", changeChecked);
-}
-
 std::unique_ptr<QWidget> updateCardOver(bool forced, const QString& url = QStringLiteral("https://updates.example/a.msi"))
 {
     std::unique_ptr<QWidget> screen = screenUnder();
@@ -901,8 +892,8 @@ void TestAccessibility::childrenCountedBeforeALayoutChangeStayReadable()
          [&counted](QAccessibleInterface* iface) { counted.append({iface, iface->childCount()}); });
 
     if (withFailureText) {
-        type(*screen, "usernameField", QStringLiteral("admin"));
-        type(*screen, "passwordField", QStringLiteral("pw"));
+        typeInto(*screen, QStringLiteral("usernameField"), QStringLiteral("admin"));
+        typeInto(*screen, QStringLiteral("passwordField"), QStringLiteral("pw"));
         click(*screen, "signInButton", loginErrorGone);
     }
     screen->resize(kDefaultWindow);
@@ -957,7 +948,7 @@ void TestAccessibility::busyButtonKeepsItsNameAndSaysBusy()
     QVERIFY(!iface->state().busy && !iface->state().disabled);
 
     for (const QString& field : fields)
-        QTest::keyClicks(root->findChild<TextField*>(field)->edit(), QStringLiteral("abcd"));
+        typeInto(*root, field, QStringLiteral("abcd"));
     QVERIFY(QTest::qWaitForWindowActive(root.get()));
     QVERIFY(tabTo(*root, widget, int(focusableControls(*root).size())));
     QTest::keyClick(widget, Qt::Key_Space);

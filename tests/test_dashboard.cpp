@@ -7,7 +7,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 
-using namespace dashboard_paths;
+using namespace dashboard_load;
 using Answer = ConfirmDialog::Answer;
 using Notice = DashboardFixture::Notice;
 
@@ -82,8 +82,8 @@ void TestDashboard::sevenRequestsStartedTogether()
         targets << request.target;
     }
     targets.sort();
-    QStringList expected = load;
-    expected.replace(load.indexOf(logs), logs + QStringLiteral("?limit=20"));
+    QStringList expected{"/api/health", "/api/auth/pending", "/api/admin/users", "/api/admin/files/all",
+                         "/api/admin/locks", "/api/admin/logs?limit=20", "/api/admin/usb-status"};
     expected.sort();
     QCOMPARE(targets, expected);
     f.hub().release();
@@ -270,7 +270,7 @@ void TestDashboard::header()
     QFETCH(QString, online);
     QFETCH(QString, invite);
     DashboardFixture f;
-    f.hub().setReply(dashboard_paths::health, {200, health});
+    f.hub().setReply(dashboard_load::health, {200, health});
     QVERIFY(f.openLoaded());
     QCoreApplication::processEvents();
 

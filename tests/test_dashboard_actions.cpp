@@ -1,19 +1,18 @@
 #include "fixtures/console_recorder.h"
 #include "fixtures/dashboard_fixture.h"
+#include "fixtures/typing.h"
 
 #include "dialogs/change_password_dialog.h"
 #include "ui/confirm_dialog.h"
-#include "ui/text_field.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 
 #include <algorithm>
 
-using namespace dashboard_paths;
+using namespace dashboard_load;
 using Answer = ConfirmDialog::Answer;
 using Notice = DashboardFixture::Notice;
 
@@ -291,7 +290,7 @@ void TestDashboardActions::disposeWithWorkInFlight()
         QTRY_VERIFY((dialog = QApplication::activeModalWidget()));
         if (work == QLatin1String("password request")) {
             for (const char* field : {"currentPasswordField", "newPasswordField", "confirmPasswordField"})
-                QTest::keyClicks(dialog->findChild<TextField*>(QString::fromLatin1(field))->edit(), QStringLiteral("abcd"));
+                typeInto(*dialog, QString::fromLatin1(field), QStringLiteral("abcd"));
             dialog->findChild<QPushButton*>(QStringLiteral("changePasswordButton"))->click();
             QTRY_COMPARE(hub.held().size(), 1);
         }

@@ -1,5 +1,6 @@
 #include "fixtures/coro_test.h"
 #include "fixtures/stand_in_hub.h"
+#include "fixtures/typing.h"
 
 #include "features/dashboard/dashboard_screen.h"
 #include "features/login/login_screen.h"
@@ -83,7 +84,7 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
     qobject_cast<AdminSplashScreen*>(shell.currentScreen())->onServerReady()();
     LoginScreen* login = nullptr;
     QTRY_VERIFY((login = qobject_cast<LoginScreen*>(shell.currentScreen())));
-    QTest::keyClicks(login->findChild<TextField*>(QStringLiteral("usernameField"))->edit(), adminName);
+    typeInto(*login, QStringLiteral("usernameField"), adminName);
     QLineEdit* password = login->findChild<TextField*>(QStringLiteral("passwordField"))->edit();
     QTest::keyClicks(password, adminPassword);
     QTest::keyClick(password, Qt::Key_Return);

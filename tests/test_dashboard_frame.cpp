@@ -1,18 +1,17 @@
 #include "fixtures/dashboard_fixture.h"
+#include "fixtures/typing.h"
 
 #include "dialogs/change_password_dialog.h"
 #include "dialogs/social_links_dialog.h"
 #include "ui/circular_progress.h"
 #include "ui/confirm_dialog.h"
-#include "ui/text_field.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
-using namespace dashboard_paths;
+using namespace dashboard_load;
 using namespace std::chrono_literals;
 using Answer = ConfirmDialog::Answer;
 using Notice = DashboardFixture::Notice;
@@ -317,7 +316,7 @@ void TestDashboardFrame::changePasswordNotice()
     QCOMPARE(&dialog->api(), &f.api);
     if (how == QLatin1String("change")) {
         for (const char* field : {"currentPasswordField", "newPasswordField", "confirmPasswordField"})
-            QTest::keyClicks(dialog->findChild<TextField*>(QString::fromLatin1(field))->edit(), QStringLiteral("abcd"));
+            typeInto(*dialog, QString::fromLatin1(field), QStringLiteral("abcd"));
         dialog->findChild<QPushButton*>(QStringLiteral("changePasswordButton"))->click();
     } else if (how == QLatin1String("cancel")) {
         dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();

@@ -1,73 +1,56 @@
-#include "features/dashboard/approvals_tab.h"
-#include "features/dashboard/files_tab.h"
-#include "features/dashboard/locks_tab.h"
-#include "features/dashboard/logs_tab.h"
-#include "features/dashboard/users_tab.h"
+#include "fixtures/records.h"
+
+#include "features/dashboard/tab_descriptions.h"
 #include "ui/card_delegate.h"
 #include "ui/palette.h"
 #include "ui/record_list_model.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 #include <limits>
+#include <map>
 #include <memory>
 
 namespace {
 
-QJsonArray records(const QByteArray& json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        qFatal("bad test records: %s", json.constData());
-    return document.array();
-}
-
-// The tabs share no base class; each has its own setRecords.
-void setRecords(QWidget& tab, const QJsonArray& rows)
-{
-    if (auto* approvals = qobject_cast<ApprovalsTab*>(&tab))
-        approvals->setRecords(rows);
-    else if (auto* users = qobject_cast<UsersTab*>(&tab))
-        users->setRecords(rows);
-    else if (auto* files = qobject_cast<FilesTab*>(&tab))
-        files->setRecords(rows);
-    else if (auto* locks = qobject_cast<LocksTab*>(&tab))
-        locks->setRecords(rows);
-    else
-        qobject_cast<LogsTab*>(&tab)->setRecords(rows);
-}
-
 // A tab of the given kind holding the records, shown in a window of its own.
-std::unique_ptr<QWidget> shownTab(const QString& kind, const QJsonArray& rows)
+std::unique_ptr<RecordTab> shownTab(const QString& kind, const QJsonArray& rows)
 {
-    std::unique_ptr<QWidget> tab;
-    if (kind == QLatin1String("approvals"))
-        tab = std::make_unique<ApprovalsTab>();
-    else if (kind == QLatin1String("users"))
-        tab = std::make_unique<UsersTab>();
-    else if (kind == QLatin1String("files"))
-        tab = std::make_unique<FilesTab>();
-    else if (kind == QLatin1String("locks"))
-        tab = std::make_unique<LocksTab>();
-    else
-        tab = std::make_unique<LogsTab>();
-    setRecords(*tab, rows);
+    const std::map<QString, TabDescription (*)()> descriptions{
+        {QStringLiteral("approvals"), dashboard_tabs::approvals}, {QStringLiteral("users"), dashboard_tabs::users},
+        {QStringLiteral("files"), dashboard_tabs::files},         {QStringLiteral("locks"), dashboard_tabs::locks},
+        {QStringLiteral("logs"), dashboard_tabs::logs}};
+    auto tab = std::make_unique<RecordTab>(descriptions.at(kind)());
+    tab->setRecords(rows);
     tab->resize(800, 600);
     tab->show();
     if (!QTest::qWaitForWindowExposed(tab.get()))
         qFatal("tab window not exposed");
     return tab;
 }
+
+// The requests of one of a tab's actions, each as (id, title), in order.
+class ActionSpy : public QList<QVariantList> {
+public:
+    ActionSpy(RecordTab& tab, int action)
+    {
+        QObject::connect(&tab, &RecordTab::actionRequested, &_context,
+                         [this, action](int requested, const QString& id, const QString& title) {
+                             if (requested == action)
+                                 append({id, title});
+                         });
+    }
+
+private:
+    QObject _context;
+};
 
 QListView* listOf(QWidget& tab)
 {
@@ -200,7 +183,7 @@ void TestDashboardTabs::formatSize()
 {
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
-    QCOMPARE(FilesTab::_formatSize(bytes), text);
+    QCOMPARE(dashboard_tabs::_formatSize(bytes), text);
 }
 
 void TestDashboardTabs::logColour_data()
@@ -369,7 +352,7 @@ void TestDashboardTabs::administratorsAreNotListed()
     QCOMPARE(listed, (QStringList{"Ann", "Ben", "Cal", "Dee"}));
     QVERIFY(!buttonNamed(*tab, QStringLiteral("Delete Root")));
 
-    static_cast<UsersTab&>(*tab).setRecords(records(R"([{"id": 1, "display_name": "Root", "role": "admin"}])"));
+    tab->setRecords(records(R"([{"id": 1, "display_name": "Root", "role": "admin"}])"));
     QVERIFY(tab->findChild<QLabel*>(QStringLiteral("usersEmpty"))->isVisible());
     QVERIFY(!listOf(*tab)->isVisible());
     QVERIFY(shownButtons(*tab).isEmpty());
@@ -402,10 +385,10 @@ void TestDashboardTabs::emptyTextTakesThePlaceOfTheList()
     QVERIFY(empty->isVisible());
     QVERIFY(!list->isVisible());
 
-    setRecords(*tab, records("[" + record + "]"));
+    tab->setRecords(records("[" + record + "]"));
     QVERIFY(list->isVisible());
     QVERIFY(!empty->isVisible());
-    setRecords(*tab, QJsonArray());
+    tab->setRecords(QJsonArray());
     QVERIFY(empty->isVisible());
     QVERIFY(shownButtons(*tab).isEmpty());
 }
@@ -497,9 +480,9 @@ void TestDashboardTabs::approvalIds()
     QFETCH(qint64, sent);
     const auto tab = shownTab(QStringLiteral("approvals"),
                               records(R"([{"display_name": "Maya Lind", "id": )" + id + "}]"));
-    auto& approvals = static_cast<ApprovalsTab&>(*tab);
-    QSignalSpy approved(&approvals, &ApprovalsTab::approveRequested);
-    QSignalSpy denied(&approvals, &ApprovalsTab::denyRequested);
+    RecordTab& approvals = *tab;
+    ActionSpy approved(approvals, dashboard_tabs::Approve);
+    ActionSpy denied(approvals, dashboard_tabs::Deny);
     QToolButton* approve = nullptr;
     QTRY_VERIFY((approve = buttonNamed(*tab, QStringLiteral("Approve Maya Lind"))));
     QToolButton* deny = buttonNamed(*tab, QStringLiteral("Deny Maya Lind"));
@@ -551,7 +534,7 @@ void TestDashboardTabs::userIds()
     QFETCH(QString, segment);
     const QByteArray idField = id.isEmpty() ? QByteArray() : R"(, "id": )" + id;
     const auto tab = shownTab(QStringLiteral("users"), records(R"([{"display_name": "Jonas")" + idField + "}]"));
-    QSignalSpy deleted(static_cast<UsersTab*>(tab.get()), &UsersTab::deleteRequested);
+    ActionSpy deleted(*tab, dashboard_tabs::DeleteUser);
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Delete Jonas"))));
     QCOMPARE(button->isEnabled(), !segment.isEmpty());
@@ -570,7 +553,7 @@ void TestDashboardTabs::deleteNamesTheUserAsTheRowShowsThem()
     const QString name = QStringLiteral("Jo\nnas\u202E\r\n") + QString(100000, u'x');
     const auto tab = shownTab(QStringLiteral("users"), QJsonArray{QJsonObject{{QStringLiteral("id"), 3},
                                                                               {QStringLiteral("display_name"), name}}});
-    QSignalSpy deleted(static_cast<UsersTab*>(tab.get()), &UsersTab::deleteRequested);
+    ActionSpy deleted(*tab, dashboard_tabs::DeleteUser);
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = tab->findChild<QToolButton*>(QStringLiteral("deleteUserButton"))) && button->isVisible());
     QTest::mouseClick(button, Qt::LeftButton);
@@ -598,7 +581,7 @@ void TestDashboardTabs::lockIds()
     QFETCH(bool, enabled);
     const QByteArray field = fileId.isEmpty() ? QByteArray(R"("id": 42)") : R"("file_id": )" + fileId;
     const auto tab = shownTab(QStringLiteral("locks"), records(R"([{"filename": "report.docx", )" + field + "}]"));
-    QSignalSpy broken(static_cast<LocksTab*>(tab.get()), &LocksTab::breakLockRequested);
+    ActionSpy broken(*tab, dashboard_tabs::BreakLock);
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Break lock on report.docx"))));
     QCOMPARE(button->isEnabled(), enabled);
@@ -612,10 +595,10 @@ void TestDashboardTabs::eachPressEmitsOnceAfterReloads()
 {
     const QJsonArray rows = records(R"([{"file_id": 5, "filename": "a.txt"}, {"file_id": 6, "filename": "b.txt"}])");
     const auto tab = shownTab(QStringLiteral("locks"), rows);
-    auto& locks = static_cast<LocksTab&>(*tab);
+    RecordTab& locks = *tab;
     for (int reload = 0; reload < 3; ++reload)
         locks.setRecords(rows);
-    QSignalSpy broken(&locks, &LocksTab::breakLockRequested);
+    ActionSpy broken(locks, dashboard_tabs::BreakLock);
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Break lock on b.txt"))));
     QTest::mouseClick(button, Qt::LeftButton);
@@ -628,8 +611,8 @@ void TestDashboardTabs::eachPressEmitsOnceAfterReloads()
 void TestDashboardTabs::aPressHeldThroughAReloadDoesNothing()
 {
     const auto tab = shownTab(QStringLiteral("locks"), records(R"([{"file_id": 5, "filename": "a.txt"}])"));
-    auto& locks = static_cast<LocksTab&>(*tab);
-    QSignalSpy broken(&locks, &LocksTab::breakLockRequested);
+    RecordTab& locks = *tab;
+    ActionSpy broken(locks, dashboard_tabs::BreakLock);
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = buttonNamed(locks, QStringLiteral("Break lock on a.txt"))));
     QTest::mousePress(button, Qt::LeftButton);
@@ -647,9 +630,9 @@ void TestDashboardTabs::keysActOnTheSelectedRow()
 {
     const auto approvalsTab = shownTab(QStringLiteral("approvals"),
                                        records(R"([{"id": 1, "display_name": "A"}, {"id": 2, "display_name": "B"}])"));
-    auto& approvals = static_cast<ApprovalsTab&>(*approvalsTab);
-    QSignalSpy approved(&approvals, &ApprovalsTab::approveRequested);
-    QSignalSpy denied(&approvals, &ApprovalsTab::denyRequested);
+    RecordTab& approvals = *approvalsTab;
+    ActionSpy approved(approvals, dashboard_tabs::Approve);
+    ActionSpy denied(approvals, dashboard_tabs::Deny);
     QListView* list = listOf(approvals);
     list->setFocus();
     list->setCurrentIndex(rowOf(approvals, 0));
@@ -662,14 +645,14 @@ void TestDashboardTabs::keysActOnTheSelectedRow()
     QCOMPARE(denied.at(0).at(0).toLongLong(), qint64(2));
 
     const auto usersTab = shownTab(QStringLiteral("users"), records(R"([{"id": 9, "display_name": "Jonas"}])"));
-    QSignalSpy deleted(static_cast<UsersTab*>(usersTab.get()), &UsersTab::deleteRequested);
+    ActionSpy deleted(*usersTab, dashboard_tabs::DeleteUser);
     listOf(*usersTab)->setCurrentIndex(rowOf(*usersTab, 0));
     QTest::keyClick(listOf(*usersTab), Qt::Key_Delete);
     QCOMPARE(deleted.size(), 1);
     QCOMPARE(deleted.at(0).at(0).toString(), QStringLiteral("9"));
 
     const auto locksTab = shownTab(QStringLiteral("locks"), records(R"([{"file_id": 4, "filename": "a"}])"));
-    QSignalSpy broken(static_cast<LocksTab*>(locksTab.get()), &LocksTab::breakLockRequested);
+    ActionSpy broken(*locksTab, dashboard_tabs::BreakLock);
     // Focus alone makes a row current without selecting it: the key does nothing there.
     QListView* locks = listOf(*locksTab);
     locks->setFocus();
@@ -686,9 +669,9 @@ void TestDashboardTabs::contextMenuOffersTheRowsActions()
     const auto tab = shownTab(QStringLiteral("approvals"), records(R"([
         {"id": 1, "display_name": "Maya Lind"}, {"id": 2, "display_name": "Tom & Jerry"}, {"id": "x", "display_name": "Odd"}
     ])"));
-    auto& approvals = static_cast<ApprovalsTab&>(*tab);
-    QSignalSpy approved(&approvals, &ApprovalsTab::approveRequested);
-    QSignalSpy denied(&approvals, &ApprovalsTab::denyRequested);
+    RecordTab& approvals = *tab;
+    ActionSpy approved(approvals, dashboard_tabs::Approve);
+    ActionSpy denied(approvals, dashboard_tabs::Deny);
     QListView* list = listOf(approvals);
 
     // From the keyboard: the selected row's menu.
@@ -754,8 +737,8 @@ void TestDashboardTabs::menuItemsStayOneShortLine()
 void TestDashboardTabs::menuOfAReloadedRowDoesNothing()
 {
     const auto tab = shownTab(QStringLiteral("locks"), records(R"([{"file_id": 1, "filename": "a"}])"));
-    auto& locks = static_cast<LocksTab&>(*tab);
-    QSignalSpy broken(&locks, &LocksTab::breakLockRequested);
+    RecordTab& locks = *tab;
+    ActionSpy broken(locks, dashboard_tabs::BreakLock);
     listOf(locks)->setCurrentIndex(rowOf(locks, 0));
     QContextMenuEvent fromKeys(QContextMenuEvent::Keyboard, QPoint(), QPoint());
     QApplication::sendEvent(listOf(locks), &fromKeys);
@@ -773,7 +756,7 @@ void TestDashboardTabs::menuOfAReloadedRowDoesNothing()
 void TestDashboardTabs::aHugeListHasOnlyTheButtonsOnScreen()
 {
     const auto tab = shownTab(QStringLiteral("approvals"), manySignUps(100000));
-    auto& approvals = static_cast<ApprovalsTab&>(*tab);
+    RecordTab& approvals = *tab;
     QListView* list = listOf(approvals);
     QCOMPARE(list->model()->rowCount(), 100000);
     const int rowsOnScreen = list->viewport()->height() / CardDelegate::kRowHeight + 2;
@@ -789,7 +772,7 @@ void TestDashboardTabs::aHugeListHasOnlyTheButtonsOnScreen()
     QVERIFY(approve);
     QVERIFY(tab->findChildren<QToolButton*>().size() <= 2 * rowsOnScreen);
 
-    QSignalSpy approved(&approvals, &ApprovalsTab::approveRequested);
+    ActionSpy approved(approvals, dashboard_tabs::Approve);
     QTest::mouseClick(approve, Qt::LeftButton);
     QCOMPARE(approved.size(), 1);
     QCOMPARE(approved.at(0).at(0).toLongLong(), top.data(RecordListModel::KeyRole).toLongLong());
@@ -805,7 +788,7 @@ void TestDashboardTabs::reloadKeepsScrollAndSelection()
     for (int id = 1; id <= 300; ++id)
         users.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("display_name"), QStringLiteral("U%1").arg(id)}});
     const auto tab = shownTab(QStringLiteral("users"), users);
-    auto& usersTab = static_cast<UsersTab&>(*tab);
+    RecordTab& usersTab = *tab;
     QListView* list = listOf(usersTab);
     const auto selectedId = [&] { return list->currentIndex().data(RecordListModel::KeyRole).toInt(); };
     list->setCurrentIndex(rowOf(usersTab, 149));

@@ -2,6 +2,7 @@
 #include "features/login/login_screen.h"
 #include "fixtures/coro_test.h"
 #include "fixtures/stand_in_hub.h"
+#include "fixtures/typing.h"
 #include "services/api_service.h"
 #include "ui/text_field.h"
 
@@ -24,7 +25,7 @@ void signIn(ApiService& api, const QString& username, const QString& password, S
     LoginScreen screen(api, [&](const QString& token) { outcome.tokens << token; });
     screen.show();
     auto* error = screen.findChild<QLabel*>(QStringLiteral("loginError"));
-    QTest::keyClicks(screen.findChild<TextField*>(QStringLiteral("usernameField"))->edit(), username);
+    typeInto(screen, QStringLiteral("usernameField"), username);
     QLineEdit* passwordEdit = screen.findChild<TextField*>(QStringLiteral("passwordField"))->edit();
     QTest::keyClicks(passwordEdit, password);
     QTest::keyClick(passwordEdit, Qt::Key_Return);
@@ -76,8 +77,8 @@ void TestLoginEndToEnd::signInChangePasswordAndSignInAgain()
     // The dialog, modal, with the token of that sign-in.
     ChangePasswordDialog dialog(api);
     QTimer::singleShot(0, &dialog, [&] {
-        QTest::keyClicks(dialog.findChild<TextField*>(QStringLiteral("currentPasswordField"))->edit(), password);
-        QTest::keyClicks(dialog.findChild<TextField*>(QStringLiteral("newPasswordField"))->edit(), newPassword);
+        typeInto(dialog, QStringLiteral("currentPasswordField"), password);
+        typeInto(dialog, QStringLiteral("newPasswordField"), newPassword);
         QLineEdit* confirm = dialog.findChild<TextField*>(QStringLiteral("confirmPasswordField"))->edit();
         QTest::keyClicks(confirm, newPassword);
         QTest::keyClick(confirm, Qt::Key_Return);

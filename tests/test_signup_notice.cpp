@@ -296,7 +296,7 @@ void TestSignupNotice::reviewRaisesApprovals()
 
     // A new sign-up and a reload: the notice of the first load, if any, came before it.
     QMap<QString, QJsonObject> replies = loadReplies(1);
-    replies[dashboard_paths::pending] = QJsonObject{{"pending", QJsonArray{pendingRecord(1), pendingRecord(2)}}};
+    replies[dashboard_load::pending] = QJsonObject{{"pending", QJsonArray{pendingRecord(1), pendingRecord(2)}}};
     f.serve(replies);
     f.button(QStringLiteral("refreshButton"))->click();
     QTRY_COMPARE(_service->calls.size(), 1);

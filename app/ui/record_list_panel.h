@@ -1,48 +1,23 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QKeySequence>
-#include <QRgb>
 #include <QVariant>
 #include <QWidget>
-
-#include <functional>
-#include <vector>
 
 class QAbstractItemModel;
 class QLabel;
 class QListView;
-class QModelIndex;
 class QStackedLayout;
-class QToolButton;
+class RowActionOverlay;
 
-// One action of a list's rows, shown as an icon button at the right end of each row.
-struct RowAction {
-    QString objectName;
-    QString icon;                  // Material Icons name
-    QRgb color;
-    QString nameFormat;            // accessible name and menu text; %1 is the row's title
-    QString toolTip = {};          // empty: none
-    QKeySequence key = {};         // acts on the selected row; empty: none
-    std::function<bool(const QJsonObject&)> enabled = {}; // empty: always
-};
-
-// A list of records, or a centred text in its place while the list has no rows.
-// Child names: "<name>List" for the list view, "<name>Empty" for the text; listName is
-// what a screen reader calls the list.
-//
-// The rows' actions are real tool buttons from a small pool laid over the rows on
-// screen and moved as the list scrolls, so a list of any length has only as many
-// buttons as fit on screen. The selected row's actions also answer their keys and a
-// context menu (right click, the menu key or Shift+F10). A reload of the model keeps
-// the scroll position and selects the same record again, or the row in its place.
+// A list of records, or a centred text in its place while the list has no rows, with
+// the rows' actions laid over the list. Child names: "<name>List" for the list view,
+// "<name>Empty" for the text; listName is what a screen reader calls the list. A reload
+// of the model keeps the scroll position and selects the same record again, or the row
+// in its place.
 class RecordListPanel : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordListPanel)
 public:
-    static constexpr int kActionSize = 36;
-    static constexpr int kActionSpacing = 4;
-
     // The panel is the whole content of host.
     RecordListPanel(const QString& name, const QString& listName, const QString& emptyText, QWidget& host);
 
@@ -51,26 +26,11 @@ public:
     // The panel does not take the model; it follows its rows. Rows carry their record in
     // RecordListModel::RecordRole and their key in RecordListModel::KeyRole.
     void setModel(QAbstractItemModel* model);
-    // Actions are added once, before the rows come; left to right.
-    void addRowAction(RowAction action);
 
     QListView* view() const { return _view; }
-    // The width the actions take at a row's right end.
-    int actionsWidth() const;
-
-signals:
-    // Emitted once per press of an enabled action; title is the row's title as shown,
-    // one line and cut.
-    void actionTriggered(int action, const QJsonObject& record, const QString& title);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    RowActionOverlay* actions() const { return _actions; }
 
 private:
-    struct ButtonSet {
-        std::vector<QToolButton*> buttons;
-        int row = -1;
-    };
     struct Place {
         int scroll = 0;
         int row = -1;
@@ -78,15 +38,6 @@ private:
     };
 
     void followRows();
-    void placeActions();
-    ButtonSet& buttonSet(size_t number);
-    static void release(ButtonSet& set);
-    void trigger(int action, int row);
-    bool isEnabled(const RowAction& action, const QModelIndex& index) const;
-    static QString shownTitle(const QModelIndex& index);
-    QModelIndex selectedIndex() const;
-    void showMenu(const QModelIndex& index, const QPoint& globalPos);
-    bool answerKey(const QKeyEvent& key);
     void keepPlace();
     void restorePlace();
 
@@ -94,8 +45,6 @@ private:
     QWidget* _empty;
     QLabel* _emptyMark;
     QListView* _view;
-    QWidget* _actionLayer;
-    std::vector<RowAction> _actions;
-    std::vector<ButtonSet> _sets;
+    RowActionOverlay* _actions;
     Place _kept;
 };

@@ -1,15 +1,14 @@
 #include "shots.h"
 
 #include "fixtures/fake_hub.h"
+#include "fixtures/typing.h"
 
 #include "features/dashboard/dashboard_screen.h"
 #include "services/api_service.h"
-#include "ui/text_field.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 
@@ -45,13 +44,14 @@ const QStringList kTabNames{QStringLiteral("approvals"), QStringLiteral("users")
 
 void serve(FakeHub& hub, bool filled)
 {
-    hub.setReply(QStringLiteral("/api/health"), {200, kHealth});
-    hub.setReply(QStringLiteral("/api/auth/pending"), {200, filled ? kPending : R"({"pending":[]})"});
-    hub.setReply(QStringLiteral("/api/admin/users"), {200, filled ? kUsers : R"({"users":[]})"});
-    hub.setReply(QStringLiteral("/api/admin/files/all"), {200, filled ? kFiles : R"({"files":[]})"});
-    hub.setReply(QStringLiteral("/api/admin/locks"), {200, filled ? kLocks : R"({"locks":[]})"});
-    hub.setReply(QStringLiteral("/api/admin/logs"), {200, filled ? kLogs : R"({"logs":[]})"});
-    hub.setReply(QStringLiteral("/api/admin/usb-status"), {200, kUsb});
+    using namespace dashboard_load;
+    hub.setReply(health, {200, kHealth});
+    hub.setReply(pending, {200, filled ? kPending : R"({"pending":[]})"});
+    hub.setReply(users, {200, filled ? kUsers : R"({"users":[]})"});
+    hub.setReply(files, {200, filled ? kFiles : R"({"files":[]})"});
+    hub.setReply(locks, {200, filled ? kLocks : R"({"locks":[]})"});
+    hub.setReply(logs, {200, filled ? kLogs : R"({"logs":[]})"});
+    hub.setReply(usb, {200, kUsb});
 }
 
 template <typename Condition>
@@ -95,24 +95,19 @@ void writeOpenDialog(const ShotWriter& write, const QString& name, QWidget& scre
     QTest::qWait(20);
 }
 
-void type(QDialog& dialog, const QString& field, const QString& text)
-{
-    QTest::keyClicks(dialog.findChild<TextField*>(field)->edit(), text);
-}
-
 // The change-password dialog empty, then with a failed check and busy.
 void writeChangePassword(const ShotWriter& write, DashboardScreen& screen)
 {
     click(screen, QStringLiteral("changePasswordButton"));
     QDialog& dialog = writeDialog(write, QStringLiteral("dashboard_change_password_empty"), screen);
-    type(dialog, QStringLiteral("currentPasswordField"), QStringLiteral("old-pass"));
-    type(dialog, QStringLiteral("newPasswordField"), QStringLiteral("abc"));
-    type(dialog, QStringLiteral("confirmPasswordField"), QStringLiteral("abc"));
+    typeInto(dialog, QStringLiteral("currentPasswordField"), QStringLiteral("old-pass"));
+    typeInto(dialog, QStringLiteral("newPasswordField"), QStringLiteral("abc"));
+    typeInto(dialog, QStringLiteral("confirmPasswordField"), QStringLiteral("abc"));
     auto* change = dialog.findChild<QAbstractButton*>(QStringLiteral("changePasswordButton"));
     change->click();
     writeDialog(write, QStringLiteral("dashboard_change_password_error"), screen);
-    type(dialog, QStringLiteral("newPasswordField"), QStringLiteral("d"));
-    type(dialog, QStringLiteral("confirmPasswordField"), QStringLiteral("d"));
+    typeInto(dialog, QStringLiteral("newPasswordField"), QStringLiteral("d"));
+    typeInto(dialog, QStringLiteral("confirmPasswordField"), QStringLiteral("d"));
     change->click();
     writeOpenDialog(write, QStringLiteral("dashboard_change_password_busy"), screen);
 }
@@ -144,7 +139,7 @@ void renderDashboardShots(const ShotWriter& write)
     DashboardScreen screen(api);
     waitLoaded(screen);
 
-    hub.hold(QStringLiteral("/api/health"));
+    hub.hold(dashboard_load::health);
     click(screen, QStringLiteral("refreshButton"));
     write(QStringLiteral("dashboard_loading"), screen);
     hub.release();

@@ -1,14 +1,11 @@
 #include "shots.h"
 
-#include "features/dashboard/approvals_tab.h"
-#include "features/dashboard/files_tab.h"
-#include "features/dashboard/locks_tab.h"
-#include "features/dashboard/logs_tab.h"
-#include "features/dashboard/users_tab.h"
+#include "fixtures/records.h"
+
+#include "features/dashboard/tab_descriptions.h"
 #include "ui/palette.h"
 #include "ui/theme.h"
 
-#include <QJsonDocument>
 #include <QListView>
 #include <QVBoxLayout>
 
@@ -17,24 +14,18 @@ namespace {
 // The tab area of a 1280 by 720 window below the dashboard's header and tab bar.
 constexpr QSize kTabArea(1280, 616);
 
-QJsonArray records(const char* json)
-{
-    return QJsonDocument::fromJson(json).array();
-}
-
 // Shows a tab filled and then empty on the dashboard's background.
-template <typename Tab>
-void renderTab(const ShotWriter& write, const QString& name, const QJsonArray& filled)
+void renderTab(const ShotWriter& write, const QString& name, TabDescription description, const QJsonArray& filled)
 {
     QWidget page;
     page.setFixedSize(kTabArea);
     AppTheme::setBackground(page, palette::pageBackground);
     auto* layout = new QVBoxLayout(&page);
     layout->setContentsMargins(0, 8, 0, 0);
-    auto* tab = new Tab;
+    auto* tab = new RecordTab(std::move(description));
     layout->addWidget(tab);
     tab->setRecords(filled);
-    if (QListView* list = tab->template findChild<QListView*>(); list && list->model()->rowCount() > 1)
+    if (QListView* list = tab->findChild<QListView*>(); list && list->model()->rowCount() > 1)
         list->setCurrentIndex(list->model()->index(1, 0));
     write(name + QStringLiteral("_filled"), page);
     tab->setRecords(QJsonArray());
@@ -45,14 +36,14 @@ void renderTab(const ShotWriter& write, const QString& name, const QJsonArray& f
 
 void renderDashboardTabsShots(const ShotWriter& write)
 {
-    renderTab<ApprovalsTab>(write, QStringLiteral("dashboard_approvals"), records(R"json([
+    renderTab(write, QStringLiteral("dashboard_approvals"), dashboard_tabs::approvals(), records(R"json([
         {"id": 4, "display_name": "Lena Fischer", "username": "lena", "created_at": "2025-03-14 09:12:44"},
         {"id": 5, "display_name": "Tomás Silva", "username": "tomas", "created_at": "2025-03-14 10:07:02"},
         {"id": 6, "display_name": "Aiko Tanaka", "username": "aiko", "created_at": "2025-03-14 10:40:31"},
         {"id": 7, "display_name": "Noah Brandt", "username": "noah"},
         {"id": "x8", "display_name": "", "username": "odd-record", "created_at": "2025-03-14 11:02:00"}
     ])json"));
-    renderTab<UsersTab>(write, QStringLiteral("dashboard_users"), records(R"json([
+    renderTab(write, QStringLiteral("dashboard_users"), dashboard_tabs::users(), records(R"json([
         {"id": 1, "display_name": "Administrator", "username": "admin", "role": "admin", "file_count": 0},
         {"id": 2, "display_name": "Maya Okafor", "username": "maya", "role": "user", "file_count": 12},
         {"id": 3, "display_name": "Jonas Weber", "username": "jonas", "role": "user", "file_count": 3},
@@ -60,7 +51,7 @@ void renderDashboardTabsShots(const ShotWriter& write)
         {"id": 9, "display_name": "Élodie Martin", "username": "elodie", "role": "user"},
         {"id": [9], "display_name": "Broken Id", "username": "broken", "role": "user", "file_count": 2}
     ])json"));
-    renderTab<FilesTab>(write, QStringLiteral("dashboard_files"), records(R"json([
+    renderTab(write, QStringLiteral("dashboard_files"), dashboard_tabs::files(), records(R"json([
         {"id": 1, "filename": "Quarterly report.docx", "owner_name": "Maya Okafor", "file_size": 1843200, "is_locked": 1},
         {"id": 2, "filename": "Budget 2025.xlsx", "owner_name": "Jonas Weber", "file_size": 48213, "is_locked": 1},
         {"id": 3, "filename": "Meeting notes.txt", "owner_name": "Priya Raman", "file_size": 1280, "is_locked": 0},
@@ -69,12 +60,12 @@ void renderDashboardTabsShots(const ShotWriter& write)
         {"id": 6, "filename": "Onboarding video.mp4", "file_size": 734003200},
         {"id": 7, "filename": "A very long file name that goes on and on to show how the row cuts it off at the end.pdf", "owner_name": "Priya Raman", "file_size": 1048575}
     ])json"));
-    renderTab<LocksTab>(write, QStringLiteral("dashboard_locks"), records(R"json([
+    renderTab(write, QStringLiteral("dashboard_locks"), dashboard_tabs::locks(), records(R"json([
         {"file_id": 1, "filename": "Quarterly report.docx", "locked_by_name": "Priya Raman", "duration_minutes": 47},
         {"file_id": 2, "filename": "Budget 2025.xlsx", "locked_by_name": "Maya Okafor", "duration_minutes": 12},
         {"file_id": 8, "filename": "Draft contract.pdf", "locked_by_name": "Jonas Weber"}
     ])json"));
-    renderTab<LogsTab>(write, QStringLiteral("dashboard_logs"), records(R"json([
+    renderTab(write, QStringLiteral("dashboard_logs"), dashboard_tabs::logs(), records(R"json([
         {"timestamp": "2025-03-14 11:02:10", "event_type": "login_failed", "description": "Failed sign-in for @jonas"},
         {"timestamp": "2025-03-14T10:58:41Z", "event_type": "file_upload", "description": "Priya Raman shared Meeting notes.txt"},
         {"timestamp": "2025-03-14 10:40:31", "event_type": "user_approved", "description": "Approved Aiko Tanaka (@aiko)"},

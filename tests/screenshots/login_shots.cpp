@@ -1,21 +1,15 @@
 #include "shots.h"
 
 #include "fixtures/fake_hub.h"
+#include "fixtures/typing.h"
 
 #include "features/login/login_screen.h"
 #include "services/api_service.h"
-#include "ui/text_field.h"
 
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 namespace {
-
-void type(QWidget& root, const QString& field, const QString& text)
-{
-    QTest::keyClicks(root.findChild<TextField*>(field)->edit(), text);
-}
 
 void click(QWidget& root, const QString& button)
 {
@@ -47,8 +41,8 @@ void renderLoginShots(const ShotWriter& write)
         write(QStringLiteral("login_focus_link"), screen);
         click(screen, QStringLiteral("signInButton"));
         write(QStringLiteral("login_error"), screen);
-        type(screen, QStringLiteral("usernameField"), QStringLiteral("admin"));
-        type(screen, QStringLiteral("passwordField"), QStringLiteral("secret"));
+        typeInto(screen, QStringLiteral("usernameField"), QStringLiteral("admin"));
+        typeInto(screen, QStringLiteral("passwordField"), QStringLiteral("secret"));
         click(screen, QStringLiteral("signInButton"));
         write(QStringLiteral("login_busy"), screen);
     }

@@ -10,19 +10,13 @@
 #include <QCoroTask>
 
 class ApiService;
-class ApprovalsTab;
-class CircularProgress;
-class FilesTab;
-class LocksTab;
-class LogsTab;
-class QLabel;
+class DashboardHeader;
 class QStackedWidget;
-class QTabBar;
 class QToolButton;
+class RecordTab;
 class SignupNotice;
 class Toast;
 class UsbOverlay;
-class UsersTab;
 
 // The main screen after sign-in: the hub's status, its sign-ups, users, files, locks
 // and activity log, and the administrator's actions on them. Stays until the end of
@@ -49,12 +43,12 @@ private:
     void _showToast(const QString& message, bool isError = false);
 
     // The row actions: each sends one request, reports its outcome and reloads after
-    // a success; none raises.
-    QCoro::Task<> _approveUser(qint64 id);
-    QCoro::Task<> _denyUser(qint64 id);
-    // Asks first. `id` is already a safe path segment.
+    // a success; none raises. Each `id` is already a safe path segment.
+    QCoro::Task<> _approveUser(QString id);
+    QCoro::Task<> _denyUser(QString id);
+    // Asks first.
     QCoro::Task<> _deleteUser(QString id, QString displayName);
-    QCoro::Task<> _breakLock(qint64 fileId);
+    QCoro::Task<> _breakLock(QString fileId);
     // Asks first; never raises.
     QCoro::Task<> _safeEject();
 
@@ -65,16 +59,12 @@ private:
     QCoro::Task<> _openDeveloperInfo();
     QCoro::Task<> _changePassword();
 
-    QWidget* _buildHeader();
-    QWidget* _buildLoadingSkeleton();
-    ApprovalsTab* _buildApprovalsTab();
-    UsersTab* _buildUsersTab();
-    FilesTab* _buildFilesTab();
-    LocksTab* _buildLocksTab();
-    LogsTab* _buildLogsTab();
+    RecordTab* _buildApprovalsTab();
+    RecordTab* _buildUsersTab();
+    RecordTab* _buildFilesTab();
+    RecordTab* _buildLocksTab();
+    RecordTab* _buildLogsTab();
     void refresh();
-    void refreshHeader();
-    void setTabLabel(int index, const QString& icon, const QString& name);
     void setOverlayShown(bool shown);
 
     ApiService& _api;
@@ -83,21 +73,14 @@ private:
     LiveEvents _channel;
 
     QWidget* _content;
-    QLabel* _statusDot;
-    QLabel* _statusText;
-    QLabel* _noUsbBadge;
-    QLabel* _onlineText;
-    QLabel* _inviteBadge;
-    QToolButton* _ejectButton;
-    CircularProgress* _ejectProgress;
-    QTabBar* _tabBar;
+    DashboardHeader* _header;
     QStackedWidget* _tabArea;
     QStackedWidget* _tabPages;
-    ApprovalsTab* _approvalsTab;
-    UsersTab* _usersTab;
-    FilesTab* _filesTab;
-    LocksTab* _locksTab;
-    LogsTab* _logsTab;
+    RecordTab* _approvalsTab;
+    RecordTab* _usersTab;
+    RecordTab* _filesTab;
+    RecordTab* _locksTab;
+    RecordTab* _logsTab;
     // The lists the tabs show now, so that a refresh that brought no new list leaves
     // their rows alone.
     QJsonArray _shownPending, _shownUsers, _shownFiles, _shownLocks, _shownLogs;

@@ -1,14 +1,46 @@
 #pragma once
 
 #include "core/screen_state.h"
+#include "services/api_service.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
 
+#include <array>
 #include <optional>
 #include <vector>
+
+// What one load of the dashboard asks the hub for.
+namespace dashboard_load {
+
+inline const QString health = QStringLiteral("/api/health");
+inline const QString pending = QStringLiteral("/api/auth/pending");
+inline const QString users = QStringLiteral("/api/admin/users");
+inline const QString files = QStringLiteral("/api/admin/files/all");
+inline const QString locks = QStringLiteral("/api/admin/locks");
+inline const QString logs = QStringLiteral("/api/admin/logs");
+inline const QString usb = QStringLiteral("/api/admin/usb-status");
+
+// A GET of the path, with the query when there is one.
+struct Request {
+    QString path;
+    std::optional<Query> query = std::nullopt;
+};
+
+// One load's requests, sent together; applyLoad takes their replies in this order.
+inline const std::array<Request, 7> requests{{
+    {health},
+    {pending},
+    {users},
+    {files},
+    {locks},
+    {logs, Query{{QStringLiteral("limit"), QStringLiteral("20")}}},
+    {usb},
+}};
+
+} // namespace dashboard_load
 
 // What the dashboard shows of the hub. The records stay as the hub sent them, in its
 // order; each successful load replaces the lists whole.
@@ -18,9 +50,9 @@ class DashboardScreenState : public ScreenState {
 public:
     using ScreenState::ScreenState;
 
-    // The replies of one load, in request order: health, pending sign-ups, users,
-    // files, locks, logs, USB status.
-    static constexpr int kLoadReplies = 7;
+    // The replies of one load, in the order of dashboard_load::requests: health, pending
+    // sign-ups, users, files, locks, logs, USB status.
+    static constexpr int kLoadReplies = int(dashboard_load::requests.size());
 
     // Assigns the replies of a load in order. A list or the USB info of another kind
     // raises TypeError at that step: what was assigned before it stays, nothing after

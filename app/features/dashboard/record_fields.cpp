@@ -14,10 +14,16 @@ namespace {
 // The largest magnitude up to which every whole number is exact in a JSON reader's double.
 constexpr double kExactIntegers = 9007199254740992.0; // 2^53
 
+// Whether the number is whole and every whole number up to it is exact in a double.
+bool isExactWholeNumber(double number)
+{
+    return std::floor(number) == number && std::fabs(number) <= kExactIntegers;
+}
+
 QString numberText(const QJsonValue& value)
 {
     const double number = value.toDouble();
-    if (std::floor(number) == number && std::fabs(number) <= kExactIntegers)
+    if (isExactWholeNumber(number))
         return QString::number(value.toInteger());
     return QString::number(number, 'g', QLocale::FloatingPointShortest);
 }
@@ -58,8 +64,7 @@ std::optional<qint64> integerId(const QJsonValue& value)
 {
     if (!value.isDouble())
         return std::nullopt;
-    const double number = value.toDouble();
-    if (std::floor(number) != number || std::fabs(number) > kExactIntegers)
+    if (!isExactWholeNumber(value.toDouble()))
         return std::nullopt;
     // The reader keeps integers exactly; a value just beyond 2^53 reads as 2^53 in double.
     const qint64 id = value.toInteger();

@@ -1,0 +1,184 @@
+#include "dashboard_header.h"
+
+#include "dashboard_screen_state.h"
+#include "record_fields.h"
+#include "services/hub_record.h"
+#include "ui/circular_progress.h"
+#include "ui/icons.h"
+#include "ui/palette.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Texts of the hub's own shown in the header are cut to this width, and to this length
+// before they are measured.
+constexpr int kBadgeTextWidth = 220;
+constexpr qsizetype kBadgeTextMaxLength = 200;
+
+const QString kAddressPrefix = QStringLiteral("http://");
+
+QIcon headerIcon(const QString& name)
+{
+    return icons::icon(name, 22, QColor::fromRgba(palette::muted), palette::withOpacity(palette::muted, 0.4));
+}
+
+// A round icon-only button of the header; `name` is both its tooltip and what a
+// screen reader says.
+QToolButton* headerButton(const QString& objectName, const QString& icon, const QString& name)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setIcon(headerIcon(icon));
+    button->setIconSize(QSize(22, 22));
+    button->setFixedSize(40, 40);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; }"
+                                         "QToolButton:hover, QToolButton:focus { background: %1; }")
+                              .arg(palette::css(palette::bright, 0.08)));
+    return button;
+}
+
+QLabel* badge(const QString& objectName, const QFont& font, QRgb text, const QColor& fill, int radius)
+{
+    QLabel* label = AppTheme::label(QString(), font, QColor::fromRgba(text));
+    label->setObjectName(objectName);
+    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: 3px 8px;")
+                             .arg(palette::css(text), fill.name(QColor::HexArgb))
+                             .arg(radius));
+    return label;
+}
+
+// A text of the hub's in the header: one line, no wider than a badge.
+void setElidedText(QLabel* label, const QString& text)
+{
+    AppTheme::setFittedText(*label, text, kBadgeTextMaxLength, kBadgeTextWidth);
+}
+
+} // namespace
+
+DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFrame(parent), _tabBar(new QTabBar)
+{
+    setObjectName(QStringLiteral("dashboardHeader"));
+    setProperty("appBar", true);
+
+    _statusDot = new QLabel;
+    _statusDot->setObjectName(QStringLiteral("statusDot"));
+    _statusDot->setFixedSize(10, 10);
+    _statusText = AppTheme::label(QString(), AppTheme::font(13, QFont::DemiBold), QColor::fromRgba(palette::danger));
+    _statusText->setObjectName(QStringLiteral("statusText"));
+    _noUsbBadge = badge(QStringLiteral("noUsbBadge"), AppTheme::font(10, QFont::Bold), palette::bright,
+                        QColor::fromRgba(palette::danger), 4);
+    _noUsbBadge->setText(QStringLiteral("NO USB"));
+    QLabel* address = badge(QStringLiteral("addressBadge"), AppTheme::monospace(12), palette::muted,
+                            palette::withOpacity(palette::fieldFill, 0.6), 4);
+    QString host = baseUrl;
+    if (const qsizetype at = host.indexOf(kAddressPrefix); at >= 0)
+        host.remove(at, kAddressPrefix.size());
+    address->setText(host);
+    _onlineText = AppTheme::label(QString(), AppTheme::font(12), QColor::fromRgba(palette::success));
+    _onlineText->setObjectName(QStringLiteral("onlineText"));
+    _inviteBadge = badge(QStringLiteral("inviteBadge"), AppTheme::font(12, QFont::DemiBold), palette::accent,
+                         palette::withOpacity(palette::accent, 0.15), 12);
+
+    QToolButton* developerInfo =
+        headerButton(QStringLiteral("developerInfoButton"), QStringLiteral("code"), QStringLiteral("Developer Info"));
+    connect(developerInfo, &QToolButton::clicked, this, &DashboardHeader::developerInfoClicked);
+    QToolButton* changePassword =
+        headerButton(QStringLiteral("changePasswordButton"), QStringLiteral("lock"), QStringLiteral("Change Password"));
+    connect(changePassword, &QToolButton::clicked, this, &DashboardHeader::changePasswordClicked);
+    _ejectButton = headerButton(QStringLiteral("safeEjectButton"), QStringLiteral("usb"), QStringLiteral("Safe Eject USB"));
+    _ejectProgress = new CircularProgress(18, QColor::fromRgba(palette::warning), 2, _ejectButton);
+    _ejectProgress->setObjectName(QStringLiteral("safeEjectProgress"));
+    _ejectProgress->hide();
+    auto* ejectLayout = new QHBoxLayout(_ejectButton);
+    ejectLayout->setContentsMargins(0, 0, 0, 0);
+    ejectLayout->addWidget(_ejectProgress, 0, Qt::AlignCenter);
+    connect(_ejectButton, &QToolButton::clicked, this, &DashboardHeader::safeEjectClicked);
+
+    auto* title = new QHBoxLayout;
+    title->setContentsMargins(16, 8, 8, 0);
+    title->setSpacing(8);
+    title->addWidget(_statusDot);
+    title->addWidget(_statusText);
+    title->addWidget(_noUsbBadge, 0, Qt::AlignVCenter);
+    title->addStretch(1);
+    title->addWidget(address, 0, Qt::AlignVCenter);
+    title->addSpacing(4);
+    title->addWidget(_onlineText);
+    title->addWidget(_inviteBadge, 0, Qt::AlignVCenter);
+    title->addWidget(developerInfo);
+    title->addWidget(changePassword);
+    title->addWidget(_ejectButton);
+
+    _tabBar->setObjectName(QStringLiteral("dashboardTabs"));
+    _tabBar->setDrawBase(false);
+    _tabBar->setExpanding(false);
+    _tabBar->setUsesScrollButtons(true);
+    _tabBar->setFocusPolicy(Qt::StrongFocus);
+    for (int i = 0; i < 5; ++i)
+        _tabBar->addTab(QString());
+    _tabBar->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; color: %1; padding: 12px 16px; border: none;"
+                                          " border-bottom: 2px solid transparent; font-weight: 600; }"
+                                          "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }"
+                                          "QTabBar::tab:focus { background: %3; }")
+                               .arg(palette::css(palette::muted), palette::css(palette::accent),
+                                    palette::css(palette::bright, 0.06)));
+
+    auto* lines = new QVBoxLayout(this);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    lines->addLayout(title);
+    lines->addWidget(_tabBar);
+}
+
+void DashboardHeader::refresh(const DashboardScreenState& state)
+{
+    const std::optional<QJsonObject>& health = state.health;
+    const bool active = health && hub_record::isTrue(*health, QStringLiteral("hubInitialized"));
+    const QRgb statusColor = active ? palette::success : palette::danger;
+    _statusDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(palette::css(statusColor)));
+    _statusText->setText(active ? QStringLiteral("HUB ACTIVE") : QStringLiteral("HUB OFFLINE"));
+    _statusText->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(palette::css(statusColor)));
+    _noUsbBadge->setVisible(!state.usbConnected);
+
+    _onlineText->setVisible(health.has_value());
+    _inviteBadge->setVisible(false);
+    if (health) {
+        const QString online = record_fields::shownText(*health, QStringLiteral("connectedUsers"), QStringLiteral("0"));
+        setElidedText(_onlineText, QStringLiteral("%1 online").arg(online));
+        if (const std::optional<QString> invite = record_fields::anyText(*health, QStringLiteral("inviteCode"))) {
+            setElidedText(_inviteBadge, QStringLiteral("🔑 %1").arg(*invite));
+            _inviteBadge->setVisible(true);
+        }
+    }
+
+    _ejectButton->setVisible(state.usbInfo.has_value());
+    _ejectButton->setEnabled(!state.isEjecting);
+    _ejectButton->setIcon(state.isEjecting ? QIcon() : headerIcon(QStringLiteral("usb")));
+    _ejectProgress->setVisible(state.isEjecting);
+
+    setTabLabel(0, QStringLiteral("👥"), QStringLiteral("Approvals (%1)").arg(state.pendingUsers.size()));
+    setTabLabel(1, QStringLiteral("👤"), QStringLiteral("Users"));
+    setTabLabel(2, QStringLiteral("📁"), QStringLiteral("Files"));
+    setTabLabel(3, QStringLiteral("🔒"), QStringLiteral("Locks (%1)").arg(state.locks.size()));
+    setTabLabel(4, QStringLiteral("📋"), QStringLiteral("Logs"));
+}
+
+void DashboardHeader::setTabLabel(int index, const QString& icon, const QString& name)
+{
+    const QString text = icon + u' ' + name;
+    if (_tabBar->tabText(index) == text)
+        return;
+    _tabBar->setTabText(index, text);
+    // A screen reader says the name without the picture's.
+    _tabBar->setAccessibleTabName(index, name);
+}

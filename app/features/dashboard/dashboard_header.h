@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFrame>
+
+class CircularProgress;
+class DashboardScreenState;
+class QLabel;
+class QTabBar;
+class QToolButton;
+
+// The dashboard's app bar: the hub's status, address, users online and invite code,
+// the administrator's buttons, and the tab bar below them.
+class DashboardHeader : public QFrame {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DashboardHeader)
+public:
+    // baseUrl is the hub's, shown without its scheme.
+    explicit DashboardHeader(const QString& baseUrl, QWidget* parent = nullptr);
+
+    // The five tabs, first selected: approvals, users, files, locks, logs.
+    QTabBar* tabBar() const { return _tabBar; }
+
+    // Shows what the state holds: the hub's health, the drive and its eject, the counts
+    // in the tab labels.
+    void refresh(const DashboardScreenState& state);
+
+signals:
+    void developerInfoClicked();
+    void changePasswordClicked();
+    void safeEjectClicked();
+
+private:
+    void setTabLabel(int index, const QString& icon, const QString& name);
+
+    QLabel* _statusDot;
+    QLabel* _statusText;
+    QLabel* _noUsbBadge;
+    QLabel* _onlineText;
+    QLabel* _inviteBadge;
+    QToolButton* _ejectButton;
+    CircularProgress* _ejectProgress;
+    QTabBar* _tabBar;
+};

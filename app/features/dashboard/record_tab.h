@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ui/card_delegate.h"
+#include "ui/record_list_model.h"
+#include "ui/row_action_overlay.h"
+
+#include <QJsonArray>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAbstractItemDelegate;
+class QListView;
+class RecordListPanel;
+
+// What the row actions of a tab send for a record.
+enum class RecordId {
+    Integer,     // a JSON whole number of at most 2^53 in magnitude, in decimal
+    PathSegment, // that, or a short text, percent-encoded as one path segment
+};
+
+// What one tab of the dashboard shows and what its rows offer. Child names follow
+// `name`: "<name>Tab", "<name>List", "<name>Empty".
+struct TabDescription {
+    QString name;
+    QString listName; // what a screen reader calls the list
+    QString emptyText;
+    QString emptyMark = {}; // a large mark above the empty text; empty: none
+    RecordListModel::Describe describe;
+    // The field that tells one record from another and that the actions send.
+    QString idField = QStringLiteral("id");
+    RecordId idKind = RecordId::Integer;
+    // Left to right; each is enabled on the rows whose id it can send.
+    std::vector<RowAction> actions = {};
+    // The records shown; empty: all of them.
+    std::function<bool(const QJsonObject&)> listed = {};
+    // The rows are cards in this look, their right end kept free for the actions...
+    CardLook card = {};
+    // ...unless this makes a delegate of the list's own, whose rows have each their own height.
+    std::function<QAbstractItemDelegate*(QListView& list)> ownDelegate = {};
+};
+
+// One tab of the dashboard: its records as a list, or its empty text while there are
+// none, and the rows' actions.
+class RecordTab : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RecordTab)
+public:
+    explicit RecordTab(TabDescription description, QWidget* parent = nullptr);
+
+    // Replaces the rows whole; the scroll position and the selected row stay where they can.
+    void setRecords(const QJsonArray& records);
+
+signals:
+    // Once per press of an enabled action, numbered as in the description. id is ready to
+    // stand as one path segment; title is the row's title as shown, one line and cut.
+    void actionRequested(int action, const QString& id, const QString& title);
+
+private:
+    std::optional<QString> idOf(const QJsonObject& record) const;
+
+    const QString _idField;
+    const RecordId _idKind;
+    RecordListModel* _model;
+    RecordListPanel* _panel;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QKeySequence>
+#include <QRgb>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QKeyEvent;
+class QListView;
+class QModelIndex;
+class QToolButton;
+
+// One action of a list's rows, shown as an icon button at the right end of each row.
+struct RowAction {
+    QString objectName;
+    QString icon;                  // Material Icons name
+    QRgb color;
+    QString nameFormat;            // accessible name and menu text; %1 is the row's title
+    QString toolTip = {};          // empty: none
+    QKeySequence key = {};         // acts on the selected row; empty: none
+    std::function<bool(const QJsonObject&)> enabled = {}; // empty: always
+};
+
+// The actions of a record list's rows. They are real tool buttons from a small pool,
+// laid over the rows on screen in this layer above the list and moved as it scrolls,
+// so a list of any length has only as many buttons as fit on screen. The selected
+// row's actions also answer their keys and a context menu (right click, the menu key
+// or Shift+F10). Rows carry their record in RecordListModel::RecordRole.
+class RowActionOverlay : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RowActionOverlay)
+public:
+    static constexpr int kActionSize = 36;
+    static constexpr int kActionSpacing = 4;
+
+    // Named "<name>Actions"; lies over the list, which shares its parent.
+    RowActionOverlay(QListView& list, const QString& name, QWidget& parent);
+
+    // Actions are added once, before the rows come; left to right.
+    void addAction(RowAction action);
+    // The width the actions take at a row's right end.
+    int actionsWidth() const;
+
+    // The list's rows are about to be replaced: no button stays held down, since the
+    // same row may hold another record after.
+    void rowsAboutToChange();
+    // Lays the buttons over the rows on screen now.
+    void place();
+
+signals:
+    // Emitted once per press of an enabled action; title is the row's title as shown,
+    // one line and cut.
+    void actionTriggered(int action, const QJsonObject& record, const QString& title);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct ButtonSet {
+        std::vector<QToolButton*> buttons;
+        int row = -1;
+    };
+
+    ButtonSet& buttonSet(size_t number);
+    static void release(ButtonSet& set);
+    void trigger(int action, int row);
+    bool isEnabled(const RowAction& action, const QModelIndex& index) const;
+    static QString shownTitle(const QModelIndex& index);
+    QModelIndex selectedIndex() const;
+    void showMenu(const QModelIndex& index, const QPoint& globalPos);
+    bool answerKey(const QKeyEvent& key);
+
+    QListView& _list;
+    QWidget& _viewport;
+    std::vector<RowAction> _actions;
+    std::vector<ButtonSet> _sets;
+};
