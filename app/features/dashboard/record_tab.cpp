@@ -1,7 +1,6 @@
 #include "record_tab.h"
 
 #include "record_fields.h"
-#include "ui/record_filter_model.h"
 #include "ui/record_list_panel.h"
 #include "ui/row_action_overlay.h"
 
@@ -9,7 +8,8 @@
 
 RecordTab::RecordTab(TabDescription description, QWidget* parent)
     : QWidget(parent), _idField(description.idField), _idKind(description.idKind),
-      _model(new RecordListModel(std::move(description.describe), description.idField, this)),
+      _model(new RecordListModel(std::move(description.describe), description.idField, std::move(description.listed),
+                                 this)),
       _panel(new RecordListPanel(description.name, description.listName, description.emptyText, *this))
 {
     setObjectName(description.name + QStringLiteral("Tab"));
@@ -32,13 +32,7 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent)
         description.card.trailingWidth = actions->actionsWidth();
         view->setItemDelegate(new CardDelegate(description.card, _panel));
     }
-    if (description.listed) {
-        auto* listed = new RecordFilterModel(std::move(description.listed), this);
-        listed->setSourceModel(_model);
-        _panel->setModel(listed);
-    } else {
-        _panel->setModel(_model);
-    }
+    _panel->setModel(_model);
     connect(actions, &RowActionOverlay::actionTriggered, this,
             [this](int action, const QJsonObject& record, const QString& title) {
                 if (const std::optional<QString> id = idOf(record))
