@@ -47,8 +47,8 @@ QCoro::Task<bool> canOpenLink(QUrl url)
         query.waitForFinished();
         co_return false;
     }
-    co_return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0
-        && !query.readAllStandardOutput().trimmed().isEmpty();
+    co_return (query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0
+               && !query.readAllStandardOutput().trimmed().isEmpty());
 }
 
 QCoro::Task<bool> openLink(QUrl url)

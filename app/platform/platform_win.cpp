@@ -83,7 +83,7 @@ QCoro::Task<bool> canOpenLink(QUrl url)
     const std::wstring scheme = url.scheme().toStdWString();
     DWORD size = 0;
     const HRESULT result = AssocQueryStringW(ASSOCF_IS_PROTOCOL, ASSOCSTR_COMMAND, scheme.c_str(), L"open", nullptr, &size);
-    co_return result == S_FALSE && size > 0;
+    co_return (result == S_FALSE && size > 0);
 }
 
 QCoro::Task<bool> openLink(QUrl url)

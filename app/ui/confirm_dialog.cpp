@@ -76,7 +76,7 @@ QCoro::Task<bool> ConfirmDialog::ask()
     if (const std::optional<Answer> next = std::exchange(s_nextAnswer, std::nullopt))
         QTimer::singleShot(0, this, [this, next] { answer(*next); });
     const int result = co_await ui::showModal(*this);
-    co_return self && result == QDialog::Accepted;
+    co_return (self && result == QDialog::Accepted);
 }
 
 void ConfirmDialog::answer(Answer answer)

@@ -178,7 +178,7 @@ QCoro::Task<bool> isNodeInstalled(QString command)
     if (!started)
         co_return false;
     co_await qCoro(process).waitForFinished(std::chrono::milliseconds(-1));
-    co_return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    co_return (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0);
 }
 
 InstallerOutcome installerOutcome(int exitCode)
