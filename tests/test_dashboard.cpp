@@ -257,10 +257,12 @@ void TestDashboard::header_data()
                                              << "0 online" << "🔑 SELV -  1 2";
     QTest::newRow("invite with an override") << QByteArray(R"({"inviteCode":"SELV\u202e1-2"})") << "HUB OFFLINE"
                                              << "0 online" << "🔑 SELV\uFFFD1-2";
-    QTest::newRow("count with isolates") << QByteArray(R"({"connectedUsers":"\u20663\u2069"})") << "HUB OFFLINE"
-                                         << "\uFFFD3\uFFFD online" << "";
-    QTest::newRow("count with line breaks") << QByteArray(R"({"connectedUsers":"3\n\n\n"})") << "HUB OFFLINE"
-                                            << "3    online" << "";
+    // The count is a number or nothing: any other kind counts no one.
+    QTest::newRow("count a truth value") << QByteArray(R"({"connectedUsers":true})") << "HUB OFFLINE" << "0 online"
+                                         << "";
+    QTest::newRow("count a text") << QByteArray(R"({"connectedUsers":"3\n\n\n"})") << "HUB OFFLINE" << "0 online"
+                                  << "";
+    QTest::newRow("count a list") << QByteArray(R"({"connectedUsers":[3]})") << "HUB OFFLINE" << "0 online" << "";
 }
 
 void TestDashboard::header()
