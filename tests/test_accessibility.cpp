@@ -33,6 +33,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 
 #include <functional>
@@ -579,6 +580,39 @@ const GeometryCase kGeometry[] = {
      kUpdateCard + QStringList{QStringLiteral("installButton")}},
 };
 
+// What a screen reader says for a control.
+QString spokenName(QWidget* widget)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    const QString name = iface ? iface->text(QAccessible::Name) : QString();
+    return name.isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName() : name;
+}
+
+// The names Tab visits from the focus until it comes round to it again.
+QStringList forwardTabCycle()
+{
+    QStringList visited;
+    QWidget* start = QApplication::focusWidget();
+    if (!start)
+        return visited;
+    QWidget* current = start;
+    do {
+        visited << spokenName(current);
+        QTest::keyClick(current, Qt::Key_Tab);
+        current = QApplication::focusWidget();
+    } while (current && current != start && visited.size() < 30);
+    if (current != start)
+        visited << QStringLiteral("(never came back)");
+    return visited;
+}
+
+// Rotates a cycle to begin at `first`; unchanged when `first` is not in it.
+QStringList from(const QStringList& cycle, const QString& first)
+{
+    const qsizetype at = cycle.indexOf(first);
+    return at < 0 ? cycle : cycle.mid(at) + cycle.mid(0, at);
+}
+
 } // namespace
 
 class TestAccessibility : public QObject {
@@ -600,6 +634,8 @@ private slots:
     void fitsTheDefaultWindowWithoutScrollBars_data() { addScreenRows(); }
     void fitsTheDefaultWindowWithoutScrollBars();
 
+    void dashboardTabFollowsTheScreen_data();
+    void dashboardTabFollowsTheScreen();
     void dialogsCloseByTheirRules_data();
     void dialogsCloseByTheirRules();
     void widgetsKeepTheirPlace_data();
@@ -721,6 +757,69 @@ void TestAccessibility::everyButtonAnswersTheKeyboard()
             QVERIFY2(clicked.size() == 1, qPrintable(what));
         }
     }
+}
+
+void TestAccessibility::dashboardTabFollowsTheScreen_data()
+{
+    QTest::addColumn<QByteArray>("lists"); // the users and pending replies' "users"/"pending" arrays
+    QTest::addColumn<QByteArray>("usb");
+    QTest::addColumn<bool>("loading");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("order"); // from the first control on the screen, once round
+
+    const QByteArray usb = R"({"connected":true,"info":{}})";
+    const QStringList header{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
+                             QStringLiteral("Safe Eject USB"), QStringLiteral("Approvals (1)")};
+    QTest::newRow("approvals, one row") << QByteArray("rows") << usb << false << 0
+                                        << header + QStringList{QStringLiteral("Pending sign-ups"),
+                                                                QStringLiteral("Approve Lena Fischer"),
+                                                                QStringLiteral("Deny Lena Fischer"),
+                                                                QStringLiteral("Refresh")};
+    QTest::newRow("users, one row") << QByteArray("rows") << usb << false << 1
+                                    << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
+                                                   QStringLiteral("Safe Eject USB"), QStringLiteral("Users"),
+                                                   QStringLiteral("Users"), QStringLiteral("Delete Maya Okafor"),
+                                                   QStringLiteral("Refresh")};
+    QTest::newRow("approvals, empty list")
+        << QByteArray("empty") << usb << false << 0
+        << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
+                       QStringLiteral("Safe Eject USB"), QStringLiteral("Approvals (0)"), QStringLiteral("Refresh")};
+    QTest::newRow("no drive information: no eject button")
+        << QByteArray("rows") << QByteArray(R"({"connected":true,"info":null})") << false << 0
+        << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
+                       QStringLiteral("Approvals (1)"), QStringLiteral("Pending sign-ups"),
+                       QStringLiteral("Approve Lena Fischer"), QStringLiteral("Deny Lena Fischer"),
+                       QStringLiteral("Refresh")};
+    QTest::newRow("loading") << QByteArray("rows") << usb << true << 0
+                             << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
+                                            QStringLiteral("Approvals (0)"), QStringLiteral("Refresh")};
+    QTest::newRow("USB cover shown") << QByteArray("rows") << QByteArray(R"({"connected":false,"info":null})")
+                                     << false << 0 << QStringList{QStringLiteral("Check Again")};
+}
+
+void TestAccessibility::dashboardTabFollowsTheScreen()
+{
+    QFETCH(QByteArray, lists);
+    QFETCH(QByteArray, usb);
+    QFETCH(bool, loading);
+    QFETCH(int, tab);
+    QFETCH(QStringList, order);
+    Env env;
+    std::unique_ptr<QWidget> root = dashboard(env, usb, loading);
+    if (lists == "empty") {
+        env.hub.setReply(QStringLiteral("/api/auth/pending"), {200, R"({"pending":[]})"});
+        env.hub.setReply(QStringLiteral("/api/admin/users"), {200, R"({"users":[]})"});
+        find<QAbstractButton>(*root, "refreshButton")->click();
+        QTRY_VERIFY(find(*root, "approvalsEmpty")->isVisible());
+    }
+    QVERIFY(QTest::qWaitForWindowActive(root.get()));
+    find<QTabBar>(*root, "dashboardTabs")->setCurrentIndex(tab);
+    settle();
+    // The screen puts the focus on the tab bar, or on the USB cover's button.
+    QVERIFY(QApplication::focusWidget());
+    const QStringList cycle = forwardTabCycle();
+    // Joined, so that a failure shows both orders.
+    QCOMPARE(from(cycle, order.first()).join(QStringLiteral(" → ")), order.join(QStringLiteral(" → ")));
 }
 
 void TestAccessibility::dialogsCloseByTheirRules_data()

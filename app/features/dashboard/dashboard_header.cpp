@@ -47,13 +47,23 @@ QToolButton* headerButton(const QString& objectName, const QString& icon, const 
     return button;
 }
 
+constexpr int kBadgePaddingY = 3;
+
+// The radius that rounds a badge's ends fully; Qt draws no corners at all for one over
+// half the height.
+int pillRadius(const QFont& font)
+{
+    return (QFontMetrics(font).height() + 2 * kBadgePaddingY) / 2;
+}
+
 QLabel* badge(const QString& objectName, const QFont& font, QRgb text, const QColor& fill, int radius)
 {
     QLabel* label = AppTheme::label(QString(), font, QColor::fromRgba(text));
     label->setObjectName(objectName);
-    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: 3px 8px;")
+    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: %4px 8px;")
                              .arg(palette::css(text), fill.name(QColor::HexArgb))
-                             .arg(radius));
+                             .arg(radius)
+                             .arg(kBadgePaddingY));
     return label;
 }
 
@@ -86,15 +96,16 @@ DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFra
     address->setText(host);
     _onlineText = AppTheme::label(QString(), AppTheme::font(12), QColor::fromRgba(palette::success));
     _onlineText->setObjectName(QStringLiteral("onlineText"));
-    _inviteBadge = badge(QStringLiteral("inviteBadge"), AppTheme::font(12, QFont::DemiBold), palette::accent,
-                         palette::withOpacity(palette::accent, 0.15), 12);
+    const QFont inviteFont = AppTheme::font(12, QFont::DemiBold);
+    _inviteBadge = badge(QStringLiteral("inviteBadge"), inviteFont, palette::accent,
+                         palette::withOpacity(palette::accent, 0.15), pillRadius(inviteFont));
 
-    QToolButton* developerInfo =
+    _developerInfoButton =
         headerButton(QStringLiteral("developerInfoButton"), QStringLiteral("code"), QStringLiteral("Developer Info"));
-    connect(developerInfo, &QToolButton::clicked, this, &DashboardHeader::developerInfoClicked);
-    QToolButton* changePassword =
+    connect(_developerInfoButton, &QToolButton::clicked, this, &DashboardHeader::developerInfoClicked);
+    _changePasswordButton =
         headerButton(QStringLiteral("changePasswordButton"), QStringLiteral("lock"), QStringLiteral("Change Password"));
-    connect(changePassword, &QToolButton::clicked, this, &DashboardHeader::changePasswordClicked);
+    connect(_changePasswordButton, &QToolButton::clicked, this, &DashboardHeader::changePasswordClicked);
     _ejectButton = headerButton(QStringLiteral("safeEjectButton"), QStringLiteral("usb"), QStringLiteral("Safe Eject USB"));
     _ejectProgress = new CircularProgress(18, QColor::fromRgba(palette::warning), 2, _ejectButton);
     _ejectProgress->setObjectName(QStringLiteral("safeEjectProgress"));
@@ -115,8 +126,8 @@ DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFra
     title->addSpacing(4);
     title->addWidget(_onlineText);
     title->addWidget(_inviteBadge, 0, Qt::AlignVCenter);
-    title->addWidget(developerInfo);
-    title->addWidget(changePassword);
+    title->addWidget(_developerInfoButton);
+    title->addWidget(_changePasswordButton);
     title->addWidget(_ejectButton);
 
     _tabBar->setObjectName(QStringLiteral("dashboardTabs"));
@@ -140,6 +151,11 @@ DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFra
     lines->addWidget(_tabBar);
 }
 
+QList<QWidget*> DashboardHeader::focusOrder() const
+{
+    return {_developerInfoButton, _changePasswordButton, _ejectButton, _tabBar};
+}
+
 void DashboardHeader::refresh(const DashboardScreenState& state)
 {
     const std::optional<QJsonObject>& health = state.health;
@@ -153,7 +169,8 @@ void DashboardHeader::refresh(const DashboardScreenState& state)
     _onlineText->setVisible(health.has_value());
     _inviteBadge->setVisible(false);
     if (health) {
-        const QString online = record_fields::shownText(*health, QStringLiteral("connectedUsers"), QStringLiteral("0"));
+        const QString online =
+            record_fields::numberText(*health, QStringLiteral("connectedUsers")).value_or(QStringLiteral("0"));
         setElidedText(_onlineText, QStringLiteral("%1 online").arg(online));
         if (const std::optional<QString> invite = record_fields::anyText(*health, QStringLiteral("inviteCode"))) {
             setElidedText(_inviteBadge, QStringLiteral("🔑 %1").arg(*invite));

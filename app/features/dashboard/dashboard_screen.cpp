@@ -18,6 +18,7 @@
 #include "ui/toast.h"
 #include "usb_overlay.h"
 
+#include <QFocusEvent>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -73,8 +74,6 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_content);
-    // The administrator starts on the tab bar: arrows switch tabs, Tab goes on to the list.
-    setFocusProxy(_header->tabBar());
 
     _refreshButton->setObjectName(QStringLiteral("refreshButton"));
     _refreshButton->setAccessibleName(QStringLiteral("Refresh"));
@@ -91,6 +90,7 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
                                       .arg(kFabSize / 2)
                                       .arg(palette::css(palette::accentHover)));
     connect(_refreshButton, &QToolButton::clicked, this, [this] { coro::startDetached(_loadData(), QStringLiteral("Refresh")); });
+    chainFocus();
 
     _overlay = new UsbOverlay(this);
     _overlay->hide();
@@ -179,6 +179,18 @@ RecordTab* DashboardScreen::_buildLogsTab()
     return new RecordTab(dashboard_tabs::logs());
 }
 
+void DashboardScreen::chainFocus()
+{
+    // Tab follows the screen: the header, each tab's page (the hidden ones are passed
+    // over), then the refresh button floating at the bottom right.
+    QList<QWidget*> order = _header->focusOrder();
+    for (const RecordTab* tab : {_approvalsTab, _usersTab, _filesTab, _locksTab, _logsTab})
+        order << tab->focusOrder();
+    order << _refreshButton;
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
 void DashboardScreen::refresh()
 {
     _header->refresh(_state);
@@ -205,6 +217,15 @@ void DashboardScreen::setOverlayShown(bool shown)
     } else {
         _header->tabBar()->setFocus();
     }
+}
+
+void DashboardScreen::focusInEvent(QFocusEvent* event)
+{
+    // The administrator starts on the tab bar: arrows switch tabs, Tab goes on to the
+    // list. Not a focus proxy: Tab round the screen would pass through the screen
+    // itself and land on the tab bar again, never on the header's buttons.
+    QWidget::focusInEvent(event);
+    _header->tabBar()->setFocus(event->reason());
 }
 
 void DashboardScreen::resizeEvent(QResizeEvent* event)

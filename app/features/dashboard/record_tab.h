@@ -52,6 +52,9 @@ public:
 
     // Replaces the rows whole; the scroll position and the selected row stay where they can.
     void setRecords(const QJsonArray& records);
+    // Its controls in the order Tab visits them, top to bottom; the list's row buttons
+    // follow the list by themselves.
+    QList<QWidget*> focusOrder() const;
 
 signals:
     // Once per press of an enabled action, numbered as in the description. id is ready to
