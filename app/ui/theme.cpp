@@ -17,9 +17,11 @@ QString styleSheetText()
     using namespace palette;
     // Raised buttons are the default push button; flat ones are the text buttons.
     // The keyboard focus draws a ring in the border, which is there unseen all the
-    // time so that the focus does not move the label.
+    // time so that the focus does not move the label; the style's own focus frame
+    // (dotted, or a band inside) is not drawn.
     return QStringLiteral(R"(
 QWidget { color: %1; }
+QAbstractButton, QTabBar { outline: none; }
 QDialog { background: %2; border-radius: 12px; }
 QDialog[barrier="true"] { background: transparent; border-radius: 0; }
 QPushButton {

@@ -41,9 +41,13 @@ QToolButton* headerButton(const QString& objectName, const QString& icon, const 
     button->setFixedSize(40, 40);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; }"
-                                         "QToolButton:hover, QToolButton:focus { background: %1; }")
-                              .arg(palette::css(palette::bright, 0.08)));
+    // The focus is a ring, as on the rows' buttons; the hover only a faint disc. The
+    // border is always there so that the ring does not move the icon.
+    button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent;"
+                                         " border-radius: 20px; }"
+                                         "QToolButton:hover { background: %1; }"
+                                         "QToolButton:focus { border-color: %2; }")
+                              .arg(palette::css(palette::bright, 0.08), palette::css(palette::accent)));
     return button;
 }
 
@@ -137,12 +141,16 @@ DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFra
     _tabBar->setFocusPolicy(Qt::StrongFocus);
     for (int i = 0; i < 5; ++i)
         _tabBar->addTab(QString());
-    _tabBar->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; color: %1; padding: 12px 16px; border: none;"
-                                          " border-bottom: 2px solid transparent; font-weight: 600; }"
-                                          "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }"
-                                          "QTabBar::tab:focus { background: %3; }")
+    // The focused tab (always the selected one) is ringed in white, apart from the
+    // selection's accent line and the hover's faint fill.
+    _tabBar->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; color: %1; padding: 10px 14px;"
+                                          " border: 2px solid transparent; border-radius: 8px; font-weight: 600; }"
+                                          "QTabBar::tab:hover { background: %3; }"
+                                          "QTabBar::tab:selected { color: %2; border-bottom-color: %2;"
+                                          " border-bottom-left-radius: 0; border-bottom-right-radius: 0; }"
+                                          "QTabBar::tab:focus { border-color: %4; border-bottom-color: %2; }")
                                .arg(palette::css(palette::muted), palette::css(palette::accent),
-                                    palette::css(palette::bright, 0.06)));
+                                    palette::css(palette::bright, 0.06), palette::css(palette::bright)));
 
     auto* lines = new QVBoxLayout(this);
     lines->setContentsMargins(0, 0, 0, 0);

@@ -84,11 +84,14 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     _refreshButton->setFocusPolicy(Qt::StrongFocus);
     _refreshButton->setShortcut(QKeySequence::Refresh);
     _refreshButton->setCursor(Qt::PointingHandCursor);
-    _refreshButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }"
-                                                 "QToolButton:hover, QToolButton:focus { background: %3; }")
+    // Hover lightens the disc; the focus rings it in white, which stands out against
+    // the page round it.
+    _refreshButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 2px solid %1; border-radius: %2px; }"
+                                                 "QToolButton:hover { background: %3; border-color: %3; }"
+                                                 "QToolButton:focus { border-color: %4; }")
                                       .arg(palette::css(palette::accent))
                                       .arg(kFabSize / 2)
-                                      .arg(palette::css(palette::accentHover)));
+                                      .arg(palette::css(palette::accentHover), palette::css(palette::bright)));
     connect(_refreshButton, &QToolButton::clicked, this, [this] { coro::startDetached(_loadData(), QStringLiteral("Refresh")); });
     chainFocus();
 
