@@ -580,6 +580,15 @@ const GeometryCase kGeometry[] = {
      kUpdateCard + QStringList{QStringLiteral("installButton")}},
 };
 
+// A JSON list of `count` records made by `record` from their number, from 1.
+QByteArray records(const char* key, int count, const std::function<QString(int)>& record)
+{
+    QStringList list;
+    for (int i = 1; i <= count; ++i)
+        list << record(i);
+    return QStringLiteral(R"({"%1":[%2]})").arg(QString::fromLatin1(key), list.join(u',')).toUtf8();
+}
+
 // What a screen reader says for a control.
 QString spokenName(QWidget* widget)
 {
@@ -636,6 +645,8 @@ private slots:
 
     void dashboardTabFollowsTheScreen_data();
     void dashboardTabFollowsTheScreen();
+    void noRowActionUnderTheRefreshButton_data();
+    void noRowActionUnderTheRefreshButton();
     void dialogsCloseByTheirRules_data();
     void dialogsCloseByTheirRules();
     void widgetsKeepTheirPlace_data();
@@ -820,6 +831,71 @@ void TestAccessibility::dashboardTabFollowsTheScreen()
     const QStringList cycle = forwardTabCycle();
     // Joined, so that a failure shows both orders.
     QCOMPARE(from(cycle, order.first()).join(QStringLiteral(" → ")), order.join(QStringLiteral(" → ")));
+}
+
+void TestAccessibility::noRowActionUnderTheRefreshButton_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("toTheEnd");
+
+    QTest::newRow("users, 1280 x 500, scrolled to the end") << 1 << QSize(1280, 500) << true;
+    QTest::newRow("users, 1280 x 500, at the top") << 1 << QSize(1280, 500) << false;
+    QTest::newRow("approvals, 1280 x 720, scrolled to the end") << 0 << QSize(1280, 720) << true;
+    QTest::newRow("locks, 900 x 600, scrolled to the end") << 3 << QSize(900, 600) << true;
+    QTest::newRow("users, 1920 x 1080, scrolled to the end") << 1 << QSize(1920, 1080) << true;
+}
+
+void TestAccessibility::noRowActionUnderTheRefreshButton()
+{
+    QFETCH(int, tab);
+    QFETCH(QSize, window);
+    QFETCH(bool, toTheEnd);
+    Env env;
+    std::unique_ptr<QWidget> root = dashboard(env);
+    env.hub.setReply(QStringLiteral("/api/auth/pending"), {200, records("pending", 40, [](int i) {
+                                                               return QStringLiteral(R"({"id":%1,"display_name":"P%1"})").arg(i);
+                                                           })});
+    env.hub.setReply(QStringLiteral("/api/admin/users"), {200, records("users", 40, [](int i) {
+                                                             return QStringLiteral(R"({"id":%1,"display_name":"U%1"})").arg(i);
+                                                         })});
+    env.hub.setReply(QStringLiteral("/api/admin/locks"), {200, records("locks", 40, [](int i) {
+                                                             return QStringLiteral(R"({"file_id":%1,"filename":"f%1"})").arg(i);
+                                                         })});
+    find<QAbstractButton>(*root, "refreshButton")->click();
+    QTRY_COMPARE(find<QTabBar>(*root, "dashboardTabs")->tabText(0), QStringLiteral("👥 Approvals (40)"));
+    find<QTabBar>(*root, "dashboardTabs")->setCurrentIndex(tab);
+    root->resize(window);
+    settle();
+    const QString name = QStringList{"approvals", "users", "files", "locks", "logs"}[tab];
+    auto* list = root->findChild<QAbstractItemView*>(name + QStringLiteral("List"));
+    QVERIFY(list && list->isVisible());
+    if (toTheEnd)
+        list->scrollToBottom();
+    settle();
+    QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+    if (toTheEnd)
+        QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+
+    const QWidget* refresh = find(*root, "refreshButton");
+    const QRect fab(refresh->mapTo(root.get(), QPoint(0, 0)), refresh->size());
+    QWidget* actions = root->findChild<QWidget*>(name + QStringLiteral("Actions"));
+    int shown = 0;
+    for (const QAbstractButton* button : actions->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(root.get()))
+            continue;
+        ++shown;
+        // The layer of buttons lies over the list's rows and cuts off what is beyond them.
+        const QRect layer(actions->mapTo(root.get(), QPoint(0, 0)), actions->size());
+        const QRect place = QRect(button->mapTo(root.get(), QPoint(0, 0)), button->size()) & layer;
+        QVERIFY2(!place.intersects(fab), qPrintable(QStringLiteral("%1 at %2,%3 under the refresh button at %4,%5")
+                                                       .arg(button->accessibleName())
+                                                       .arg(place.x())
+                                                       .arg(place.y())
+                                                       .arg(fab.x())
+                                                       .arg(fab.y())));
+    }
+    QVERIFY(shown > 0);
 }
 
 void TestAccessibility::dialogsCloseByTheirRules_data()

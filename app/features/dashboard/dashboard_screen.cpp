@@ -66,8 +66,11 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     _tabArea->setObjectName(QStringLiteral("tabArea"));
     _tabArea->addWidget(new LoadingPlaceholder);
     _tabPages->setObjectName(QStringLiteral("tabPages"));
-    for (QWidget* tab : std::initializer_list<QWidget*>{_approvalsTab, _usersTab, _filesTab, _locksTab, _logsTab})
+    for (RecordTab* tab : {_approvalsTab, _usersTab, _filesTab, _locksTab, _logsTab}) {
+        // Scrolled to its end, no row lies under the refresh button.
+        tab->setBottomInset(kFabSize + 2 * kFabMargin);
         _tabPages->addWidget(tab);
+    }
     connect(_header->tabBar(), &QTabBar::currentChanged, _tabPages, &QStackedWidget::setCurrentIndex);
     _tabArea->addWidget(_tabPages);
     column->addWidget(_tabArea, 1);
