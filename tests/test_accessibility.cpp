@@ -14,6 +14,7 @@
 #include "features/splash/boot_state.h"
 #include "features/splash/splash_view.h"
 #include "services/api_service.h"
+#include "shell/admin_shell.h"
 #include "ui/busy_button.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icons.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMetaEnum>
 #include <QPointer>
 #include <QRegularExpression>
@@ -163,10 +165,11 @@ std::unique_ptr<QWidget> changePasswordSent(Env& env, const QString& newPassword
 // A dashboard whose hub has a row in every list; `usb` is the USB status reply.
 // With `loading` its first load stays under way.
 std::unique_ptr<QWidget> dashboard(Env& env, const QByteArray& usb = R"({"connected":true,"info":{}})",
-                                   bool loading = false)
+                                   bool loading = false,
+                                   const QByteArray& health = R"({"hubInitialized":true,"connectedUsers":2,"inviteCode":"SELV-2025"})")
 {
     const std::pair<const char*, QByteArray> replies[] = {
-        {"/api/health", R"({"hubInitialized":true,"connectedUsers":2,"inviteCode":"SELV-2025"})"},
+        {"/api/health", health},
         {"/api/auth/pending", R"({"pending":[{"id":4,"display_name":"Lena Fischer","username":"lena"}]})"},
         {"/api/admin/users", R"({"users":[{"id":2,"display_name":"Maya Okafor","username":"maya","file_count":3}]})"},
         {"/api/admin/files/all", R"({"files":[{"id":1,"filename":"report.docx","file_size":1280,"is_locked":1}]})"},
@@ -589,6 +592,21 @@ QByteArray records(const char* key, int count, const std::function<QString(int)>
     return QStringLiteral(R"({"%1":[%2]})").arg(QString::fromLatin1(key), list.join(u',')).toUtf8();
 }
 
+// The scroll areas that show a scroll bar, but for lists: a list scrolls its rows, the
+// page around it does not scroll.
+QStringList pagesScrolled(const QWidget& root)
+{
+    QStringList scrolled;
+    const QList<QAbstractScrollArea*> areas = root.findChildren<QAbstractScrollArea*>();
+    for (const QAbstractScrollArea* area : areas) {
+        if (qobject_cast<const QAbstractItemView*>(area) || !area->isVisible())
+            continue;
+        if (area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible())
+            scrolled << area->objectName() + QStringLiteral(" shows a scroll bar");
+    }
+    return scrolled;
+}
+
 // What a screen reader says for a control.
 QString spokenName(QWidget* widget)
 {
@@ -647,6 +665,9 @@ private slots:
     void dashboardTabFollowsTheScreen();
     void noRowActionUnderTheRefreshButton_data();
     void noRowActionUnderTheRefreshButton();
+    void theMinimumWindowHoldsEveryScreen_data() { addScreenRows(); }
+    void theMinimumWindowHoldsEveryScreen();
+    void theHeaderFitsTheMinimumWindow();
     void dialogsCloseByTheirRules_data();
     void dialogsCloseByTheirRules();
     void widgetsKeepTheirPlace_data();
@@ -898,6 +919,59 @@ void TestAccessibility::noRowActionUnderTheRefreshButton()
     QVERIFY(shown > 0);
 }
 
+void TestAccessibility::theMinimumWindowHoldsEveryScreen()
+{
+    QFETCH(int, screen);
+    Env env;
+    const std::unique_ptr<QWidget> root = kScreens[screen].build(env);
+    // A dialog is laid over the whole window, its card in the middle.
+    const QSize needed = root->minimumSizeHint().expandedTo(root->minimumSize());
+    const QSize minimum = AdminShell::kMinimumSize;
+    QVERIFY2(needed.width() <= minimum.width() && needed.height() <= minimum.height(),
+             qPrintable(QStringLiteral("needs %1 x %2").arg(needed.width()).arg(needed.height())));
+    // The sign-in page scrolls, as it is made to, only with the longest refusal shown.
+    if (!qobject_cast<QDialog*>(root.get()) && QByteArray(kScreens[screen].name) != "login_refused_four_lines") {
+        root->resize(minimum);
+        settle();
+        const QStringList scrolled = pagesScrolled(*root);
+        QVERIFY2(scrolled.isEmpty(), qPrintable(scrolled.join(u' ')));
+    }
+}
+
+void TestAccessibility::theHeaderFitsTheMinimumWindow()
+{
+    // The widest header: every text of the hub's at its longest, the drive's badge and
+    // the eject button both shown.
+    const QByteArray longText(300, 'W');
+    Env env;
+    std::unique_ptr<QWidget> root =
+        dashboard(env, R"({"connected":false,"info":{}})", false,
+                  R"({"hubInitialized":true,"connectedUsers":123456789012345,"inviteCode":")" + longText + R"("})");
+    const QSize needed = root->minimumSizeHint();
+    QVERIFY2(needed.width() <= AdminShell::kMinimumSize.width(), qPrintable(QString::number(needed.width())));
+    root->resize(AdminShell::kMinimumSize);
+    settle();
+    QCOMPARE(root->size(), AdminShell::kMinimumSize);
+
+    const QWidget* header = find(*root, "dashboardHeader");
+    QVERIFY(find(*root, "noUsbBadge")->isVisible());
+    QVERIFY(find(*root, "safeEjectButton")->isVisible());
+    for (const QLabel* label : header->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+        QVERIFY2(textWidth <= label->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1: \"%2\" needs %3, has %4")
+                                .arg(label->objectName(), label->text())
+                                .arg(textWidth)
+                                .arg(label->contentsRect().width())));
+    }
+    for (const QWidget* button : header->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+        const QRect place(button->mapTo(header, QPoint(0, 0)), button->size());
+        QVERIFY2(header->rect().contains(place), qPrintable(button->objectName()));
+    }
+}
+
 void TestAccessibility::dialogsCloseByTheirRules_data()
 {
     QTest::addColumn<int>("dialog");
@@ -1024,14 +1098,8 @@ void TestAccessibility::fitsTheDefaultWindowWithoutScrollBars()
     } else {
         QCOMPARE(root->size(), kDefaultWindow);
     }
-    // A list scrolls its rows; the page around it does not scroll.
-    const QList<QAbstractScrollArea*> areas = root->findChildren<QAbstractScrollArea*>();
-    for (const QAbstractScrollArea* area : areas) {
-        if (qobject_cast<const QAbstractItemView*>(area) || !area->isVisible())
-            continue;
-        QVERIFY2(!area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible(),
-                 qPrintable(area->objectName() + QStringLiteral(" shows a scroll bar")));
-    }
+    const QStringList scrolled = pagesScrolled(*root);
+    QVERIFY2(scrolled.isEmpty(), qPrintable(scrolled.join(u' ')));
 }
 
 void TestAccessibility::childrenCountedBeforeALayoutChangeStayReadable_data()

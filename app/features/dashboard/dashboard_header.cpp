@@ -148,9 +148,14 @@ DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFra
                                           "QTabBar::tab:hover { background: %3; }"
                                           "QTabBar::tab:selected { color: %2; border-bottom-color: %2;"
                                           " border-bottom-left-radius: 0; border-bottom-right-radius: 0; }"
-                                          "QTabBar::tab:focus { border-color: %4; border-bottom-color: %2; }")
+                                          "QTabBar::tab:focus { border-color: %4; border-bottom-color: %2; }"
+                                          // The arrows that scroll a bar too narrow for its tabs.
+                                          "QTabBar::scroller { width: 64px; }"
+                                          "QTabBar QToolButton { background: %5; border: none; border-radius: 8px; }"
+                                          "QTabBar QToolButton:hover { background: %3; }")
                                .arg(palette::css(palette::muted), palette::css(palette::accent),
-                                    palette::css(palette::bright, 0.06), palette::css(palette::bright)));
+                                    palette::css(palette::bright, 0.06), palette::css(palette::bright),
+                                    palette::css(palette::surface)));
 
     auto* lines = new QVBoxLayout(this);
     lines->setContentsMargins(0, 0, 0, 0);
