@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -280,6 +281,15 @@ void TestDashboard::header()
     QCOMPARE(shownText(f.find<QLabel>(QStringLiteral("onlineText"))), online);
     QCOMPARE(shownText(f.find<QLabel>(QStringLiteral("inviteBadge"))), invite);
     QCOMPARE(f.find<QLabel>(QStringLiteral("inviteBadge"))->textFormat(), Qt::PlainText);
+    // Qt draws square corners for a radius over half the height.
+    const QLabel* badge = f.find<QLabel>(QStringLiteral("inviteBadge"));
+    if (badge->isVisible()) {
+        const QRegularExpressionMatch radius =
+            QRegularExpression(QStringLiteral("border-radius: *(\\d+)px")).match(badge->styleSheet());
+        QVERIFY(radius.hasMatch());
+        QVERIFY2(2 * radius.captured(1).toInt() <= badge->height(),
+                 qPrintable(QStringLiteral("radius %1, height %2").arg(radius.captured(1)).arg(badge->height())));
+    }
     QCOMPARE(f.find<QLabel>(QStringLiteral("addressBadge"))->text(), QStringLiteral("127.0.0.1:%1").arg(f.hub().port()));
 }
 
