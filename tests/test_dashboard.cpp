@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -257,10 +258,12 @@ void TestDashboard::header_data()
                                              << "0 online" << "🔑 SELV -  1 2";
     QTest::newRow("invite with an override") << QByteArray(R"({"inviteCode":"SELV\u202e1-2"})") << "HUB OFFLINE"
                                              << "0 online" << "🔑 SELV\uFFFD1-2";
-    QTest::newRow("count with isolates") << QByteArray(R"({"connectedUsers":"\u20663\u2069"})") << "HUB OFFLINE"
-                                         << "\uFFFD3\uFFFD online" << "";
-    QTest::newRow("count with line breaks") << QByteArray(R"({"connectedUsers":"3\n\n\n"})") << "HUB OFFLINE"
-                                            << "3    online" << "";
+    // The count is a number or nothing: any other kind counts no one.
+    QTest::newRow("count a truth value") << QByteArray(R"({"connectedUsers":true})") << "HUB OFFLINE" << "0 online"
+                                         << "";
+    QTest::newRow("count a text") << QByteArray(R"({"connectedUsers":"3\n\n\n"})") << "HUB OFFLINE" << "0 online"
+                                  << "";
+    QTest::newRow("count a list") << QByteArray(R"({"connectedUsers":[3]})") << "HUB OFFLINE" << "0 online" << "";
 }
 
 void TestDashboard::header()
@@ -278,6 +281,15 @@ void TestDashboard::header()
     QCOMPARE(shownText(f.find<QLabel>(QStringLiteral("onlineText"))), online);
     QCOMPARE(shownText(f.find<QLabel>(QStringLiteral("inviteBadge"))), invite);
     QCOMPARE(f.find<QLabel>(QStringLiteral("inviteBadge"))->textFormat(), Qt::PlainText);
+    // Qt draws square corners for a radius over half the height.
+    const QLabel* badge = f.find<QLabel>(QStringLiteral("inviteBadge"));
+    if (badge->isVisible()) {
+        const QRegularExpressionMatch radius =
+            QRegularExpression(QStringLiteral("border-radius: *(\\d+)px")).match(badge->styleSheet());
+        QVERIFY(radius.hasMatch());
+        QVERIFY2(2 * radius.captured(1).toInt() <= badge->height(),
+                 qPrintable(QStringLiteral("radius %1, height %2").arg(radius.captured(1)).arg(badge->height())));
+    }
     QCOMPARE(f.find<QLabel>(QStringLiteral("addressBadge"))->text(), QStringLiteral("127.0.0.1:%1").arg(f.hub().port()));
 }
 

@@ -11,9 +11,19 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+namespace {
+
+// A list whose rows can be kept off a band along its edges.
+class InsetListView : public QListView {
+public:
+    using QListView::setViewportMargins;
+};
+
+} // namespace
+
 RecordListPanel::RecordListPanel(const QString& name, const QString& listName, const QString& emptyText,
                                  QWidget& host)
-    : QWidget(&host), _stack(new QStackedLayout(this)), _empty(new QWidget), _view(new QListView)
+    : QWidget(&host), _stack(new QStackedLayout(this)), _empty(new QWidget), _view(new InsetListView)
 {
     auto* hostLayout = new QVBoxLayout(&host);
     hostLayout->setContentsMargins(0, 0, 0, 0);
@@ -53,6 +63,11 @@ void RecordListPanel::setEmptyMark(const QString& mark)
 {
     _emptyMark->setText(mark);
     _emptyMark->setVisible(!mark.isEmpty());
+}
+
+void RecordListPanel::setBottomInset(int pixels)
+{
+    static_cast<InsetListView*>(_view)->setViewportMargins(0, 0, 0, pixels);
 }
 
 void RecordListPanel::setModel(QAbstractItemModel* model)

@@ -27,6 +27,9 @@ public:
     // RecordListModel::RecordRole and their key in RecordListModel::KeyRole.
     void setModel(QAbstractItemModel* model);
 
+    // Keeps this much of the list's lower end free of rows, for a button floating there.
+    void setBottomInset(int pixels);
+
     QListView* view() const { return _view; }
     RowActionOverlay* actions() const { return _actions; }
 

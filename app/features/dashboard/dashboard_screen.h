@@ -33,6 +33,7 @@ public:
     const DashboardScreenState& state() const { return _state; }
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -64,6 +65,7 @@ private:
     RecordTab* _buildFilesTab();
     RecordTab* _buildLocksTab();
     RecordTab* _buildLogsTab();
+    void chainFocus();
     void refresh();
     void setOverlayShown(bool shown);
 
