@@ -1,4 +1,5 @@
 #include "fixtures/records.h"
+#include "fixtures/settled_rows.h"
 
 #include "features/dashboard/tab_descriptions.h"
 #include "ui/card_delegate.h"
@@ -33,6 +34,7 @@ std::unique_ptr<RecordTab> shownTab(const QString& kind, const QJsonArray& rows)
     tab->show();
     if (!QTest::qWaitForWindowExposed(tab.get()))
         qFatal("tab window not exposed");
+    waitForRowsToSettle();
     return tab;
 }
 
@@ -601,6 +603,7 @@ void TestDashboardTabs::eachPressEmitsOnceAfterReloads()
     ActionSpy broken(locks, dashboard_tabs::BreakLock);
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Break lock on b.txt"))));
+    waitForRowsToSettle();
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(broken.size(), 2);
@@ -621,6 +624,7 @@ void TestDashboardTabs::aPressHeldThroughAReloadDoesNothing()
     QTest::mouseRelease(button, Qt::LeftButton);
     QCOMPARE(broken.size(), 0);
     QCOMPARE(button->accessibleName(), QStringLiteral("Break lock on b.txt"));
+    waitForRowsToSettle();
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(broken.size(), 1);
     QCOMPARE(broken.at(0).at(0).toLongLong(), qint64(6));
@@ -806,11 +810,12 @@ void TestDashboardTabs::reloadKeepsScrollAndSelection()
     const QModelIndex top = list->indexAt(QPoint(10, CardDelegate::kRowHeight / 2));
     QVERIFY(buttonNamed(usersTab, QStringLiteral("Delete ") + top.data().toString()));
 
-    // The selected record goes: the row in its place is selected.
+    // The selected record goes: the row in its place is current, but nobody is selected.
     more.removeAt(150);
     usersTab.setRecords(more);
     QCOMPARE(list->currentIndex().row(), 150);
     QCOMPARE(selectedId(), 151);
+    QVERIFY(!list->selectionModel()->hasSelection());
     QCOMPARE(list->verticalScrollBar()->value(), 5000);
 
     // Fewer rows than before: the last one, and as far down as the list goes.

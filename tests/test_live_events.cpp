@@ -48,6 +48,7 @@ private slots:
     void onlyThreeEventsReload_data();
     void onlyThreeEventsReload();
     void everyEventItsOwnLoad();
+    void aFloodOfEventsKeepsSixteenLoadsInFlight();
     void reconnectsOncePerEnd_data();
     void reconnectsOncePerEnd();
     void refusedHandshakeAtTheRealPace();
@@ -145,6 +146,44 @@ void TestLiveEvents::everyEventItsOwnLoad()
     QTRY_VERIFY(!f.state().isLoading);
     QTest::qWait(100);
     QCOMPARE(f.hub().requests().size(), 28);
+}
+
+void TestLiveEvents::aFloodOfEventsKeepsSixteenLoadsInFlight()
+{
+    constexpr int kBound = DashboardScreen::kMaxLoadsInFlight;
+    const QString event = QStringLiteral(R"({"type":"file_shared"})");
+    DashboardFixture f;
+    QVERIFY(f.openLoaded());
+    QTRY_COMPARE(f.hub().openSockets().size(), 1);
+    f.hub().hold();
+    f.serve(loadReplies(2));
+    // Below the bound each event has a load of its own.
+    for (int n = 0; n < 10; ++n)
+        f.hub().sendToAll(event);
+    QTRY_COMPARE(f.hub().held().size(), 10 * 7);
+    for (int n = 0; n < 2000; ++n)
+        f.hub().sendToAll(event);
+    QTRY_COMPARE(f.hub().held().size(), kBound * 7);
+    QTest::qWait(300);
+    QCOMPARE(f.hub().held().size(), kBound * 7);
+
+    // The events past the bound make one load, started when the first ends, and it is
+    // the one that shows.
+    f.serve(loadReplies(3));
+    f.hub().release();
+    QTRY_COMPARE(f.loadsStarted(), 1 + kBound + 1);
+    QTRY_VERIFY(!f.state().isLoading);
+    QTRY_COMPARE(f.state().health->value(QStringLiteral("connectedUsers")).toInt(), 3);
+    QTest::qWait(200);
+    QCOMPARE(f.loadsStarted(), 1 + kBound + 1);
+    QCOMPARE(generationOf(f.state().files), 3);
+    QVERIFY(f.notices.isEmpty());
+
+    // The console still answers events.
+    f.serve(loadReplies(4));
+    f.hub().sendToAll(event);
+    QTRY_COMPARE(generationOf(f.state().files), 4);
+    QCOMPARE(f.loadsStarted(), 1 + kBound + 2);
 }
 
 void TestLiveEvents::reconnectsOncePerEnd_data()
