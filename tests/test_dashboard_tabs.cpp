@@ -34,7 +34,6 @@ std::unique_ptr<RecordTab> shownTab(const QString& kind, const QJsonArray& rows)
     tab->show();
     if (!QTest::qWaitForWindowExposed(tab.get()))
         qFatal("tab window not exposed");
-    waitForRowsToSettle();
     return tab;
 }
 
@@ -492,6 +491,7 @@ void TestDashboardTabs::approvalIds()
     QCOMPARE(approve->isEnabled(), enabled);
     QCOMPARE(deny->isEnabled(), enabled);
 
+    waitForRowsToSettle();
     QTest::mouseClick(approve, Qt::LeftButton);
     QTest::mouseClick(deny, Qt::LeftButton);
     // The keys and the menu of a row whose id cannot be sent do nothing either.
@@ -540,6 +540,7 @@ void TestDashboardTabs::userIds()
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Delete Jonas"))));
     QCOMPARE(button->isEnabled(), !segment.isEmpty());
+    waitForRowsToSettle();
     QTest::mouseClick(button, Qt::LeftButton);
     if (segment.isEmpty()) {
         QCOMPARE(deleted.size(), 0);
@@ -558,6 +559,7 @@ void TestDashboardTabs::deleteNamesTheUserAsTheRowShowsThem()
     ActionSpy deleted(*tab, dashboard_tabs::DeleteUser);
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = tab->findChild<QToolButton*>(QStringLiteral("deleteUserButton"))) && button->isVisible());
+    waitForRowsToSettle();
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(deleted.size(), 1);
     const QString shown = deleted.at(0).at(1).toString();
@@ -587,6 +589,7 @@ void TestDashboardTabs::lockIds()
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Break lock on report.docx"))));
     QCOMPARE(button->isEnabled(), enabled);
+    waitForRowsToSettle();
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(broken.size(), enabled ? 1 : 0);
     if (enabled)
@@ -777,6 +780,7 @@ void TestDashboardTabs::aHugeListHasOnlyTheButtonsOnScreen()
     QVERIFY(tab->findChildren<QToolButton*>().size() <= 2 * rowsOnScreen);
 
     ActionSpy approved(approvals, dashboard_tabs::Approve);
+    waitForRowsToSettle();
     QTest::mouseClick(approve, Qt::LeftButton);
     QCOMPARE(approved.size(), 1);
     QCOMPARE(approved.at(0).at(0).toLongLong(), top.data(RecordListModel::KeyRole).toLongLong());
