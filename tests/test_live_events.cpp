@@ -3,6 +3,7 @@
 #include "fixtures/loop_watchdog.h"
 #include "services/live_events.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -39,6 +40,8 @@ FakeHub::Pieces endless(const QByteArray& first, const QByteArray& piece)
 
 } // namespace
 
+Q_DECLARE_METATYPE(FakeHub::Reply)
+
 class TestLiveEvents : public QObject {
     Q_OBJECT
 private slots:
@@ -49,6 +52,8 @@ private slots:
     void onlyThreeEventsReload();
     void everyEventItsOwnLoad();
     void aFloodOfEventsKeepsSixteenLoadsInFlight();
+    void descriptorsStayBoundedWhileRepliesStall_data();
+    void descriptorsStayBoundedWhileRepliesStall();
     void reconnectsOncePerEnd_data();
     void reconnectsOncePerEnd();
     void refusedHandshakeAtTheRealPace();
@@ -184,6 +189,50 @@ void TestLiveEvents::aFloodOfEventsKeepsSixteenLoadsInFlight()
     f.hub().sendToAll(event);
     QTRY_COMPARE(generationOf(f.state().files), 4);
     QCOMPARE(f.loadsStarted(), 1 + kBound + 2);
+}
+
+void TestLiveEvents::descriptorsStayBoundedWhileRepliesStall_data()
+{
+    QTest::addColumn<FakeHub::Reply>("reply");
+    // Every reply of a load; the no-byte limit below is 300 ms: the first is cut by it,
+    // the second never is (about 2.5 s, a byte every 100 ms).
+    QTest::newRow("never answers") << FakeHub::Reply{.neverAnswer = true};
+    QTest::newRow("drips") << FakeHub::Reply{.body = QByteArray(23, ' ') + "{}", .dripEvery = 100ms};
+}
+
+void TestLiveEvents::descriptorsStayBoundedWhileRepliesStall()
+{
+    QFETCH(FakeHub::Reply, reply);
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    if (!descriptors.exists())
+        QSKIP("the open descriptors cannot be counted here");
+    const auto inUse = [&] { return int(descriptors.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size()); };
+    DashboardFixture f(true, 300ms);
+    QVERIFY(f.openLoaded());
+    QTRY_COMPARE(f.hub().openSockets().size(), 1);
+    const int before = inUse();
+    for (const dashboard_load::Request& request : dashboard_load::requests)
+        f.hub().setReply(request.path, reply);
+
+    // Events for two seconds, 200 a second; each connection is counted at both its
+    // ends, the hub being in this process.
+    int most = before;
+    QTimer events;
+    QObject::connect(&events, &QTimer::timeout, &events, [&] {
+        f.hub().sendToAll(QStringLiteral(R"({"type":"file_shared"})"));
+        most = std::max(most, inUse());
+    });
+    events.start(5);
+    QTest::qWait(2000);
+    events.stop();
+    QVERIFY2(most <= before + 2 * DashboardScreen::kMaxLoadsInFlight * 7 + 16,
+             qPrintable(QStringLiteral("%1 descriptors at most, %2 before").arg(most).arg(before)));
+
+    // Once the hub answers again, so does the console.
+    f.serve(loadReplies(2));
+    f.hub().sendToAll(QStringLiteral(R"({"type":"file_shared"})"));
+    QTRY_COMPARE_WITH_TIMEOUT(generationOf(f.state().logs), 2, 10000);
+    QTRY_VERIFY(inUse() <= before + 16);
 }
 
 void TestLiveEvents::reconnectsOncePerEnd_data()
