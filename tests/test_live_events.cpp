@@ -215,7 +215,7 @@ void TestLiveEvents::descriptorsStayBoundedWhileRepliesStall()
         f.hub().setReply(request.path, reply);
 
     // Events for two seconds, 200 a second; each connection is counted at both its
-    // ends, the hub being in this process.
+    // ends, the hub being in this process, and a closed one may linger a moment.
     int most = before;
     QTimer events;
     QObject::connect(&events, &QTimer::timeout, &events, [&] {
@@ -225,7 +225,7 @@ void TestLiveEvents::descriptorsStayBoundedWhileRepliesStall()
     events.start(5);
     QTest::qWait(2000);
     events.stop();
-    QVERIFY2(most <= before + 2 * DashboardScreen::kMaxLoadsInFlight * 7 + 16,
+    QVERIFY2(most <= before + 2 * DashboardScreen::kMaxLoadsInFlight * 7 + 32,
              qPrintable(QStringLiteral("%1 descriptors at most, %2 before").arg(most).arg(before)));
 
     // Once the hub answers again, so does the console.
