@@ -248,25 +248,49 @@ void DashboardScreen::_showToast(const QString& message, bool isError)
 
 QCoro::Task<> DashboardScreen::_loadData()
 {
+    if (_loadsInFlight >= kMaxLoadsInFlight) {
+        // A hub flooding events must not open connections without end; the load that
+        // starts when one ends still comes after this call.
+        _loadPending = true;
+        co_return;
+    }
     QPointer self(this);
+    const quint64 load = ++_loadsStarted;
+    ++_loadsInFlight;
     _state.setState([this] { _state.isLoading = true; });
     std::vector<QCoro::Task<QJsonObject>> requests;
     for (const dashboard_load::Request& request : dashboard_load::requests)
         requests.push_back(_api.get(request.path, request.query));
+    std::optional<std::vector<QJsonObject>> replies;
     try {
-        const std::vector<QJsonObject> replies = co_await coro::awaitAll(std::move(requests));
-        if (!self)
-            co_return;
-        _state.setState([&] { _state.applyLoad(replies); });
-        _signupNotice->announce(_state.newPendingUsers);
-        co_return;
+        replies = co_await coro::awaitAll(std::move(requests));
     } catch (...) {
         // Which request failed, or why, is not told.
     }
     if (!self)
         co_return;
-    _state.setState([this] { _state.isLoading = false; });
-    _showToast(QStringLiteral("Error loading data"), true);
+    --_loadsInFlight;
+    // A load that started earlier but ends later would show older lists than those shown.
+    if (load > _newestLoadShown) {
+        bool applied = false;
+        if (replies) {
+            _newestLoadShown = load;
+            try {
+                _state.setState([&] { _state.applyLoad(*replies); });
+                applied = true;
+            } catch (...) {
+                // A list of the wrong kind: what came before it stays.
+            }
+        }
+        if (applied) {
+            _signupNotice->announce(_state.newPendingUsers);
+        } else {
+            _state.setState([this] { _state.isLoading = false; });
+            _showToast(QStringLiteral("Error loading data"), true);
+        }
+    }
+    if (std::exchange(_loadPending, false))
+        coro::startDetached(_loadData(), QStringLiteral("Load held back"));
 }
 
 QCoro::Task<> DashboardScreen::_runAction(QCoro::Task<QJsonObject> request, QString successNotice)
