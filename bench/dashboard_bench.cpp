@@ -13,6 +13,8 @@
 //   dashboard_bench scroll           the Files tab scrolled page by page: each frame
 //   dashboard_bench burst            100 live events within one second: the event loop's
 //                                    longest stall, the requests answered, resident memory
+//   dashboard_bench flood            the same with 20,000 events within two seconds, and
+//                                    one more event after it
 //   dashboard_bench memory           resident memory of the dashboard, in a process of its
 //                                    own, against the bare window in its own
 //   dashboard_bench parse [rounds]   the two largest replies (users, files) parsed by the
@@ -341,12 +343,25 @@ RelayStats relayStats(NodeServer& relay)
     return {line.captured(1).toLong(), line.captured(2).toLong(), line.captured(3).toLong()};
 }
 
-int benchBurst()
+// `events` live events spread over `spreadMs`. A burst is held to its stall and to its
+// memory against before; a flood, past the loads the console runs at once, to its stall
+// and to its peak memory, and must still be answered after.
+struct Burst {
+    const char* name;
+    int events;
+    int spreadMs;
+    double stallTarget;
+    bool flood;
+};
+
+int benchBurst(const Burst& burst)
 {
-    constexpr int kEvents = 100;
-    constexpr int kRequests = kEvents * kLoadRequests;
-    constexpr double kStallTarget = 50;
+    const char* name = burst.name;
+    const int kEvents = burst.events;
+    const int kRequests = kEvents * kLoadRequests;
+    const double kStallTarget = burst.stallTarget;
     constexpr double kMemoryTarget = 1.1;
+    constexpr double kFloodMemoryMiB = 512;
 
     const std::unique_ptr<StandInHub> hub = scaledHub();
     // REST goes on to the hub; the relay makes the events (the hub's own changes each
@@ -354,11 +369,11 @@ int benchBurst()
     const auto relay = startRelay(hub->baseUrl(), {});
     ApiService api(relay->baseUrl());
     if (hub->baseUrl().isEmpty() || !StandInHub::signInAdmin(api))
-        return cannotRun("event_burst", "the scaled hub or its relay did not come up");
+        return cannotRun(name, "the scaled hub or its relay did not come up");
     Stage stage;
     std::unique_ptr<DashboardScreen> screen;
     if (!stage.open(api, screen))
-        return cannotRun("event_burst", "the dashboard never showed its rows");
+        return cannotRun(name, "the dashboard never showed its rows");
     stage.settle(1000);
 
     int consoleRequests = 0;
@@ -375,7 +390,7 @@ int benchBurst()
     const qint64 residentBefore = measure::residentKiB();
     const LoopWatchdog watchdog;
     const double start = measure::nowMs();
-    relay->send("burst " + QByteArray::number(kEvents) + " 1000");
+    relay->send("burst " + QByteArray::number(kEvents) + " " + QByteArray::number(burst.spreadMs));
     const QRegularExpressionMatch sent = relay->waitForLine(QRegularExpression(QStringLiteral("^burst sent .*")));
 
     // Until every request the console sent has been answered and no load has run for
@@ -400,6 +415,10 @@ int benchBurst()
     measure::waitUntil([] { return false; }, 2000);
     const double longest = double(watchdog.longestStall());
     const qint64 residentAfter = measure::residentKiB();
+    // One more event afterwards must still bring a load.
+    const int requestsBeforeLast = consoleRequests;
+    relay->send("burst 1 0");
+    const bool answersAfter = measure::waitUntil([&] { return consoleRequests > requestsBeforeLast; }, 10000);
     stage.onFrame = nullptr;
     debug_console::setListener({});
 
@@ -413,11 +432,15 @@ int benchBurst()
                 "(%+.1f %%, target within %.0f %%)\n",
                 residentBefore / 1024.0, residentPeak / 1024.0, residentAfter / 1024.0,
                 100.0 * double(residentAfter - residentBefore) / double(residentBefore), 100 * (kMemoryTarget - 1));
+    std::printf("one event after it %s\n", answersAfter ? "brought a load" : "brought no load within 10 s");
     if (!sent.hasMatch() || after.requests < 0)
-        return cannotRun("event_burst", "the relay did not send the burst or report its requests");
-    std::printf("RESULT event_burst ratio=%.2f target=1.00\n", longest / kStallTarget);
-    std::printf("RESULT event_burst_memory ratio=%.2f target=%.2f\n", double(residentAfter) / double(residentBefore),
-                kMemoryTarget);
+        return cannotRun(name, "the relay did not send the burst or report its requests");
+    std::printf("RESULT %s ratio=%.2f target=1.00\n", name, longest / kStallTarget);
+    if (burst.flood)
+        std::printf("RESULT %s_memory ratio=%.2f target=1.00\n", name, residentPeak / 1024.0 / kFloodMemoryMiB);
+    else
+        std::printf("RESULT %s_memory ratio=%.2f target=%.2f\n", name, double(residentAfter) / double(residentBefore),
+                    kMemoryTarget);
     return 0;
 }
 
@@ -562,13 +585,15 @@ int main(int argc, char* argv[])
     if (which == QLatin1String("scroll"))
         return benchScroll();
     if (which == QLatin1String("burst"))
-        return benchBurst();
+        return benchBurst({"event_burst", 100, 1000, 50, false});
+    if (which == QLatin1String("flood"))
+        return benchBurst({"event_flood", 20000, 2000, 100, true});
     if (which == QLatin1String("memory"))
         return benchMemory();
     if (which == QLatin1String("parse"))
         return benchParse(rounds);
     if (which == QLatin1String("show"))
         return showDashboard();
-    std::fprintf(stderr, "usage: dashboard_bench load|load100|scroll|burst|memory|parse|show [rounds]\n");
+    std::fprintf(stderr, "usage: dashboard_bench load|load100|scroll|burst|flood|memory|parse|show [rounds]\n");
     return 2;
 }

@@ -92,16 +92,20 @@ server.on('upgrade', (req, socket, head) => sockets.handleUpgrade(req, socket, h
 function burst(count, ms) {
   const started = performance.now();
   let sent = 0;
+  const dueAt = (n) => started + (n * ms) / (count - 1 || 1);
   const next = () => {
-    const event = JSON.stringify({ type: 'file_shared', file_id: 900000 + sent, filename: `burst ${sent + 1}.txt`, owner_name: 'Bench' });
-    for (const ws of sockets.clients) ws.send(event);
-    sent++;
+    // Each event at its own point of the spread, whatever the timer's own delay: those
+    // already due go at once.
+    do {
+      const event = JSON.stringify({ type: 'file_shared', file_id: 900000 + sent, filename: `burst ${sent + 1}.txt`, owner_name: 'Bench' });
+      for (const ws of sockets.clients) ws.send(event);
+      sent++;
+    } while (sent < count && dueAt(sent) <= performance.now());
     if (sent === count) {
       console.log(`burst sent ${count} in ${Math.round(performance.now() - started)} ms to ${sockets.clients.size} clients`);
       return;
     }
-    // Each event at its own point of the spread, whatever the timer's own delay.
-    setTimeout(next, Math.max(0, started + (sent * ms) / (count - 1 || 1) - performance.now()));
+    setTimeout(next, Math.max(0, dueAt(sent) - performance.now()));
   };
   next();
 }

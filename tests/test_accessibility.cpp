@@ -14,6 +14,7 @@
 #include "features/splash/boot_state.h"
 #include "features/splash/splash_view.h"
 #include "services/api_service.h"
+#include "shell/admin_shell.h"
 #include "ui/busy_button.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icons.h"
@@ -27,12 +28,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMetaEnum>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 
 #include <functional>
@@ -162,10 +165,11 @@ std::unique_ptr<QWidget> changePasswordSent(Env& env, const QString& newPassword
 // A dashboard whose hub has a row in every list; `usb` is the USB status reply.
 // With `loading` its first load stays under way.
 std::unique_ptr<QWidget> dashboard(Env& env, const QByteArray& usb = R"({"connected":true,"info":{}})",
-                                   bool loading = false)
+                                   bool loading = false,
+                                   const QByteArray& health = R"({"hubInitialized":true,"connectedUsers":2,"inviteCode":"SELV-2025"})")
 {
     const std::pair<const char*, QByteArray> replies[] = {
-        {"/api/health", R"({"hubInitialized":true,"connectedUsers":2,"inviteCode":"SELV-2025"})"},
+        {"/api/health", health},
         {"/api/auth/pending", R"({"pending":[{"id":4,"display_name":"Lena Fischer","username":"lena"}]})"},
         {"/api/admin/users", R"({"users":[{"id":2,"display_name":"Maya Okafor","username":"maya","file_count":3}]})"},
         {"/api/admin/files/all", R"({"files":[{"id":1,"filename":"report.docx","file_size":1280,"is_locked":1}]})"},
@@ -579,6 +583,63 @@ const GeometryCase kGeometry[] = {
      kUpdateCard + QStringList{QStringLiteral("installButton")}},
 };
 
+// A JSON list of `count` records made by `record` from their number, from 1.
+QByteArray records(const char* key, int count, const std::function<QString(int)>& record)
+{
+    QStringList list;
+    for (int i = 1; i <= count; ++i)
+        list << record(i);
+    return QStringLiteral(R"({"%1":[%2]})").arg(QString::fromLatin1(key), list.join(u',')).toUtf8();
+}
+
+// The scroll areas that show a scroll bar, but for lists: a list scrolls its rows, the
+// page around it does not scroll.
+QStringList pagesScrolled(const QWidget& root)
+{
+    QStringList scrolled;
+    const QList<QAbstractScrollArea*> areas = root.findChildren<QAbstractScrollArea*>();
+    for (const QAbstractScrollArea* area : areas) {
+        if (qobject_cast<const QAbstractItemView*>(area) || !area->isVisible())
+            continue;
+        if (area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible())
+            scrolled << area->objectName() + QStringLiteral(" shows a scroll bar");
+    }
+    return scrolled;
+}
+
+// What a screen reader says for a control.
+QString spokenName(QWidget* widget)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    const QString name = iface ? iface->text(QAccessible::Name) : QString();
+    return name.isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) + u' ' + widget->objectName() : name;
+}
+
+// The names Tab visits from the focus until it comes round to it again.
+QStringList forwardTabCycle()
+{
+    QStringList visited;
+    QWidget* start = QApplication::focusWidget();
+    if (!start)
+        return visited;
+    QWidget* current = start;
+    do {
+        visited << spokenName(current);
+        QTest::keyClick(current, Qt::Key_Tab);
+        current = QApplication::focusWidget();
+    } while (current && current != start && visited.size() < 30);
+    if (current != start)
+        visited << QStringLiteral("(never came back)");
+    return visited;
+}
+
+// Rotates a cycle to begin at `first`; unchanged when `first` is not in it.
+QStringList from(const QStringList& cycle, const QString& first)
+{
+    const qsizetype at = cycle.indexOf(first);
+    return at < 0 ? cycle : cycle.mid(at) + cycle.mid(0, at);
+}
+
 } // namespace
 
 class TestAccessibility : public QObject {
@@ -600,6 +661,13 @@ private slots:
     void fitsTheDefaultWindowWithoutScrollBars_data() { addScreenRows(); }
     void fitsTheDefaultWindowWithoutScrollBars();
 
+    void dashboardTabFollowsTheScreen_data();
+    void dashboardTabFollowsTheScreen();
+    void noRowActionUnderTheRefreshButton_data();
+    void noRowActionUnderTheRefreshButton();
+    void theMinimumWindowHoldsEveryScreen_data() { addScreenRows(); }
+    void theMinimumWindowHoldsEveryScreen();
+    void theHeaderFitsTheMinimumWindow();
     void dialogsCloseByTheirRules_data();
     void dialogsCloseByTheirRules();
     void widgetsKeepTheirPlace_data();
@@ -720,6 +788,187 @@ void TestAccessibility::everyButtonAnswersTheKeyboard()
             const QString what = names({button}) + QStringLiteral(" by ") + QKeySequence(press.key).toString();
             QVERIFY2(clicked.size() == 1, qPrintable(what));
         }
+    }
+}
+
+void TestAccessibility::dashboardTabFollowsTheScreen_data()
+{
+    QTest::addColumn<QByteArray>("lists"); // the users and pending replies' "users"/"pending" arrays
+    QTest::addColumn<QByteArray>("usb");
+    QTest::addColumn<bool>("loading");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QStringList>("order"); // from the first control on the screen, once round
+
+    const QByteArray usb = R"({"connected":true,"info":{}})";
+    const QStringList header{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
+                             QStringLiteral("Safe Eject USB"), QStringLiteral("Approvals (1)")};
+    QTest::newRow("approvals, one row") << QByteArray("rows") << usb << false << 0
+                                        << header + QStringList{QStringLiteral("Pending sign-ups"),
+                                                                QStringLiteral("Approve Lena Fischer"),
+                                                                QStringLiteral("Deny Lena Fischer"),
+                                                                QStringLiteral("Refresh")};
+    QTest::newRow("users, one row") << QByteArray("rows") << usb << false << 1
+                                    << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
+                                                   QStringLiteral("Safe Eject USB"), QStringLiteral("Users"),
+                                                   QStringLiteral("Users"), QStringLiteral("Delete Maya Okafor"),
+                                                   QStringLiteral("Refresh")};
+    QTest::newRow("approvals, empty list")
+        << QByteArray("empty") << usb << false << 0
+        << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
+                       QStringLiteral("Safe Eject USB"), QStringLiteral("Approvals (0)"), QStringLiteral("Refresh")};
+    QTest::newRow("no drive information: no eject button")
+        << QByteArray("rows") << QByteArray(R"({"connected":true,"info":null})") << false << 0
+        << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
+                       QStringLiteral("Approvals (1)"), QStringLiteral("Pending sign-ups"),
+                       QStringLiteral("Approve Lena Fischer"), QStringLiteral("Deny Lena Fischer"),
+                       QStringLiteral("Refresh")};
+    QTest::newRow("loading") << QByteArray("rows") << usb << true << 0
+                             << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
+                                            QStringLiteral("Approvals (0)"), QStringLiteral("Refresh")};
+    QTest::newRow("USB cover shown") << QByteArray("rows") << QByteArray(R"({"connected":false,"info":null})")
+                                     << false << 0 << QStringList{QStringLiteral("Check Again")};
+}
+
+void TestAccessibility::dashboardTabFollowsTheScreen()
+{
+    QFETCH(QByteArray, lists);
+    QFETCH(QByteArray, usb);
+    QFETCH(bool, loading);
+    QFETCH(int, tab);
+    QFETCH(QStringList, order);
+    Env env;
+    std::unique_ptr<QWidget> root = dashboard(env, usb, loading);
+    if (lists == "empty") {
+        env.hub.setReply(QStringLiteral("/api/auth/pending"), {200, R"({"pending":[]})"});
+        env.hub.setReply(QStringLiteral("/api/admin/users"), {200, R"({"users":[]})"});
+        find<QAbstractButton>(*root, "refreshButton")->click();
+        QTRY_VERIFY(find(*root, "approvalsEmpty")->isVisible());
+    }
+    QVERIFY(QTest::qWaitForWindowActive(root.get()));
+    find<QTabBar>(*root, "dashboardTabs")->setCurrentIndex(tab);
+    settle();
+    // The screen puts the focus on the tab bar, or on the USB cover's button.
+    QVERIFY(QApplication::focusWidget());
+    const QStringList cycle = forwardTabCycle();
+    // Joined, so that a failure shows both orders.
+    QCOMPARE(from(cycle, order.first()).join(QStringLiteral(" → ")), order.join(QStringLiteral(" → ")));
+}
+
+void TestAccessibility::noRowActionUnderTheRefreshButton_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("toTheEnd");
+
+    QTest::newRow("users, 1280 x 500, scrolled to the end") << 1 << QSize(1280, 500) << true;
+    QTest::newRow("users, 1280 x 500, at the top") << 1 << QSize(1280, 500) << false;
+    QTest::newRow("approvals, 1280 x 720, scrolled to the end") << 0 << QSize(1280, 720) << true;
+    QTest::newRow("locks, 900 x 600, scrolled to the end") << 3 << QSize(900, 600) << true;
+    QTest::newRow("users, 1920 x 1080, scrolled to the end") << 1 << QSize(1920, 1080) << true;
+}
+
+void TestAccessibility::noRowActionUnderTheRefreshButton()
+{
+    QFETCH(int, tab);
+    QFETCH(QSize, window);
+    QFETCH(bool, toTheEnd);
+    Env env;
+    std::unique_ptr<QWidget> root = dashboard(env);
+    env.hub.setReply(QStringLiteral("/api/auth/pending"), {200, records("pending", 40, [](int i) {
+                                                               return QStringLiteral(R"({"id":%1,"display_name":"P%1"})").arg(i);
+                                                           })});
+    env.hub.setReply(QStringLiteral("/api/admin/users"), {200, records("users", 40, [](int i) {
+                                                             return QStringLiteral(R"({"id":%1,"display_name":"U%1"})").arg(i);
+                                                         })});
+    env.hub.setReply(QStringLiteral("/api/admin/locks"), {200, records("locks", 40, [](int i) {
+                                                             return QStringLiteral(R"({"file_id":%1,"filename":"f%1"})").arg(i);
+                                                         })});
+    find<QAbstractButton>(*root, "refreshButton")->click();
+    QTRY_COMPARE(find<QTabBar>(*root, "dashboardTabs")->tabText(0), QStringLiteral("👥 Approvals (40)"));
+    find<QTabBar>(*root, "dashboardTabs")->setCurrentIndex(tab);
+    root->resize(window);
+    settle();
+    const QString name = QStringList{"approvals", "users", "files", "locks", "logs"}[tab];
+    auto* list = root->findChild<QAbstractItemView*>(name + QStringLiteral("List"));
+    QVERIFY(list && list->isVisible());
+    if (toTheEnd)
+        list->scrollToBottom();
+    settle();
+    QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+    if (toTheEnd)
+        QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+
+    const QWidget* refresh = find(*root, "refreshButton");
+    const QRect fab(refresh->mapTo(root.get(), QPoint(0, 0)), refresh->size());
+    QWidget* actions = root->findChild<QWidget*>(name + QStringLiteral("Actions"));
+    int shown = 0;
+    for (const QAbstractButton* button : actions->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(root.get()))
+            continue;
+        ++shown;
+        // The layer of buttons lies over the list's rows and cuts off what is beyond them.
+        const QRect layer(actions->mapTo(root.get(), QPoint(0, 0)), actions->size());
+        const QRect place = QRect(button->mapTo(root.get(), QPoint(0, 0)), button->size()) & layer;
+        QVERIFY2(!place.intersects(fab), qPrintable(QStringLiteral("%1 at %2,%3 under the refresh button at %4,%5")
+                                                       .arg(button->accessibleName())
+                                                       .arg(place.x())
+                                                       .arg(place.y())
+                                                       .arg(fab.x())
+                                                       .arg(fab.y())));
+    }
+    QVERIFY(shown > 0);
+}
+
+void TestAccessibility::theMinimumWindowHoldsEveryScreen()
+{
+    QFETCH(int, screen);
+    Env env;
+    const std::unique_ptr<QWidget> root = kScreens[screen].build(env);
+    // A dialog is laid over the whole window, its card in the middle.
+    const QSize needed = root->minimumSizeHint().expandedTo(root->minimumSize());
+    const QSize minimum = AdminShell::kMinimumSize;
+    QVERIFY2(needed.width() <= minimum.width() && needed.height() <= minimum.height(),
+             qPrintable(QStringLiteral("needs %1 x %2").arg(needed.width()).arg(needed.height())));
+    // The sign-in page scrolls, as it is made to, only with the longest refusal shown.
+    if (!qobject_cast<QDialog*>(root.get()) && QByteArray(kScreens[screen].name) != "login_refused_four_lines") {
+        root->resize(minimum);
+        settle();
+        const QStringList scrolled = pagesScrolled(*root);
+        QVERIFY2(scrolled.isEmpty(), qPrintable(scrolled.join(u' ')));
+    }
+}
+
+void TestAccessibility::theHeaderFitsTheMinimumWindow()
+{
+    // The widest header: every text of the hub's at its longest, the drive's badge and
+    // the eject button both shown.
+    const QByteArray longText(300, 'W');
+    Env env;
+    std::unique_ptr<QWidget> root =
+        dashboard(env, R"({"connected":false,"info":{}})", false,
+                  R"({"hubInitialized":true,"connectedUsers":123456789012345,"inviteCode":")" + longText + R"("})");
+    const QSize needed = root->minimumSizeHint();
+    QVERIFY2(needed.width() <= AdminShell::kMinimumSize.width(), qPrintable(QString::number(needed.width())));
+    root->resize(AdminShell::kMinimumSize);
+    settle();
+    QCOMPARE(root->size(), AdminShell::kMinimumSize);
+
+    const QWidget* header = find(*root, "dashboardHeader");
+    QVERIFY(find(*root, "noUsbBadge")->isVisible());
+    QVERIFY(find(*root, "safeEjectButton")->isVisible());
+    for (const QLabel* label : header->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+        QVERIFY2(textWidth <= label->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1: \"%2\" needs %3, has %4")
+                                .arg(label->objectName(), label->text())
+                                .arg(textWidth)
+                                .arg(label->contentsRect().width())));
+    }
+    for (const QWidget* button : header->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+        const QRect place(button->mapTo(header, QPoint(0, 0)), button->size());
+        QVERIFY2(header->rect().contains(place), qPrintable(button->objectName()));
     }
 }
 
@@ -849,14 +1098,8 @@ void TestAccessibility::fitsTheDefaultWindowWithoutScrollBars()
     } else {
         QCOMPARE(root->size(), kDefaultWindow);
     }
-    // A list scrolls its rows; the page around it does not scroll.
-    const QList<QAbstractScrollArea*> areas = root->findChildren<QAbstractScrollArea*>();
-    for (const QAbstractScrollArea* area : areas) {
-        if (qobject_cast<const QAbstractItemView*>(area) || !area->isVisible())
-            continue;
-        QVERIFY2(!area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible(),
-                 qPrintable(area->objectName() + QStringLiteral(" shows a scroll bar")));
-    }
+    const QStringList scrolled = pagesScrolled(*root);
+    QVERIFY2(scrolled.isEmpty(), qPrintable(scrolled.join(u' ')));
 }
 
 void TestAccessibility::childrenCountedBeforeALayoutChangeStayReadable_data()

@@ -5,6 +5,7 @@
 #include "features/splash/splash_screen.h"
 #include "shell/admin_shell.h"
 
+#include <QMainWindow>
 #include <QPointer>
 #include <QTest>
 
@@ -13,6 +14,7 @@ class TestAdminShell : public QObject {
 private slots:
     void flowGoesForwardWithOneApiService_data();
     void flowGoesForwardWithOneApiService();
+    void theMainWindowKeepsTheShellsMinimum();
 };
 
 void TestAdminShell::flowGoesForwardWithOneApiService_data()
@@ -52,6 +54,18 @@ void TestAdminShell::flowGoesForwardWithOneApiService()
     QVERIFY(shell.state().isLoggedIn);
     QVERIFY(shownAfterFirstCall.isNull()); // the sign-in screen is gone for good
     QCOMPARE(&qobject_cast<DashboardScreen*>(shell.currentScreen())->api(), &shell.api());
+}
+
+void TestAdminShell::theMainWindowKeepsTheShellsMinimum()
+{
+    // As the host holds it: the window cannot be made smaller than every screen needs.
+    QMainWindow window;
+    window.setCentralWidget(new AdminShell(unreachableBaseUrl()));
+    window.show();
+    window.resize(480, 400);
+    QCoreApplication::processEvents();
+    QVERIFY2(window.width() >= AdminShell::kMinimumSize.width() && window.height() >= AdminShell::kMinimumSize.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(window.width()).arg(window.height())));
 }
 
 QTEST_MAIN(TestAdminShell)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -35,7 +36,8 @@ private slots:
     void failedRequestFailsWholeLoadAfterTheLast();
     void header_data();
     void header();
-    void overlappingLoadsLastToFinishWins();
+    void newestLoadWins_data();
+    void newestLoadWins();
     void hubDownAtOpen();
     void silentHubFailsTheLoad();
 };
@@ -257,10 +259,12 @@ void TestDashboard::header_data()
                                              << "0 online" << "🔑 SELV -  1 2";
     QTest::newRow("invite with an override") << QByteArray(R"({"inviteCode":"SELV\u202e1-2"})") << "HUB OFFLINE"
                                              << "0 online" << "🔑 SELV\uFFFD1-2";
-    QTest::newRow("count with isolates") << QByteArray(R"({"connectedUsers":"\u20663\u2069"})") << "HUB OFFLINE"
-                                         << "\uFFFD3\uFFFD online" << "";
-    QTest::newRow("count with line breaks") << QByteArray(R"({"connectedUsers":"3\n\n\n"})") << "HUB OFFLINE"
-                                            << "3    online" << "";
+    // The count is a number or nothing: any other kind counts no one.
+    QTest::newRow("count a truth value") << QByteArray(R"({"connectedUsers":true})") << "HUB OFFLINE" << "0 online"
+                                         << "";
+    QTest::newRow("count a text") << QByteArray(R"({"connectedUsers":"3\n\n\n"})") << "HUB OFFLINE" << "0 online"
+                                  << "";
+    QTest::newRow("count a list") << QByteArray(R"({"connectedUsers":[3]})") << "HUB OFFLINE" << "0 online" << "";
 }
 
 void TestDashboard::header()
@@ -278,35 +282,75 @@ void TestDashboard::header()
     QCOMPARE(shownText(f.find<QLabel>(QStringLiteral("onlineText"))), online);
     QCOMPARE(shownText(f.find<QLabel>(QStringLiteral("inviteBadge"))), invite);
     QCOMPARE(f.find<QLabel>(QStringLiteral("inviteBadge"))->textFormat(), Qt::PlainText);
+    // Qt draws square corners for a radius over half the height.
+    const QLabel* badge = f.find<QLabel>(QStringLiteral("inviteBadge"));
+    if (badge->isVisible()) {
+        const QRegularExpressionMatch radius =
+            QRegularExpression(QStringLiteral("border-radius: *(\\d+)px")).match(badge->styleSheet());
+        QVERIFY(radius.hasMatch());
+        QVERIFY2(2 * radius.captured(1).toInt() <= badge->height(),
+                 qPrintable(QStringLiteral("radius %1, height %2").arg(radius.captured(1)).arg(badge->height())));
+    }
     QCOMPARE(f.find<QLabel>(QStringLiteral("addressBadge"))->text(), QStringLiteral("127.0.0.1:%1").arg(f.hub().port()));
 }
 
-void TestDashboard::overlappingLoadsLastToFinishWins()
+void TestDashboard::newestLoadWins_data()
 {
+    // Two loads, A (generation 2) and B (generation 3): upper case starts one, lower
+    // case lets its replies go. shown: the generation shown after each end.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QList<int>>("shown");
+    QTest::addColumn<int>("errors");
+    QTest::newRow("B ends first, A is dropped") << "ABba" << "" << QList<int>{3, 3} << 0;
+    QTest::newRow("A ends first, both apply") << "ABab" << "" << QList<int>{2, 3} << 0;
+    QTest::newRow("A ends before B starts") << "AaBb" << "" << QList<int>{2, 3} << 0;
+    QTest::newRow("stale failure, no notice") << "ABba" << "A" << QList<int>{3, 3} << 0;
+    QTest::newRow("newest failed, older applies") << "ABba" << "B" << QList<int>{1, 2} << 1;
+    QTest::newRow("older failed before the newest ends") << "ABab" << "A" << QList<int>{1, 3} << 1;
+}
+
+void TestDashboard::newestLoadWins()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, failing);
+    QFETCH(QList<int>, shown);
+    QFETCH(int, errors);
     DashboardFixture f;
     QVERIFY(f.openLoaded());
     f.hub().hold();
-    // A reply is chosen when its request arrives: the first load gets generation 2,
-    // the second, started while the first still waits, generation 3.
-    QAbstractButton* refresh = f.button(QStringLiteral("refreshButton"));
-    f.serve(loadReplies(2));
-    refresh->click();
-    QTRY_COMPARE(f.hub().held().size(), 7);
-    f.serve(loadReplies(3));
-    refresh->click();
-    QTRY_COMPARE(f.hub().held().size(), 14);
-
-    // The second load finishes first; the first load, finishing last, wins.
-    for (qsizetype i = 13; i >= 7; --i)
-        f.hub().releaseAt(i);
-    QTRY_COMPARE(f.state().health->value(QStringLiteral("connectedUsers")).toInt(), 3);
-    QTRY_VERIFY(!f.state().isLoading);
-    f.hub().release();
-    QTRY_COMPARE(f.state().health->value(QStringLiteral("connectedUsers")).toInt(), 2);
-    QCOMPARE(generationOf(f.state().locks), 2);
-    QCOMPARE(f.state().usbInfo->value(QStringLiteral("generation")).toInt(), 2);
+    // A reply is chosen when its request arrives; owners[i] is the load of held()[i].
+    QString owners;
+    QList<int> seen;
+    for (const QChar step : steps) {
+        const QChar load = step.toUpper();
+        if (step.isUpper()) {
+            QMap<QString, QJsonObject> replies = loadReplies(load == u'A' ? 2 : 3);
+            f.serve(replies);
+            if (failing == load)
+                f.hub().setReply(health, {500, R"({"error":"down"})"});
+            f.button(QStringLiteral("refreshButton"))->click();
+            owners += QString(7, load);
+            QTRY_COMPARE(f.hub().held().size(), owners.size());
+            continue;
+        }
+        for (qsizetype i = owners.size() - 1; i >= 0; --i) {
+            if (owners[i] == load) {
+                f.hub().releaseAt(i);
+                owners.remove(i, 1);
+            }
+        }
+        // A dropped load changes nothing, so give it the time it would take to.
+        QTest::qWait(200);
+        seen << (f.state().health ? f.state().health->value(QStringLiteral("connectedUsers")).toInt() : -1);
+    }
+    QCOMPARE(seen, shown);
+    QCOMPARE(generationOf(f.state().locks), shown.last());
+    QCOMPARE(f.state().usbInfo->value(QStringLiteral("generation")).toInt(), shown.last());
     QVERIFY(!f.state().isLoading);
-    QVERIFY(f.notices.isEmpty());
+    QCOMPARE(f.notices.size(), errors);
+    for (const Notice& notice : std::as_const(f.notices))
+        QCOMPARE(notice, kLoadError);
     QCOMPARE(f.hub().requests().size(), 21);
 }
 

@@ -1,5 +1,6 @@
 #include "fixtures/console_recorder.h"
 #include "fixtures/dashboard_fixture.h"
+#include "fixtures/settled_rows.h"
 #include "fixtures/typing.h"
 
 #include "dialogs/change_password_dialog.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -20,10 +22,12 @@ namespace {
 
 enum Tab { Approvals = 0, Users = 1, Locks = 3 };
 
-// The visible row button that says `name` to a screen reader, on its tab.
+// The visible row button that says `name` to a screen reader, on its tab, once a press
+// on it counts.
 QAbstractButton* rowButton(const DashboardFixture& f, Tab tab, const QString& name)
 {
     f.find<QTabBar>(QStringLiteral("dashboardTabs"))->setCurrentIndex(tab);
+    waitForRowsToSettle();
     QAbstractButton* found = nullptr;
     const bool shown = QTest::qWaitFor([&] {
         for (QAbstractButton* button : f.screen->findChildren<QAbstractButton*>())
@@ -70,6 +74,8 @@ private slots:
     void actionReportsAndReloadsOnSuccess_data();
     void actionReportsAndReloadsOnSuccess();
     void approvePressedTwice();
+    void aDoubleClickAcrossAReloadActsOnce();
+    void deleteKeyTwiceDeniesOnlyTheSelected();
     void deleteConfirmation_data();
     void deleteConfirmation();
     void deleteWhileHubIsDown();
@@ -162,6 +168,69 @@ void TestDashboardActions::approvePressedTwice()
     QCOMPARE(f.notices, (QList<Notice>{{QStringLiteral("User approved"), false}, {QStringLiteral("User approved"), false}}));
     QTRY_COMPARE(f.loadsStarted(), loads + 2);
     QCOMPARE(f.hub().requestCount(approve), 2);
+}
+
+namespace {
+
+QJsonObject pendingReply(const QList<int>& ids)
+{
+    QJsonArray pending;
+    for (int id : ids)
+        pending.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("display_name"), QStringLiteral("User %1").arg(id)}});
+    return {{QStringLiteral("pending"), pending}};
+}
+
+} // namespace
+
+void TestDashboardActions::aDoubleClickAcrossAReloadActsOnce()
+{
+    DashboardFixture f;
+    f.hub().setReply(pending, {200, jsonBytes(pendingReply({7, 8}))});
+    for (const char* path : {"/api/auth/approve/7", "/api/auth/approve/8"})
+        f.hub().setReply(QString::fromLatin1(path), {200, R"({"success":true})"});
+    QVERIFY(f.openLoaded());
+    auto* list = f.find<QListView>(QStringLiteral("approvalsList"));
+    QAbstractButton* button = rowButton(f, Approvals, QStringLiteral("Approve User 7"));
+    QVERIFY(button);
+    f.hub().setReply(pending, {200, jsonBytes(pendingReply({8}))});
+    f.clickAt(button);
+    // The reload after the approval moves the next sign-up up under the pointer before
+    // the second click of a double click.
+    QTRY_COMPARE(list->model()->rowCount(), 1);
+    QCOMPARE(button->accessibleName(), QStringLiteral("Approve User 8"));
+    f.clickAt(button);
+    QTest::qWait(200);
+    QCOMPARE(f.hub().requestCount(QStringLiteral("/api/auth/approve/7")), 1);
+    QCOMPARE(f.hub().requestCount(QStringLiteral("/api/auth/approve/8")), 0);
+
+    // A press once the rows have stayed put is the administrator's own.
+    waitForRowsToSettle();
+    f.clickAt(button);
+    QTRY_COMPARE(f.hub().requestCount(QStringLiteral("/api/auth/approve/8")), 1);
+}
+
+void TestDashboardActions::deleteKeyTwiceDeniesOnlyTheSelected()
+{
+    DashboardFixture f;
+    f.hub().setReply(pending, {200, jsonBytes(pendingReply({7, 8, 9}))});
+    for (const char* path : {"/api/auth/deny/7", "/api/auth/deny/8"})
+        f.hub().setReply(QString::fromLatin1(path), {200, R"({"success":true})"});
+    QVERIFY(f.openLoaded());
+    auto* list = f.find<QListView>(QStringLiteral("approvalsList"));
+    QTRY_VERIFY(list->isVisible());
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(first.left() + 20, first.center().y()));
+    QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("User 7"));
+
+    f.hub().setReply(pending, {200, jsonBytes(pendingReply({8, 9}))});
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTRY_COMPARE(list->model()->rowCount(), 2);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QTest::qWait(200);
+    QCOMPARE(f.hub().requestCount(QStringLiteral("/api/auth/deny/7")), 1);
+    QCOMPARE(f.hub().requestCount(QStringLiteral("/api/auth/deny/8")), 0);
+    QVERIFY(!list->selectionModel()->hasSelection());
+    QCOMPARE(f.notices, (QList<Notice>{{QStringLiteral("User denied"), false}}));
 }
 
 void TestDashboardActions::deleteConfirmation_data()

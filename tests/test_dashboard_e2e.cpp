@@ -1,4 +1,5 @@
 #include "fixtures/coro_test.h"
+#include "fixtures/settled_rows.h"
 #include "fixtures/stand_in_hub.h"
 #include "fixtures/typing.h"
 
@@ -134,6 +135,7 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
     QTRY_VERIFY(!state.isLoading);
     QAbstractButton* approve = nullptr;
     QTRY_VERIFY((approve = visibleButton(QStringLiteral("Approve Sam Reyes"))));
+    waitForRowsToSettle();
     approve->click();
     QTRY_VERIFY_WITH_TIMEOUT(hasRecord(state.users, QStringLiteral("username"), QStringLiteral("sam")), kWait);
     QVERIFY(!hasRecord(state.pendingUsers, QStringLiteral("username"), QStringLiteral("sam")));
@@ -145,6 +147,8 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
     const QString lockedFile = state.locks.first().toObject().value(QStringLiteral("filename")).toString();
     QAbstractButton* breakLock = nullptr;
     QTRY_VERIFY((breakLock = visibleButton(QStringLiteral("Break lock on %1").arg(lockedFile))));
+    QTRY_VERIFY(!state.isLoading);
+    waitForRowsToSettle();
     breakLock->click();
     QTRY_COMPARE_WITH_TIMEOUT(state.locks.size(), locks - 1, kWait);
     QTRY_COMPARE(notices.size(), 2);

@@ -1,4 +1,5 @@
 #include "fixtures/records.h"
+#include "fixtures/settled_rows.h"
 
 #include "features/dashboard/tab_descriptions.h"
 #include "ui/card_delegate.h"
@@ -490,6 +491,7 @@ void TestDashboardTabs::approvalIds()
     QCOMPARE(approve->isEnabled(), enabled);
     QCOMPARE(deny->isEnabled(), enabled);
 
+    waitForRowsToSettle();
     QTest::mouseClick(approve, Qt::LeftButton);
     QTest::mouseClick(deny, Qt::LeftButton);
     // The keys and the menu of a row whose id cannot be sent do nothing either.
@@ -538,6 +540,7 @@ void TestDashboardTabs::userIds()
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Delete Jonas"))));
     QCOMPARE(button->isEnabled(), !segment.isEmpty());
+    waitForRowsToSettle();
     QTest::mouseClick(button, Qt::LeftButton);
     if (segment.isEmpty()) {
         QCOMPARE(deleted.size(), 0);
@@ -556,6 +559,7 @@ void TestDashboardTabs::deleteNamesTheUserAsTheRowShowsThem()
     ActionSpy deleted(*tab, dashboard_tabs::DeleteUser);
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = tab->findChild<QToolButton*>(QStringLiteral("deleteUserButton"))) && button->isVisible());
+    waitForRowsToSettle();
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(deleted.size(), 1);
     const QString shown = deleted.at(0).at(1).toString();
@@ -585,6 +589,7 @@ void TestDashboardTabs::lockIds()
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Break lock on report.docx"))));
     QCOMPARE(button->isEnabled(), enabled);
+    waitForRowsToSettle();
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(broken.size(), enabled ? 1 : 0);
     if (enabled)
@@ -601,6 +606,7 @@ void TestDashboardTabs::eachPressEmitsOnceAfterReloads()
     ActionSpy broken(locks, dashboard_tabs::BreakLock);
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Break lock on b.txt"))));
+    waitForRowsToSettle();
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(broken.size(), 2);
@@ -621,6 +627,7 @@ void TestDashboardTabs::aPressHeldThroughAReloadDoesNothing()
     QTest::mouseRelease(button, Qt::LeftButton);
     QCOMPARE(broken.size(), 0);
     QCOMPARE(button->accessibleName(), QStringLiteral("Break lock on b.txt"));
+    waitForRowsToSettle();
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(broken.size(), 1);
     QCOMPARE(broken.at(0).at(0).toLongLong(), qint64(6));
@@ -773,6 +780,7 @@ void TestDashboardTabs::aHugeListHasOnlyTheButtonsOnScreen()
     QVERIFY(tab->findChildren<QToolButton*>().size() <= 2 * rowsOnScreen);
 
     ActionSpy approved(approvals, dashboard_tabs::Approve);
+    waitForRowsToSettle();
     QTest::mouseClick(approve, Qt::LeftButton);
     QCOMPARE(approved.size(), 1);
     QCOMPARE(approved.at(0).at(0).toLongLong(), top.data(RecordListModel::KeyRole).toLongLong());
@@ -806,11 +814,12 @@ void TestDashboardTabs::reloadKeepsScrollAndSelection()
     const QModelIndex top = list->indexAt(QPoint(10, CardDelegate::kRowHeight / 2));
     QVERIFY(buttonNamed(usersTab, QStringLiteral("Delete ") + top.data().toString()));
 
-    // The selected record goes: the row in its place is selected.
+    // The selected record goes: the row in its place is current, but nobody is selected.
     more.removeAt(150);
     usersTab.setRecords(more);
     QCOMPARE(list->currentIndex().row(), 150);
     QCOMPARE(selectedId(), 151);
+    QVERIFY(!list->selectionModel()->hasSelection());
     QCOMPARE(list->verticalScrollBar()->value(), 5000);
 
     // Fewer rows than before: the last one, and as far down as the list goes.

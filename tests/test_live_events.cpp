@@ -3,6 +3,7 @@
 #include "fixtures/loop_watchdog.h"
 #include "services/live_events.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -39,6 +40,8 @@ FakeHub::Pieces endless(const QByteArray& first, const QByteArray& piece)
 
 } // namespace
 
+Q_DECLARE_METATYPE(FakeHub::Reply)
+
 class TestLiveEvents : public QObject {
     Q_OBJECT
 private slots:
@@ -48,6 +51,9 @@ private slots:
     void onlyThreeEventsReload_data();
     void onlyThreeEventsReload();
     void everyEventItsOwnLoad();
+    void aFloodOfEventsKeepsSixteenLoadsInFlight();
+    void descriptorsStayBoundedWhileRepliesStall_data();
+    void descriptorsStayBoundedWhileRepliesStall();
     void reconnectsOncePerEnd_data();
     void reconnectsOncePerEnd();
     void refusedHandshakeAtTheRealPace();
@@ -145,6 +151,88 @@ void TestLiveEvents::everyEventItsOwnLoad()
     QTRY_VERIFY(!f.state().isLoading);
     QTest::qWait(100);
     QCOMPARE(f.hub().requests().size(), 28);
+}
+
+void TestLiveEvents::aFloodOfEventsKeepsSixteenLoadsInFlight()
+{
+    constexpr int kBound = DashboardScreen::kMaxLoadsInFlight;
+    const QString event = QStringLiteral(R"({"type":"file_shared"})");
+    DashboardFixture f;
+    QVERIFY(f.openLoaded());
+    QTRY_COMPARE(f.hub().openSockets().size(), 1);
+    f.hub().hold();
+    f.serve(loadReplies(2));
+    // Below the bound each event has a load of its own.
+    for (int n = 0; n < 10; ++n)
+        f.hub().sendToAll(event);
+    QTRY_COMPARE(f.hub().held().size(), 10 * 7);
+    for (int n = 0; n < 2000; ++n)
+        f.hub().sendToAll(event);
+    QTRY_COMPARE(f.hub().held().size(), kBound * 7);
+    QTest::qWait(300);
+    QCOMPARE(f.hub().held().size(), kBound * 7);
+
+    // The events past the bound make one load, started when the first ends, and it is
+    // the one that shows.
+    f.serve(loadReplies(3));
+    f.hub().release();
+    QTRY_COMPARE(f.loadsStarted(), 1 + kBound + 1);
+    QTRY_VERIFY(!f.state().isLoading);
+    QTRY_COMPARE(f.state().health->value(QStringLiteral("connectedUsers")).toInt(), 3);
+    QTest::qWait(200);
+    QCOMPARE(f.loadsStarted(), 1 + kBound + 1);
+    QCOMPARE(generationOf(f.state().files), 3);
+    QVERIFY(f.notices.isEmpty());
+
+    // The console still answers events.
+    f.serve(loadReplies(4));
+    f.hub().sendToAll(event);
+    QTRY_COMPARE(generationOf(f.state().files), 4);
+    QCOMPARE(f.loadsStarted(), 1 + kBound + 2);
+}
+
+void TestLiveEvents::descriptorsStayBoundedWhileRepliesStall_data()
+{
+    QTest::addColumn<FakeHub::Reply>("reply");
+    // Every reply of a load; the no-byte limit below is 300 ms: the first is cut by it,
+    // the second never is (about 2.5 s, a byte every 100 ms).
+    QTest::newRow("never answers") << FakeHub::Reply{.neverAnswer = true};
+    QTest::newRow("drips") << FakeHub::Reply{.body = QByteArray(23, ' ') + "{}", .dripEvery = 100ms};
+}
+
+void TestLiveEvents::descriptorsStayBoundedWhileRepliesStall()
+{
+    QFETCH(FakeHub::Reply, reply);
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    if (!descriptors.exists())
+        QSKIP("the open descriptors cannot be counted here");
+    const auto inUse = [&] { return int(descriptors.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size()); };
+    DashboardFixture f(true, 300ms);
+    QVERIFY(f.openLoaded());
+    QTRY_COMPARE(f.hub().openSockets().size(), 1);
+    const int before = inUse();
+    for (const dashboard_load::Request& request : dashboard_load::requests)
+        f.hub().setReply(request.path, reply);
+
+    // Events for two seconds, 200 a second; each connection is counted at both its
+    // ends, the hub being in this process, and a closed one may linger a moment.
+    int most = before;
+    QTimer events;
+    QObject::connect(&events, &QTimer::timeout, &events, [&] {
+        f.hub().sendToAll(QStringLiteral(R"({"type":"file_shared"})"));
+        most = std::max(most, inUse());
+    });
+    events.start(5);
+    QTest::qWait(2000);
+    events.stop();
+    QVERIFY2(most <= before + 2 * DashboardScreen::kMaxLoadsInFlight * 7 + 32,
+             qPrintable(QStringLiteral("%1 descriptors at most, %2 before").arg(most).arg(before)));
+
+    // Once the hub answers again, so does the console.
+    f.serve(loadReplies(2));
+    f.hub().sendToAll(QStringLiteral(R"({"type":"file_shared"})"));
+    QTRY_COMPARE_WITH_TIMEOUT(generationOf(f.state().logs), 2, 10000);
+    QTRY_VERIFY(inUse() <= before + 16);
 }
 
 void TestLiveEvents::reconnectsOncePerEnd_data()

@@ -96,6 +96,7 @@ private slots:
     void body();
     void reviewRaisesApprovals_data();
     void reviewRaisesApprovals();
+    void aStaleLoadAnnouncesNobody();
 
 private:
     std::unique_ptr<PrivateBus> _bus;
@@ -320,6 +321,34 @@ void TestSignupNotice::reviewRaisesApprovals()
         QCOMPARE(QApplication::activeWindow(), &other);
         QCOMPARE(tabs->currentIndex(), 1);
     }
+}
+
+void TestSignupNotice::aStaleLoadAnnouncesNobody()
+{
+    DashboardFixture f;
+    QVERIFY(f.openLoaded());
+    f.hub().hold();
+    // A refresh sees sign-up 2; a later one, after 2 was approved, does not.
+    QMap<QString, QJsonObject> replies = loadReplies(2);
+    replies[dashboard_load::pending] = QJsonObject{{"pending", QJsonArray{pendingRecord(1), pendingRecord(2)}}};
+    f.serve(replies);
+    f.button(QStringLiteral("refreshButton"))->click();
+    QTRY_COMPARE(f.hub().held().size(), 7);
+    replies = loadReplies(3);
+    replies[dashboard_load::pending] = QJsonObject{{"pending", QJsonArray{pendingRecord(1)}}};
+    f.serve(replies);
+    f.button(QStringLiteral("refreshButton"))->click();
+    QTRY_COMPARE(f.hub().held().size(), 14);
+
+    // The later load ends first; the earlier one, ending after it, announces nobody.
+    for (qsizetype i = 13; i >= 7; --i)
+        f.hub().releaseAt(i);
+    QTRY_COMPARE(f.state().health->value(QStringLiteral("connectedUsers")).toInt(), 3);
+    f.hub().release();
+    QTest::qWait(200);
+    QVERIFY(roundTrip());
+    QVERIFY(_service->calls.isEmpty());
+    QCOMPARE(f.state().pendingUsers.size(), 1);
 }
 
 QTEST_MAIN(TestSignupNotice)

@@ -25,6 +25,8 @@ QWidget* AdminApp::build()
 AdminShell::AdminShell(const QString& hubBaseUrl, QWidget* parent) : QWidget(parent), _api(hubBaseUrl)
 {
     setObjectName(QStringLiteral("adminShell"));
+    // The main window takes it as its own.
+    setMinimumSize(kMinimumSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&_state, &ScreenState::changed, this, &AdminShell::refresh);

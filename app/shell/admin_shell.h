@@ -3,6 +3,7 @@
 #include "core/screen_state.h"
 #include "services/api_service.h"
 
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -28,6 +29,10 @@ class AdminShell : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AdminShell)
 public:
+    // The smallest window that shows every screen and dialog whole, header texts of the
+    // hub's at their longest included; it fits a 1366 x 768 screen with a task bar.
+    static constexpr QSize kMinimumSize{920, 680};
+
     explicit AdminShell(const QString& hubBaseUrl, QWidget* parent = nullptr);
     ~AdminShell() override;
 

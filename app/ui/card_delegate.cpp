@@ -14,14 +14,14 @@ namespace {
 
 constexpr int kLeadingSize = 40;
 
-// The first character as the reader sees it, so that a name opening with an emoji or
-// an accented letter keeps it whole.
+// The first character as the reader sees it and as written, so that a name opening with
+// an emoji or an accented letter keeps it whole.
 QString firstCharacter(const QString& text)
 {
     if (text.isEmpty())
         return QStringLiteral("?");
     const int length = text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate() ? 2 : 1;
-    return text.left(length).toUpper();
+    return text.left(length);
 }
 
 } // namespace
@@ -39,7 +39,11 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 
-    const QRectF card = QRectF(option.rect).adjusted(kMargin, kGap, -kMargin, -kGap);
+    // Raised by a shade painted under its lower edge: cheap, unlike a blurred shadow.
+    const QRectF card = QRectF(option.rect).adjusted(kMargin, kGap, -kMargin, -kGap - cardShadeOffset);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor::fromRgba(cardShade));
+    painter->drawRoundedRect(card.translated(0, cardShadeOffset), 12, 12);
     const bool selected = option.state & QStyle::State_Selected;
     painter->setPen(selected ? QPen(QColor::fromRgba(accent), 1.5) : Qt::NoPen);
     painter->setBrush(QColor::fromRgba(option.state & QStyle::State_MouseOver ? fieldFill : surface));

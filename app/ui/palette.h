@@ -18,6 +18,9 @@ inline constexpr QRgb navy = 0xFF1E2A4A;
 inline constexpr QRgb schemeError = 0xFFCF6679;
 inline constexpr QRgb schemeBackground = 0xFF121212;
 inline constexpr QRgb black = 0xFF000000;
+// The painted shadow under a card, offset below it.
+inline constexpr QRgb cardShade = 0x99000000;
+inline constexpr int cardShadeOffset = 2;
 
 // Status colours, set by the screens themselves.
 inline constexpr QRgb danger = 0xFFE74C3C;

@@ -11,9 +11,19 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+namespace {
+
+// A list whose rows can be kept off a band along its edges.
+class InsetListView : public QListView {
+public:
+    using QListView::setViewportMargins;
+};
+
+} // namespace
+
 RecordListPanel::RecordListPanel(const QString& name, const QString& listName, const QString& emptyText,
                                  QWidget& host)
-    : QWidget(&host), _stack(new QStackedLayout(this)), _empty(new QWidget), _view(new QListView)
+    : QWidget(&host), _stack(new QStackedLayout(this)), _empty(new QWidget), _view(new InsetListView)
 {
     auto* hostLayout = new QVBoxLayout(&host);
     hostLayout->setContentsMargins(0, 0, 0, 0);
@@ -55,6 +65,11 @@ void RecordListPanel::setEmptyMark(const QString& mark)
     _emptyMark->setVisible(!mark.isEmpty());
 }
 
+void RecordListPanel::setBottomInset(int pixels)
+{
+    static_cast<InsetListView*>(_view)->setViewportMargins(0, 0, 0, pixels);
+}
+
 void RecordListPanel::setModel(QAbstractItemModel* model)
 {
     _view->setModel(model);
@@ -65,8 +80,9 @@ void RecordListPanel::setModel(QAbstractItemModel* model)
     });
     connect(model, &QAbstractItemModel::rowsInserted, this, &RecordListPanel::followRows);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordListPanel::followRows);
+    connect(model, &QAbstractItemModel::rowsMoved, _actions, &RowActionOverlay::rowsChanged);
     connect(model, &QAbstractItemModel::dataChanged, _actions, &RowActionOverlay::place);
-    connect(model, &QAbstractItemModel::layoutChanged, _actions, &RowActionOverlay::place);
+    connect(model, &QAbstractItemModel::layoutChanged, _actions, &RowActionOverlay::rowsChanged);
     followRows();
 }
 
@@ -74,7 +90,7 @@ void RecordListPanel::followRows()
 {
     const bool hasRows = _view->model() && _view->model()->rowCount() > 0;
     _stack->setCurrentWidget(hasRows ? static_cast<QWidget*>(_view) : _empty);
-    _actions->place();
+    _actions->rowsChanged();
 }
 
 void RecordListPanel::keepPlace()
@@ -82,7 +98,7 @@ void RecordListPanel::keepPlace()
     _actions->rowsAboutToChange();
     const QModelIndex current = _view->currentIndex();
     _kept = {_view->verticalScrollBar()->value(), current.isValid() ? current.row() : -1,
-             current.data(RecordListModel::KeyRole)};
+             current.data(RecordListModel::KeyRole), _view->selectionModel()->isSelected(current)};
 }
 
 void RecordListPanel::restorePlace()
@@ -91,19 +107,24 @@ void RecordListPanel::restorePlace()
     const int rows = model->rowCount();
     if (_kept.row >= 0 && rows > 0) {
         QModelIndex index;
-        if (_kept.key.isValid() && !_kept.key.isNull()) {
+        const bool keyed = _kept.key.isValid() && !_kept.key.isNull();
+        if (keyed) {
             const QModelIndexList found =
                 model->match(model->index(0, 0), RecordListModel::KeyRole, _kept.key, 1, Qt::MatchExactly);
             if (!found.isEmpty())
                 index = found.first();
         }
+        // The record gone, the keyboard stays in its place but selects nobody: a key
+        // pressed again must not act on the next person.
+        const bool selected = _kept.selected && (index.isValid() || !keyed);
         if (!index.isValid())
             index = model->index(qMin(_kept.row, rows - 1), 0);
         // Selecting would scroll to the row, at once or, while the list is hidden, when
         // it is shown again; the reader's place is the scroll position kept.
         const bool autoScroll = _view->hasAutoScroll();
         _view->setAutoScroll(false);
-        _view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        _view->selectionModel()->setCurrentIndex(
+            index, selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Clear);
         _view->setAutoScroll(autoScroll);
     }
     _view->doItemsLayout();

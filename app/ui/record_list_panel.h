@@ -12,8 +12,8 @@ class RowActionOverlay;
 // A list of records, or a centred text in its place while the list has no rows, with
 // the rows' actions laid over the list. Child names: "<name>List" for the list view,
 // "<name>Empty" for the text; listName is what a screen reader calls the list. A reload
-// of the model keeps the scroll position and selects the same record again, or the row
-// in its place.
+// of the model keeps the scroll position and selects the same record again; when that
+// record is gone, the row in its place becomes current but is not selected.
 class RecordListPanel : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordListPanel)
@@ -27,6 +27,9 @@ public:
     // RecordListModel::RecordRole and their key in RecordListModel::KeyRole.
     void setModel(QAbstractItemModel* model);
 
+    // Keeps this much of the list's lower end free of rows, for a button floating there.
+    void setBottomInset(int pixels);
+
     QListView* view() const { return _view; }
     RowActionOverlay* actions() const { return _actions; }
 
@@ -35,6 +38,7 @@ private:
         int scroll = 0;
         int row = -1;
         QVariant key;
+        bool selected = false;
     };
 
     void followRows();

@@ -58,6 +58,12 @@ void RowActionOverlay::rowsAboutToChange()
         release(set);
 }
 
+void RowActionOverlay::rowsChanged()
+{
+    _sinceRowsChanged.start();
+    place();
+}
+
 void RowActionOverlay::place()
 {
     QWidget* viewport = _list.viewport();
@@ -124,7 +130,10 @@ RowActionOverlay::ButtonSet& RowActionOverlay::buttonSet(size_t number)
             button->installEventFilter(this);
             if (!action.toolTip.isEmpty())
                 button->setToolTip(action.toolTip);
-            connect(button, &QToolButton::clicked, this, [this, n, a] { trigger(int(a), _sets[n].row); });
+            connect(button, &QToolButton::clicked, this, [this, n, a] {
+                if (!_sinceRowsChanged.isValid() || _sinceRowsChanged.elapsed() >= kSettleTime.count())
+                    trigger(int(a), _sets[n].row);
+            });
             QWidget::setTabOrder(before, button);
             before = button;
             set.buttons.push_back(button);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QKeySequence>
 #include <QRgb>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -35,6 +37,10 @@ class RowActionOverlay : public QWidget {
 public:
     static constexpr int kActionSize = 36;
     static constexpr int kActionSpacing = 4;
+    // A button press this soon after the rows changed is ignored: the row under the
+    // pointer may hold another record than the one aimed at (a double click across a
+    // reload).
+    static constexpr std::chrono::milliseconds kSettleTime{400};
 
     // Named "<name>Actions"; lies over the list, which shares its parent.
     RowActionOverlay(QListView& list, const QString& name, QWidget& parent);
@@ -47,6 +53,8 @@ public:
     // The list's rows are about to be replaced: no button stays held down, since the
     // same row may hold another record after.
     void rowsAboutToChange();
+    // The list's rows have been replaced, added, removed or moved.
+    void rowsChanged();
     // Lays the buttons over the rows on screen now.
     void place();
 
@@ -77,4 +85,5 @@ private:
     QWidget& _viewport;
     std::vector<RowAction> _actions;
     std::vector<ButtonSet> _sets;
+    QElapsedTimer _sinceRowsChanged;
 };

@@ -17,9 +17,11 @@ QString styleSheetText()
     using namespace palette;
     // Raised buttons are the default push button; flat ones are the text buttons.
     // The keyboard focus draws a ring in the border, which is there unseen all the
-    // time so that the focus does not move the label.
+    // time so that the focus does not move the label; the style's own focus frame
+    // (dotted, or a band inside) is not drawn.
     return QStringLiteral(R"(
 QWidget { color: %1; }
+QAbstractButton, QTabBar { outline: none; }
 QDialog { background: %2; border-radius: 12px; }
 QDialog[barrier="true"] { background: transparent; border-radius: 0; }
 QPushButton {
@@ -33,7 +35,7 @@ QPushButton:disabled { background: %6; color: %7; }
 QPushButton[flat="true"] { background: transparent; color: %3; padding: 6px 10px; }
 QPushButton[flat="true"]:hover { background: %8; }
 QPushButton[flat="true"]:focus { border-color: %3; }
-QFrame[card="true"] { background: %2; border-radius: 12px; }
+QFrame[card="true"] { background: %2; border-radius: 12px; border-bottom: %11px solid %12; }
 QFrame[appBar="true"] { background: %2; color: %1; }
 QFrame[divider="true"] { background: %9; border: none; }
 QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }
@@ -43,7 +45,9 @@ QScrollBar::handle:vertical { background: %10; border-radius: 4px; min-height: 2
 QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }
 )")
         .arg(css(bright), css(surface), css(accent), css(accentHover), css(accentPressed), css(bright, 0.12),
-             css(bright, 0.38), css(accent, 0.08), css(fieldFill), css(muted, 0.6));
+             css(bright, 0.38), css(accent, 0.08), css(fieldFill), css(muted, 0.6))
+        .arg(cardShadeOffset)
+        .arg(css(cardShade));
 }
 
 // Return and keypad Enter press the focused button, as Space does. Held down, the key
@@ -125,8 +129,9 @@ QFont AppTheme::monospace(int pixelSize)
 
 void AppTheme::makeCard(QFrame& frame)
 {
-    // Flat like the list cards that the delegates paint: a blurred shadow effect would
-    // be blurred again on every repaint, and the loading placeholder repaints on each load.
+    // Its shade is a border along the lower edge, as the list cards paint theirs: a
+    // blurred shadow effect would be blurred again on every repaint, and the loading
+    // placeholder repaints on each load.
     frame.setProperty("card", true);
 }
 

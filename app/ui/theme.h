@@ -33,7 +33,7 @@ public:
     static QFont bodyMedium() { return font(14); }
     static QFont bodySmall() { return font(12); }
 
-    // Turns a frame into a card of the theme: surface fill, radius 12.
+    // Turns a frame into a card of the theme: surface fill, radius 12, a shade below.
     static void makeCard(QFrame& frame);
     // A horizontal divider line of the theme.
     static QFrame* divider();

@@ -148,6 +148,15 @@ void renderDashboardShots(const ShotWriter& write)
     auto* tabs = screen.findChild<QTabBar*>(QStringLiteral("dashboardTabs"));
     tabs->setCurrentIndex(1);
     QTest::qWait(50);
+    // The focus mark of each kind of control; the tab bar's as a click leaves it.
+    for (const auto& [control, reason] : {std::pair{"developerInfoButton", Qt::TabFocusReason},
+                                          std::pair{"dashboardTabs", Qt::MouseFocusReason},
+                                          std::pair{"deleteUserButton", Qt::TabFocusReason},
+                                          std::pair{"refreshButton", Qt::TabFocusReason}}) {
+        screen.findChild<QWidget*>(QString::fromLatin1(control))->setFocus(reason);
+        QTest::qWait(20);
+        write(QStringLiteral("dashboard_focus_%1").arg(QString::fromLatin1(control)), screen);
+    }
     screen.findChild<QAbstractButton*>(QStringLiteral("deleteUserButton"))->click();
     writeOpenDialog(write, QStringLiteral("dashboard_confirm_delete_user"), screen);
 

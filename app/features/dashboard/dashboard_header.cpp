@@ -41,19 +41,33 @@ QToolButton* headerButton(const QString& objectName, const QString& icon, const 
     button->setFixedSize(40, 40);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; }"
-                                         "QToolButton:hover, QToolButton:focus { background: %1; }")
-                              .arg(palette::css(palette::bright, 0.08)));
+    // The focus is a ring, as on the rows' buttons; the hover only a faint disc. The
+    // border is always there so that the ring does not move the icon.
+    button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent;"
+                                         " border-radius: 20px; }"
+                                         "QToolButton:hover { background: %1; }"
+                                         "QToolButton:focus { border-color: %2; }")
+                              .arg(palette::css(palette::bright, 0.08), palette::css(palette::accent)));
     return button;
+}
+
+constexpr int kBadgePaddingY = 3;
+
+// The radius that rounds a badge's ends fully; Qt draws no corners at all for one over
+// half the height.
+int pillRadius(const QFont& font)
+{
+    return (QFontMetrics(font).height() + 2 * kBadgePaddingY) / 2;
 }
 
 QLabel* badge(const QString& objectName, const QFont& font, QRgb text, const QColor& fill, int radius)
 {
     QLabel* label = AppTheme::label(QString(), font, QColor::fromRgba(text));
     label->setObjectName(objectName);
-    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: 3px 8px;")
+    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: %4px 8px;")
                              .arg(palette::css(text), fill.name(QColor::HexArgb))
-                             .arg(radius));
+                             .arg(radius)
+                             .arg(kBadgePaddingY));
     return label;
 }
 
@@ -86,15 +100,16 @@ DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFra
     address->setText(host);
     _onlineText = AppTheme::label(QString(), AppTheme::font(12), QColor::fromRgba(palette::success));
     _onlineText->setObjectName(QStringLiteral("onlineText"));
-    _inviteBadge = badge(QStringLiteral("inviteBadge"), AppTheme::font(12, QFont::DemiBold), palette::accent,
-                         palette::withOpacity(palette::accent, 0.15), 12);
+    const QFont inviteFont = AppTheme::font(12, QFont::DemiBold);
+    _inviteBadge = badge(QStringLiteral("inviteBadge"), inviteFont, palette::accent,
+                         palette::withOpacity(palette::accent, 0.15), pillRadius(inviteFont));
 
-    QToolButton* developerInfo =
+    _developerInfoButton =
         headerButton(QStringLiteral("developerInfoButton"), QStringLiteral("code"), QStringLiteral("Developer Info"));
-    connect(developerInfo, &QToolButton::clicked, this, &DashboardHeader::developerInfoClicked);
-    QToolButton* changePassword =
+    connect(_developerInfoButton, &QToolButton::clicked, this, &DashboardHeader::developerInfoClicked);
+    _changePasswordButton =
         headerButton(QStringLiteral("changePasswordButton"), QStringLiteral("lock"), QStringLiteral("Change Password"));
-    connect(changePassword, &QToolButton::clicked, this, &DashboardHeader::changePasswordClicked);
+    connect(_changePasswordButton, &QToolButton::clicked, this, &DashboardHeader::changePasswordClicked);
     _ejectButton = headerButton(QStringLiteral("safeEjectButton"), QStringLiteral("usb"), QStringLiteral("Safe Eject USB"));
     _ejectProgress = new CircularProgress(18, QColor::fromRgba(palette::warning), 2, _ejectButton);
     _ejectProgress->setObjectName(QStringLiteral("safeEjectProgress"));
@@ -115,8 +130,8 @@ DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFra
     title->addSpacing(4);
     title->addWidget(_onlineText);
     title->addWidget(_inviteBadge, 0, Qt::AlignVCenter);
-    title->addWidget(developerInfo);
-    title->addWidget(changePassword);
+    title->addWidget(_developerInfoButton);
+    title->addWidget(_changePasswordButton);
     title->addWidget(_ejectButton);
 
     _tabBar->setObjectName(QStringLiteral("dashboardTabs"));
@@ -126,18 +141,32 @@ DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFra
     _tabBar->setFocusPolicy(Qt::StrongFocus);
     for (int i = 0; i < 5; ++i)
         _tabBar->addTab(QString());
-    _tabBar->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; color: %1; padding: 12px 16px; border: none;"
-                                          " border-bottom: 2px solid transparent; font-weight: 600; }"
-                                          "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }"
-                                          "QTabBar::tab:focus { background: %3; }")
+    // The focused tab (always the selected one) is ringed in white, apart from the
+    // selection's accent line and the hover's faint fill.
+    _tabBar->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; color: %1; padding: 10px 14px;"
+                                          " border: 2px solid transparent; border-radius: 8px; font-weight: 600; }"
+                                          "QTabBar::tab:hover { background: %3; }"
+                                          "QTabBar::tab:selected { color: %2; border-bottom-color: %2;"
+                                          " border-bottom-left-radius: 0; border-bottom-right-radius: 0; }"
+                                          "QTabBar::tab:focus { border-color: %4; border-bottom-color: %2; }"
+                                          // The arrows that scroll a bar too narrow for its tabs.
+                                          "QTabBar::scroller { width: 64px; }"
+                                          "QTabBar QToolButton { background: %5; border: none; border-radius: 8px; }"
+                                          "QTabBar QToolButton:hover { background: %3; }")
                                .arg(palette::css(palette::muted), palette::css(palette::accent),
-                                    palette::css(palette::bright, 0.06)));
+                                    palette::css(palette::bright, 0.06), palette::css(palette::bright),
+                                    palette::css(palette::surface)));
 
     auto* lines = new QVBoxLayout(this);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(4);
     lines->addLayout(title);
     lines->addWidget(_tabBar);
+}
+
+QList<QWidget*> DashboardHeader::focusOrder() const
+{
+    return {_developerInfoButton, _changePasswordButton, _ejectButton, _tabBar};
 }
 
 void DashboardHeader::refresh(const DashboardScreenState& state)
@@ -150,7 +179,8 @@ void DashboardHeader::refresh(const DashboardScreenState& state)
     _onlineText->setVisible(health.has_value());
     _inviteBadge->setVisible(false);
     if (health) {
-        const QString online = record_fields::shownText(*health, QStringLiteral("connectedUsers"), QStringLiteral("0"));
+        const QString online =
+            record_fields::numberText(*health, QStringLiteral("connectedUsers")).value_or(QStringLiteral("0"));
         setElidedText(_onlineText, QStringLiteral("%1 online").arg(online));
         if (const std::optional<QString> invite = record_fields::anyText(*health, QStringLiteral("inviteCode"))) {
             setElidedText(_inviteBadge, QStringLiteral("🔑 %1").arg(*invite));

@@ -21,6 +21,8 @@ public:
 
     // The five tabs, first selected: approvals, users, files, locks, logs.
     QTabBar* tabBar() const { return _tabBar; }
+    // Its controls in the order Tab visits them: the buttons left to right, then the tab bar.
+    QList<QWidget*> focusOrder() const;
 
     // Shows what the state holds: the hub's health, the drive and its eject, the counts
     // in the tab labels.
@@ -41,6 +43,8 @@ private:
     QLabel* _noUsbBadge;
     QLabel* _onlineText;
     QLabel* _inviteBadge;
+    QToolButton* _developerInfoButton;
+    QToolButton* _changePasswordButton;
     QToolButton* _ejectButton;
     CircularProgress* _ejectProgress;
     QTabBar* _tabBar;

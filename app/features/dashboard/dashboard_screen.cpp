@@ -18,6 +18,7 @@
 #include "ui/toast.h"
 #include "usb_overlay.h"
 
+#include <QFocusEvent>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -68,16 +69,17 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     _tabArea->setObjectName(QStringLiteral("tabArea"));
     _tabArea->addWidget(new LoadingPlaceholder(_tabArea));
     _tabPages->setObjectName(QStringLiteral("tabPages"));
-    for (QWidget* tab : std::initializer_list<QWidget*>{_approvalsTab, _usersTab, _filesTab, _locksTab, _logsTab})
+    for (RecordTab* tab : {_approvalsTab, _usersTab, _filesTab, _locksTab, _logsTab}) {
+        // Scrolled to its end, no row lies under the refresh button.
+        tab->setBottomInset(kFabSize + 2 * kFabMargin);
         _tabPages->addWidget(tab);
+    }
     connect(_header->tabBar(), &QTabBar::currentChanged, _tabPages, &QStackedWidget::setCurrentIndex);
     _tabArea->addWidget(_tabPages);
     column->addWidget(_tabArea, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_content);
-    // The administrator starts on the tab bar: arrows switch tabs, Tab goes on to the list.
-    setFocusProxy(_header->tabBar());
 
     _refreshButton->setObjectName(QStringLiteral("refreshButton"));
     _refreshButton->setAccessibleName(QStringLiteral("Refresh"));
@@ -88,12 +90,16 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     _refreshButton->setFocusPolicy(Qt::StrongFocus);
     _refreshButton->setShortcut(QKeySequence::Refresh);
     _refreshButton->setCursor(Qt::PointingHandCursor);
-    _refreshButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }"
-                                                 "QToolButton:hover, QToolButton:focus { background: %3; }")
+    // Hover lightens the disc; the focus rings it in white, which stands out against
+    // the page round it.
+    _refreshButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 2px solid %1; border-radius: %2px; }"
+                                                 "QToolButton:hover { background: %3; border-color: %3; }"
+                                                 "QToolButton:focus { border-color: %4; }")
                                       .arg(palette::css(palette::accent))
                                       .arg(kFabSize / 2)
-                                      .arg(palette::css(palette::accentHover)));
+                                      .arg(palette::css(palette::accentHover), palette::css(palette::bright)));
     connect(_refreshButton, &QToolButton::clicked, this, [this] { coro::startDetached(_loadData(), QStringLiteral("Refresh")); });
+    chainFocus();
 
     _overlay = new UsbOverlay(this);
     _overlay->hide();
@@ -182,6 +188,18 @@ RecordTab* DashboardScreen::_buildLogsTab()
     return new RecordTab(dashboard_tabs::logs(), _tabPages);
 }
 
+void DashboardScreen::chainFocus()
+{
+    // Tab follows the screen: the header, each tab's page (the hidden ones are passed
+    // over), then the refresh button floating at the bottom right.
+    QList<QWidget*> order = _header->focusOrder();
+    for (const RecordTab* tab : {_approvalsTab, _usersTab, _filesTab, _locksTab, _logsTab})
+        order << tab->focusOrder();
+    order << _refreshButton;
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
 void DashboardScreen::refresh()
 {
     _header->refresh(_state);
@@ -210,6 +228,15 @@ void DashboardScreen::setOverlayShown(bool shown)
     }
 }
 
+void DashboardScreen::focusInEvent(QFocusEvent* event)
+{
+    // The administrator starts on the tab bar: arrows switch tabs, Tab goes on to the
+    // list. Not a focus proxy: Tab round the screen would pass through the screen
+    // itself and land on the tab bar again, never on the header's buttons.
+    QWidget::focusInEvent(event);
+    _header->tabBar()->setFocus(event->reason());
+}
+
 void DashboardScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -224,25 +251,49 @@ void DashboardScreen::_showToast(const QString& message, bool isError)
 
 QCoro::Task<> DashboardScreen::_loadData()
 {
+    if (_loadsInFlight >= kMaxLoadsInFlight) {
+        // A hub flooding events must not open connections without end; the load that
+        // starts when one ends still comes after this call.
+        _loadPending = true;
+        co_return;
+    }
     QPointer self(this);
+    const quint64 load = ++_loadsStarted;
+    ++_loadsInFlight;
     _state.setState([this] { _state.isLoading = true; });
     std::vector<QCoro::Task<QJsonObject>> requests;
     for (const dashboard_load::Request& request : dashboard_load::requests)
         requests.push_back(_api.get(request.path, request.query));
+    std::optional<std::vector<QJsonObject>> replies;
     try {
-        const std::vector<QJsonObject> replies = co_await coro::awaitAll(std::move(requests));
-        if (!self)
-            co_return;
-        _state.setState([&] { _state.applyLoad(replies); });
-        _signupNotice->announce(_state.newPendingUsers);
-        co_return;
+        replies = co_await coro::awaitAll(std::move(requests));
     } catch (...) {
         // Which request failed, or why, is not told.
     }
     if (!self)
         co_return;
-    _state.setState([this] { _state.isLoading = false; });
-    _showToast(QStringLiteral("Error loading data"), true);
+    --_loadsInFlight;
+    // A load that started earlier but ends later would show older lists than those shown.
+    if (load > _newestLoadShown) {
+        bool applied = false;
+        if (replies) {
+            _newestLoadShown = load;
+            try {
+                _state.setState([&] { _state.applyLoad(*replies); });
+                applied = true;
+            } catch (...) {
+                // A list of the wrong kind: what came before it stays.
+            }
+        }
+        if (applied) {
+            _signupNotice->announce(_state.newPendingUsers);
+        } else {
+            _state.setState([this] { _state.isLoading = false; });
+            _showToast(QStringLiteral("Error loading data"), true);
+        }
+    }
+    if (std::exchange(_loadPending, false))
+        coro::startDetached(_loadData(), QStringLiteral("Load held back"));
 }
 
 QCoro::Task<> DashboardScreen::_runAction(QCoro::Task<QJsonObject> request, QString successNotice)

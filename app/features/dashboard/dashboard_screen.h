@@ -25,6 +25,9 @@ class DashboardScreen : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DashboardScreen)
 public:
+    // Seven requests, so seven connections, each.
+    static constexpr int kMaxLoadsInFlight = 16;
+
     explicit DashboardScreen(ApiService& api, Timings timings = {}, QWidget* parent = nullptr);
     // Whatever is still in flight finds the screen gone and drops its outcome.
     ~DashboardScreen() override;
@@ -33,11 +36,15 @@ public:
     const DashboardScreenState& state() const { return _state; }
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void initState();
-    // Refreshes everything from the hub's seven lists at once; never raises.
+    // Refreshes everything from the hub's seven lists at once; never raises. At most
+    // kMaxLoadsInFlight run at once: a call past that starts one more load as soon as
+    // one ends, however many such calls come. A load's outcome is dropped once a load
+    // started after it has shown its replies.
     QCoro::Task<> _loadData();
     // One notice at the bottom of the screen, after those already waiting.
     void _showToast(const QString& message, bool isError = false);
@@ -64,6 +71,7 @@ private:
     RecordTab* _buildFilesTab();
     RecordTab* _buildLocksTab();
     RecordTab* _buildLogsTab();
+    void chainFocus();
     void refresh();
     void setOverlayShown(bool shown);
 
@@ -71,6 +79,11 @@ private:
     const Timings _timings;
     DashboardScreenState _state;
     LiveEvents _channel;
+    // Loads are numbered as they start.
+    quint64 _loadsStarted = 0;
+    quint64 _newestLoadShown = 0;
+    int _loadsInFlight = 0;
+    bool _loadPending = false;
 
     QWidget* _content;
     DashboardHeader* _header;

@@ -20,7 +20,7 @@ bool isExactWholeNumber(double number)
     return std::floor(number) == number && std::fabs(number) <= kExactIntegers;
 }
 
-QString numberText(const QJsonValue& value)
+QString decimalText(const QJsonValue& value)
 {
     const double number = value.toDouble();
     if (isExactWholeNumber(number))
@@ -37,7 +37,7 @@ std::optional<QString> shownText(const QJsonObject& record, const QString& key)
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Double:
-        return numberText(value);
+        return decimalText(value);
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     default:
@@ -48,6 +48,12 @@ std::optional<QString> shownText(const QJsonObject& record, const QString& key)
 QString shownText(const QJsonObject& record, const QString& key, const QString& fallback)
 {
     return shownText(record, key).value_or(fallback);
+}
+
+std::optional<QString> numberText(const QJsonObject& record, const QString& key)
+{
+    const QJsonValue value = record.value(key);
+    return value.isDouble() ? std::optional(decimalText(value)) : std::nullopt;
 }
 
 std::optional<QString> anyText(const QJsonObject& record, const QString& key)

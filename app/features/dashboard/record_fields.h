@@ -16,6 +16,9 @@ std::optional<QString> shownText(const QJsonObject& record, const QString& key);
 // The field's text form, or the fallback when it has none.
 QString shownText(const QJsonObject& record, const QString& key, const QString& fallback);
 
+// The field in decimal when it is a JSON number; none for any other kind.
+std::optional<QString> numberText(const QJsonObject& record, const QString& key);
+
 // The field's text form whatever its kind, as shownText gives it and a list or an object
 // as compact JSON; none only when the field is absent or null.
 std::optional<QString> anyText(const QJsonObject& record, const QString& key);

@@ -45,6 +45,16 @@ void RecordTab::setRecords(const QJsonArray& records)
     _model->setRecords(records);
 }
 
+void RecordTab::setBottomInset(int pixels)
+{
+    _panel->setBottomInset(pixels);
+}
+
+QList<QWidget*> RecordTab::focusOrder() const
+{
+    return {_panel->view()};
+}
+
 std::optional<QString> RecordTab::idOf(const QJsonObject& record) const
 {
     const QJsonValue value = record.value(_idField);
