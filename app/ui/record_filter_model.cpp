@@ -2,6 +2,8 @@
 
 #include "record_list_model.h"
 
+#include <algorithm>
+
 RecordFilterModel::RecordFilterModel(Accept accept, QObject* parent)
     : QSortFilterProxyModel(parent), _accept(std::move(accept))
 {
@@ -53,9 +55,12 @@ int RecordFilterModel::listedCount() const
 
 QString RecordFilterModel::folded(const QString& text)
 {
-    QString decomposed = text.normalized(QString::NormalizationForm_D);
-    decomposed.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
-    return decomposed.toCaseFolded();
+    // Most texts are plain ASCII, which has nothing to decompose.
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    QString decomposed = ascii ? text : text.normalized(QString::NormalizationForm_D);
+    if (!ascii)
+        decomposed.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    return std::move(decomposed).toCaseFolded();
 }
 
 bool RecordFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
@@ -91,11 +96,14 @@ void RecordFilterModel::refresh() const
     if (!_finding)
         return;
     _textEnds.reserve(size_t(rows));
+    QString text;
     for (int row = 0; row < rows; ++row) {
         const QModelIndex index = source->index(row, 0);
+        text.clear();
         // A line break between the texts keeps a typed text from matching across two of them.
         for (int role : {int(Qt::DisplayRole), int(RecordListModel::SubtitleRole), int(RecordListModel::BadgeRole)})
-            _texts += folded(index.data(role).toString()) + QLatin1Char('\n');
+            text += index.data(role).toString() + QLatin1Char('\n');
+        _texts += folded(text);
         _textEnds.push_back(_texts.size());
     }
 }
