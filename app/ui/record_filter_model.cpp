@@ -96,14 +96,9 @@ void RecordFilterModel::refresh() const
     if (!_finding)
         return;
     _textEnds.reserve(size_t(rows));
-    QString text;
     for (int row = 0; row < rows; ++row) {
-        const QModelIndex index = source->index(row, 0);
-        text.clear();
-        // A line break between the texts keeps a typed text from matching across two of them.
-        for (int role : {int(Qt::DisplayRole), int(RecordListModel::SubtitleRole), int(RecordListModel::BadgeRole)})
-            text += index.data(role).toString() + QLatin1Char('\n');
-        _texts += folded(text);
+        // The line breaks between the texts keep a typed text from matching across two of them.
+        _texts += folded(source->index(row, 0).data(RecordListModel::FindTextRole).toString());
         _textEnds.push_back(_texts.size());
     }
 }
