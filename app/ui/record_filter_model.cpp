@@ -11,10 +11,13 @@ RecordFilterModel::RecordFilterModel(Accept accept, QObject* parent)
 
 void RecordFilterModel::setSourceModel(QAbstractItemModel* source)
 {
+    if (sourceModel())
+        disconnect(sourceModel(), nullptr, this, nullptr);
     // Connected ahead of the base class, so the rows are read again before it filters them.
     const auto markStale = [this] { _stale = true; };
     if (source) {
         connect(source, &QAbstractItemModel::modelAboutToBeReset, this, markStale);
+        connect(source, &QAbstractItemModel::modelReset, this, markStale);
         connect(source, &QAbstractItemModel::rowsInserted, this, markStale);
         connect(source, &QAbstractItemModel::rowsRemoved, this, markStale);
         connect(source, &QAbstractItemModel::rowsMoved, this, markStale);
@@ -29,10 +32,16 @@ void RecordFilterModel::setFinding(bool finding)
 {
     if (finding == _finding)
         return;
-    _finding = finding;
-    _stale = true;
-    if (finding)
+    if (finding) {
+        _finding = true;
+        _stale = true;
         refresh();
+        return;
+    }
+    setFindText(QString());
+    _finding = false;
+    _texts = QString();
+    _textEnds = {};
 }
 
 void RecordFilterModel::setFindText(const QString& text)

@@ -17,9 +17,10 @@ public:
     // accept: empty takes every record.
     explicit RecordFilterModel(Accept accept, QObject* parent = nullptr);
 
-    // While finding, the rows' texts are kept folded, so that a keystroke only compares.
+    // While finding, the rows' texts are kept folded, so that a keystroke only compares;
+    // the end of finding gives all the rows back.
     void setFinding(bool finding);
-    // Empty: every row that passes the test. Takes effect at once, in one change of layout.
+    // Empty: every row that passes the test. Finds from now on, in one change of layout.
     void setFindText(const QString& text);
     // The rows that pass the test, whether they hold the find text or not.
     int listedCount() const;

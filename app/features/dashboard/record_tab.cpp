@@ -79,7 +79,6 @@ void RecordTab::openFind()
 
 void RecordTab::closeFind()
 {
-    _shown->setFindText(QString());
     _shown->setFinding(false);
     _panel->view()->setFocus(Qt::ShortcutFocusReason);
 }
