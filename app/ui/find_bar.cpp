@@ -1,5 +1,6 @@
 #include "find_bar.h"
 
+#include "card_delegate.h"
 #include "palette.h"
 #include "text_field.h"
 #include "theme.h"
@@ -20,7 +21,9 @@ FindBar::FindBar(const QString& name, QWidget* parent)
     // A label's text is its accessible name, and a change of it is announced.
     _count->setObjectName(name + QStringLiteral("FindCount"));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
+    // In line with the cards of the list below.
+    layout->setContentsMargins(CardDelegate::kMargin, 8, CardDelegate::kMargin, CardDelegate::kGap);
+    layout->setSpacing(12);
     layout->addWidget(_field, 1);
     layout->addWidget(_count);
     setFocusProxy(_field);
