@@ -198,6 +198,7 @@ private slots:
     void findCountsTheRowsShownOfTheList();
     void findHoldsThroughReloads();
     void actionsActOnTheFoundRows();
+    void aPressHeldThroughAFindDoesNothing();
     void noMatchesOnlyWhenTheListHasRows();
 };
 
@@ -1091,6 +1092,22 @@ void TestDashboardTabs::actionsActOnTheFoundRows()
     menu->close();
     QCOMPARE(denied.size(), 2);
     QCOMPARE(denied.at(1).at(0).toString(), QStringLiteral("4"));
+}
+
+void TestDashboardTabs::aPressHeldThroughAFindDoesNothing()
+{
+    const auto tab = shownTab(QStringLiteral("locks"), records(R"([
+        {"file_id": 5, "filename": "a.txt"}, {"file_id": 6, "filename": "b.txt"}
+    ])"));
+    ActionSpy broken(*tab, dashboard_tabs::BreakLock);
+    QToolButton* button = buttonNamed(*tab, QStringLiteral("Break lock on a.txt"));
+    QVERIFY(button);
+    QTest::mousePress(button, Qt::LeftButton);
+    // The find puts b.txt in that row before the button is let go.
+    QVERIFY(findIn(*tab, QStringLiteral("b.")));
+    QTest::mouseRelease(button, Qt::LeftButton);
+    QCOMPARE(broken.size(), 0);
+    QCOMPARE(button->accessibleName(), QStringLiteral("Break lock on b.txt"));
 }
 
 void TestDashboardTabs::noMatchesOnlyWhenTheListHasRows()

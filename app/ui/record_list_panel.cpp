@@ -70,6 +70,7 @@ void RecordListPanel::setModel(QAbstractItemModel* model)
     connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordListPanel::followRows);
     connect(model, &QAbstractItemModel::dataChanged, _actions, &RowActionOverlay::place);
     // A find changes which rows are shown in a change of layout.
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, _actions, &RowActionOverlay::rowsAboutToChange);
     connect(model, &QAbstractItemModel::layoutChanged, this, &RecordListPanel::followRows);
     followRows();
 }
