@@ -1032,6 +1032,9 @@ void TestDashboardTabs::findCountsTheRowsShownOfTheList()
     QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(count);
     QVERIFY(spoken && !spoken->state().invisible);
     QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("2 of 3"));
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(tab->findChild<QLineEdit*>());
+    QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Find in list"));
+    QCOMPARE(field->text(QAccessible::Description), QStringLiteral("2 of 3"));
 
     tab->setRecords(records(R"([{"id": 2, "display_name": "Ann"}, {"id": 4, "display_name": "Ben"}])"));
     QCOMPARE(count->text(), QStringLiteral("1 of 2"));

@@ -44,7 +44,10 @@ void FindBar::open()
 
 void FindBar::setCount(int shown, int total)
 {
-    _count->setText(QStringLiteral("%1 of %2").arg(shown).arg(total));
+    const QString count = QStringLiteral("%1 of %2").arg(shown).arg(total);
+    _count->setText(count);
+    // Said with the field too, where the reader's focus is while typing.
+    _field->edit()->setAccessibleDescription(count);
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event)
