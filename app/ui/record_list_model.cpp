@@ -55,6 +55,10 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
         const QColor color = _describe(record).color;
         return color.isValid() ? QVariant(color) : QVariant();
     }
+    case FindTextRole: {
+        const RecordRow row = _describe(record);
+        return QStringList{bounded(row.title), bounded(row.subtitle), bounded(row.badge)}.join(QLatin1Char('\n'));
+    }
     case Qt::AccessibleTextRole: {
         // What a screen reader says for the row: everything it shows, in reading order.
         const RecordRow row = _describe(record);

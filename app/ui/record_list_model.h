@@ -29,6 +29,7 @@ public:
         BadgeRole,
         RecordRole, // the record as a QJsonObject
         KeyRole,    // the value of the record's key field, for finding it again after a reload
+        FindTextRole, // the texts the row shows, one a line, for a find in the list
     };
 
     using Describe = std::function<RecordRow(const QJsonObject&)>;

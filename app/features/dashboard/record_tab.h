@@ -11,8 +11,10 @@
 #include <optional>
 #include <vector>
 
+class FindBar;
 class QAbstractItemDelegate;
 class QListView;
+class RecordFilterModel;
 class RecordListPanel;
 
 // What the row actions of a tab send for a record.
@@ -43,7 +45,8 @@ struct TabDescription {
 };
 
 // One tab of the dashboard: its records as a list, or its empty text while there are
-// none, and the rows' actions.
+// none, and the rows' actions. Ctrl+F (or the platform's find key) opens a find bar
+// above the list, whose text narrows the rows until Escape; it holds through reloads.
 class RecordTab : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordTab)
@@ -65,9 +68,14 @@ signals:
 
 private:
     std::optional<QString> idOf(const QJsonObject& record) const;
+    void openFind();
+    void closeFind();
+    void followRows();
 
     const QString _idField;
     const RecordId _idKind;
     RecordListModel* _model;
+    RecordFilterModel* _shown;
+    FindBar* _findBar;
     RecordListPanel* _panel;
 };
