@@ -5,15 +5,22 @@
 // steps painting each, and reloads it with its place kept; prints each time in
 // milliseconds and the ratio of the large list to the small one.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/dashboard_list_bench
+// With "find": opens the find bar on each list of 100,000 records and times every
+// keystroke typed into it, from the key to the filtered list painted; the longest of
+// them against 50 ms is the result.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/dashboard_list_bench [find]
 
 #include "measure.h"
 
 #include "features/dashboard/tab_descriptions.h"
 
+#include "ui/find_bar.h"
+
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 #include <QTest>
@@ -119,11 +126,79 @@ void compare(const char* name, TabDescription (*describe)(), QJsonArray (*make)(
     std::printf("  reload    %10.1f ms %10.1f ms %7.1f\n", small.reload, large.reload, large.reload / small.reload);
 }
 
+// The longest keystroke's time in milliseconds, after printing the list's figures.
+double findIn(const char* name, TabDescription (*describe)(), const QJsonArray& rows, const QString& typed)
+{
+    RecordTab tab(describe());
+    tab.resize(1280, 616);
+    tab.setRecords(rows);
+    tab.show();
+    QListView* list = tab.findChild<QListView*>();
+    tab.activateWindow();
+    if (!QTest::qWaitForWindowActive(&tab))
+        qFatal("the list's window is not active");
+    list->setFocus();
+
+    double start = measure::nowMs();
+    QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!field)
+        qFatal("Ctrl+F put the focus in no field");
+    const double open = measure::nowMs() - start;
+
+    int finds = 0;
+    QObject::connect(tab.findChild<FindBar*>(), &FindBar::textChanged, &tab, [&finds] { ++finds; });
+    std::vector<double> keystrokes;
+    const auto press = [&](Qt::Key key, QChar letter = {}) {
+        const int before = finds;
+        const double begin = measure::nowMs();
+        if (letter.isNull())
+            QTest::keyClick(field, key);
+        else
+            QTest::keyClick(field, letter.toLatin1());
+        while (finds == before)
+            QCoreApplication::processEvents();
+        list->viewport()->repaint();
+        keystrokes.push_back(measure::nowMs() - begin);
+    };
+    for (QChar letter : typed)
+        press(Qt::Key_unknown, letter);
+    const int found = list->model()->rowCount();
+    for (int n = 0; n < 4; ++n)
+        press(Qt::Key_Backspace);
+
+    start = measure::nowMs();
+    tab.setRecords(rows);
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const double reload = measure::nowMs() - start;
+
+    const double longest = measure::maximum(keystrokes);
+    std::printf("%-6s %zu keystrokes (\"%s\" then 4 back, %d found): median %.1f ms, longest %.1f ms; "
+                "open %.1f ms, reload while finding %.1f ms\n",
+                name, keystrokes.size(), qPrintable(typed), found, measure::median(keystrokes), longest, open,
+                reload);
+    return longest;
+}
+
+int findBench()
+{
+    constexpr double kTarget = 50; // ms for one keystroke at 100,000 rows
+    findIn("warm", dashboard_tabs::files, files(10), QStringLiteral("document"));
+    const double longest = std::max({findIn("files", dashboard_tabs::files, files(100000), QStringLiteral("document 77")),
+                                     findIn("users", dashboard_tabs::users, users(100000), QStringLiteral("user 12")),
+                                     findIn("logs", dashboard_tabs::logs, logs(100000), QStringLiteral("entry 5"))});
+    std::printf("RESULT find_keystroke ratio=%.2f target=1.00\n", longest / kTarget);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArrayView(argv[1]) == "find")
+        return findBench();
     compare("files", dashboard_tabs::files, files);
     compare("users", dashboard_tabs::users, users);
     compare("logs", dashboard_tabs::logs, logs);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -40,6 +41,7 @@ private slots:
     void newestLoadWins();
     void hubDownAtOpen();
     void silentHubFailsTheLoad();
+    void findIsTheShownTabsAndHoldsThroughReloads();
 };
 
 void TestDashboard::firstFrameBeforeAnyReply()
@@ -386,6 +388,50 @@ void TestDashboard::silentHubFailsTheLoad()
     QVERIFY(!f.state().isLoading);
     QCOMPARE(area->currentWidget()->objectName(), QStringLiteral("tabPages"));
     QVERIFY(!f.state().health);
+}
+
+void TestDashboard::findIsTheShownTabsAndHoldsThroughReloads()
+{
+    DashboardFixture f;
+    f.serve(loadReplies(1, false));
+    QVERIFY(f.openLoaded());
+    f.screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.screen.get()));
+    auto* tabs = f.find<QTabBar>(QStringLiteral("dashboardTabs"));
+    tabs->setCurrentIndex(2);
+    QTRY_VERIFY(f.find(QStringLiteral("filesList"))->isVisible());
+    const QStringList bars{"approvalsFindBar", "usersFindBar", "filesFindBar", "locksFindBar", "logsFindBar"};
+
+    // Nothing while the USB cover is up.
+    QVERIFY(f.find(QStringLiteral("usbOverlay"))->isVisible());
+    QTest::keyClick(f.screen.get(), Qt::Key_F, Qt::ControlModifier);
+    for (const QString& bar : bars)
+        QVERIFY(!f.find(bar)->isVisible());
+
+    f.serve(loadReplies(1));
+    f.button(QStringLiteral("checkAgainButton"))->click();
+    QTRY_VERIFY(!f.find(QStringLiteral("usbOverlay"))->isVisible());
+    QTRY_VERIFY(!f.state().isLoading);
+    tabs->setFocus();
+    QTest::keyClick(tabs, Qt::Key_F, Qt::ControlModifier);
+    for (const QString& bar : bars)
+        QCOMPARE(f.find(bar)->isVisible(), bar == QStringLiteral("filesFindBar"));
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(field && f.find(QStringLiteral("filesFindBar"))->isAncestorOf(field));
+    const QString tabText = tabs->tabText(2);
+
+    QTest::keyClicks(field, QStringLiteral("FILE2"));
+    auto* count = f.find<QLabel>(QStringLiteral("filesFindCount"));
+    QTRY_COMPARE(count->text(), QStringLiteral("0 of 1"));
+    QCOMPARE(f.find<QLabel>(QStringLiteral("filesEmpty"))->text(), QStringLiteral("No matches"));
+    // The tab still counts the whole list.
+    QCOMPARE(tabs->tabText(2), tabText);
+
+    f.serve(loadReplies(2));
+    f.button(QStringLiteral("refreshButton"))->click();
+    QTRY_COMPARE(count->text(), QStringLiteral("1 of 1"));
+    QVERIFY(f.find(QStringLiteral("filesList"))->isVisible());
+    QCOMPARE(field->text(), QStringLiteral("FILE2"));
 }
 
 QTEST_MAIN(TestDashboard)

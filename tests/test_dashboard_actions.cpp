@@ -27,7 +27,6 @@ enum Tab { Approvals = 0, Users = 1, Locks = 3 };
 QAbstractButton* rowButton(const DashboardFixture& f, Tab tab, const QString& name)
 {
     f.find<QTabBar>(QStringLiteral("dashboardTabs"))->setCurrentIndex(tab);
-    waitForRowsToSettle();
     QAbstractButton* found = nullptr;
     const bool shown = QTest::qWaitFor([&] {
         for (QAbstractButton* button : f.screen->findChildren<QAbstractButton*>())
@@ -35,6 +34,8 @@ QAbstractButton* rowButton(const DashboardFixture& f, Tab tab, const QString& na
                 found = button;
         return found != nullptr;
     });
+    // The rows that brought the button changed the list: a press counts only later.
+    waitForRowsToSettle();
     return shown ? found : nullptr;
 }
 

@@ -3,6 +3,7 @@
 
 #include "features/dashboard/tab_descriptions.h"
 #include "ui/card_delegate.h"
+#include "ui/find_bar.h"
 #include "ui/palette.h"
 #include "ui/record_list_model.h"
 
@@ -11,7 +12,9 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -117,6 +120,40 @@ QJsonArray manySignUps(int count)
     return rows;
 }
 
+// The titles of the rows the tab's list shows, in order.
+QStringList shownTitles(QWidget& tab)
+{
+    QStringList titles;
+    for (int row = 0; row < listOf(tab)->model()->rowCount(); ++row)
+        titles << rowOf(tab, row).data().toString();
+    return titles;
+}
+
+// The tab's window made active, so that its shortcuts answer.
+bool activate(QWidget& tab)
+{
+    tab.activateWindow();
+    return QTest::qWaitForWindowActive(&tab);
+}
+
+// Opens the tab's find bar with Ctrl+F and types text into its field; false when the
+// focus went elsewhere or the find never ran.
+bool findIn(RecordTab& tab, const QString& text)
+{
+    if (!activate(tab))
+        return false;
+    QTest::keyClick(&tab, Qt::Key_F, Qt::ControlModifier);
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!field || !tab.isAncestorOf(field))
+        return false;
+    QSignalSpy found(tab.findChild<FindBar*>(), &FindBar::textChanged);
+    // Key by key, as typed; a letter beyond ASCII has no key code of its own.
+    for (QChar letter : text)
+        QTest::sendKeyEvent(QTest::Click, field, letter.unicode() < 0x80 ? QTest::asciiToKey(letter.toLatin1()) : Qt::Key_unknown,
+                            QString(letter), Qt::NoModifier);
+    return found.wait(1000);
+}
+
 } // namespace
 
 class TestDashboardTabs : public QObject {
@@ -155,6 +192,15 @@ private slots:
     void reloadKeepsScrollAndSelection();
     void wheelOverAButtonScrollsTheList();
     void oddEntriesGiveRowsWithoutActions();
+    void findNarrowsTheRows_data();
+    void findNarrowsTheRows();
+    void findKeysOpenTheBarAndEscapeClosesIt_data();
+    void findKeysOpenTheBarAndEscapeClosesIt();
+    void findCountsTheRowsShownOfTheList();
+    void findHoldsThroughReloads();
+    void actionsActOnTheFoundRows();
+    void aPressHeldThroughAFindDoesNothing();
+    void noMatchesOnlyWhenTheListHasRows();
 };
 
 void TestDashboardTabs::formatSize_data()
@@ -873,6 +919,236 @@ void TestDashboardTabs::oddEntriesGiveRowsWithoutActions()
             QVERIFY2(!button->isEnabled(), qPrintable(button->accessibleName()));
         listOf(*tab)->grab(); // every row painted
     }
+}
+
+
+void TestDashboardTabs::findNarrowsTheRows_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+    const QByteArray people = R"([
+        {"id": 1, "display_name": "Tomás Díaz", "username": "tomas", "created_at": "2025-01-02"},
+        {"id": 2, "display_name": "Lena Fischer", "username": "lena", "created_at": "2025-02-03"},
+        {"id": 3, "display_name": "Zoë Tomlin", "username": "zoe", "created_at": "2025-03-04"}
+    ])";
+    QTest::newRow("case") << "approvals" << people << "LENA" << QStringList{"Lena Fischer"};
+    QTest::newRow("accent in the row") << "approvals" << people << "tomas d" << QStringList{"Tomás Díaz"};
+    QTest::newRow("accent typed") << "approvals" << people << "zöe" << QStringList{"Zoë Tomlin"};
+    QTest::newRow("part of a word") << "approvals" << people << "tom" << QStringList{"Tomás Díaz", "Zoë Tomlin"};
+    QTest::newRow("username in the subtitle") << "approvals" << people << "@zoe" << QStringList{"Zoë Tomlin"};
+    QTest::newRow("date in the subtitle") << "approvals" << people << "2025-02" << QStringList{"Lena Fischer"};
+    QTest::newRow("no match") << "approvals" << people << "xyz" << QStringList{};
+    // Not across two texts: the title ends in "Díaz", the subtitle starts with "@tomas".
+    QTest::newRow("not across texts") << "approvals" << people << "díaz@" << QStringList{};
+    QTest::newRow("users: file count") << "users" << QByteArray(R"([
+        {"id": 1, "display_name": "Ann", "username": "ann", "file_count": 12},
+        {"id": 2, "display_name": "Ben", "username": "ben", "file_count": 3}
+    ])") << "12 files" << QStringList{"Ann"};
+    QTest::newRow("users: administrators stay out") << "users" << QByteArray(R"([
+        {"id": 1, "display_name": "Root Ann", "role": "admin"},
+        {"id": 2, "display_name": "Ann", "role": "user"}
+    ])") << "ann" << QStringList{"Ann"};
+    const QByteArray files = R"([
+        {"id": 1, "filename": "report.docx", "owner_name": "Maya", "file_size": 2048, "is_locked": 1},
+        {"id": 2, "filename": "notes.txt", "owner_name": "Jonas", "file_size": 10}
+    ])";
+    QTest::newRow("files: owner") << "files" << files << "jonas" << QStringList{"notes.txt"};
+    QTest::newRow("files: size") << "files" << files << "2.0 kb" << QStringList{"report.docx"};
+    QTest::newRow("files: badge") << "files" << files << "locked" << QStringList{"report.docx"};
+    QTest::newRow("locks: who") << "locks" << QByteArray(R"([
+        {"file_id": 1, "filename": "a.txt", "locked_by_name": "Émile", "duration_minutes": 5},
+        {"file_id": 2, "filename": "b.txt", "locked_by_name": "Ida", "duration_minutes": 7}
+    ])") << "edited by emile" << QStringList{"a.txt"};
+    const QByteArray log = R"([
+        {"timestamp": "2025-03-14 10:20:33", "event_type": "upload", "description": "Maya uploaded Ünit.pdf"},
+        {"timestamp": "2025-03-14 11:00:00", "event_type": "login", "description": "Jonas signed in"}
+    ])";
+    QTest::newRow("logs: text") << "logs" << log << "unit" << QStringList{"[10:20:33]"};
+    QTest::newRow("logs: time") << "logs" << log << "[11:" << QStringList{"[11:00:00]"};
+}
+
+void TestDashboardTabs::findNarrowsTheRows()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, rows);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    const auto tab = shownTab(kind, records(rows));
+    QVERIFY(findIn(*tab, typed));
+    QCOMPARE(shownTitles(*tab), found);
+}
+
+void TestDashboardTabs::findKeysOpenTheBarAndEscapeClosesIt_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("Ctrl+F") << QKeySequence(Qt::CTRL | Qt::Key_F);
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Find))
+        QTest::newRow(qPrintable(QStringLiteral("Find: ") + keys.toString())) << keys;
+}
+
+void TestDashboardTabs::findKeysOpenTheBarAndEscapeClosesIt()
+{
+    QFETCH(QKeySequence, keys);
+    const auto tab = shownTab(QStringLiteral("approvals"), manySignUps(30));
+    QVERIFY(activate(*tab));
+    QListView* list = listOf(*tab);
+    list->setFocus();
+    auto* bar = tab->findChild<FindBar*>(QStringLiteral("approvalsFindBar"));
+    QVERIFY(bar && !bar->isVisible());
+
+    QTest::keySequence(list, keys);
+    QVERIFY(bar->isVisible());
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(field && bar->isAncestorOf(field));
+    QCOMPARE(field->accessibleName(), QStringLiteral("Find in list"));
+    // The bar sits above the list.
+    QVERIFY(bar->mapTo(tab.get(), QPoint(0, bar->height())).y() <= list->mapTo(tab.get(), QPoint(0, 0)).y());
+
+    QSignalSpy found(bar, &FindBar::textChanged);
+    QTest::keyClicks(field, QStringLiteral("user 2"));
+    QVERIFY(found.wait(1000));
+    QCOMPARE(list->model()->rowCount(), 11); // 2, 20 ... 29
+
+    // Again while open: the focus goes back to the field, its text kept.
+    list->setFocus();
+    QTest::keySequence(list, keys);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(field->text(), QStringLiteral("user 2"));
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(field->text().isEmpty());
+    QCOMPARE(list->model()->rowCount(), 30);
+    QCOMPARE(QApplication::focusWidget(), list);
+}
+
+void TestDashboardTabs::findCountsTheRowsShownOfTheList()
+{
+    const auto tab = shownTab(QStringLiteral("users"), records(R"([
+        {"id": 1, "display_name": "Root", "role": "admin"},
+        {"id": 2, "display_name": "Ann"}, {"id": 3, "display_name": "Anton"}, {"id": 4, "display_name": "Ben"}
+    ])"));
+    QVERIFY(activate(*tab));
+    QTest::keyClick(tab.get(), Qt::Key_F, Qt::ControlModifier);
+    auto* count = tab->findChild<QLabel*>(QStringLiteral("usersFindCount"));
+    QVERIFY(count && count->isVisible());
+    QCOMPARE(count->text(), QStringLiteral("3 of 3"));
+
+    QVERIFY(findIn(*tab, QStringLiteral("an")));
+    QCOMPARE(count->text(), QStringLiteral("2 of 3"));
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(count);
+    QVERIFY(spoken && !spoken->state().invisible);
+    QCOMPARE(spoken->text(QAccessible::Name), QStringLiteral("2 of 3"));
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(tab->findChild<QLineEdit*>());
+    QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Find in list"));
+    QCOMPARE(field->text(QAccessible::Description), QStringLiteral("2 of 3"));
+
+    tab->setRecords(records(R"([{"id": 2, "display_name": "Ann"}, {"id": 4, "display_name": "Ben"}])"));
+    QCOMPARE(count->text(), QStringLiteral("1 of 2"));
+}
+
+void TestDashboardTabs::findHoldsThroughReloads()
+{
+    const auto tab = shownTab(QStringLiteral("approvals"), records(R"([
+        {"id": 1, "display_name": "Annette"}, {"id": 2, "display_name": "Ben"}, {"id": 3, "display_name": "Joanna"}
+    ])"));
+    QVERIFY(findIn(*tab, QStringLiteral("ann")));
+    QCOMPARE(shownTitles(*tab), (QStringList{"Annette", "Joanna"}));
+
+    // A reload that removes a found row, adds one that matches and one that does not.
+    tab->setRecords(records(R"([
+        {"id": 2, "display_name": "Ben"}, {"id": 3, "display_name": "Joanna"},
+        {"id": 4, "display_name": "Hanna Ånnerud"}, {"id": 5, "display_name": "Cleo"}
+    ])"));
+    QCOMPARE(shownTitles(*tab), (QStringList{"Joanna", "Hanna Ånnerud"}));
+    QCOMPARE(tab->findChild<QLabel*>(QStringLiteral("approvalsFindCount"))->text(), QStringLiteral("2 of 4"));
+    QCOMPARE(tab->findChild<QLineEdit*>()->text(), QStringLiteral("ann"));
+}
+
+void TestDashboardTabs::actionsActOnTheFoundRows()
+{
+    const auto tab = shownTab(QStringLiteral("approvals"), records(R"([
+        {"id": 1, "display_name": "Ann"}, {"id": 2, "display_name": "Ben"},
+        {"id": 3, "display_name": "Cleo"}, {"id": 4, "display_name": "Bea"}
+    ])"));
+    ActionSpy approved(*tab, dashboard_tabs::Approve);
+    ActionSpy denied(*tab, dashboard_tabs::Deny);
+    QVERIFY(findIn(*tab, QStringLiteral("b")));
+    QCOMPARE(shownTitles(*tab), (QStringList{"Ben", "Bea"}));
+
+    // The button on the second row shown.
+    QToolButton* approve = buttonNamed(*tab, QStringLiteral("Approve Bea"));
+    QVERIFY(approve);
+    QVERIFY(!buttonNamed(*tab, QStringLiteral("Approve Cleo")));
+    // The find moved the rows: a press counts once they have settled.
+    waitForRowsToSettle();
+    QTest::mouseClick(approve, Qt::LeftButton);
+    QCOMPARE(approved, (QList<QVariantList>{{QStringLiteral("4"), QStringLiteral("Bea")}}));
+
+    // The key on the first row shown.
+    QListView* list = listOf(*tab);
+    list->setFocus();
+    list->setCurrentIndex(rowOf(*tab, 0));
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(denied, (QList<QVariantList>{{QStringLiteral("2"), QStringLiteral("Ben")}}));
+
+    // The menu of the second row shown.
+    list->setCurrentIndex(rowOf(*tab, 1));
+    QContextMenuEvent fromKeys(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QApplication::sendEvent(list, &fromKeys);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = openMenu()));
+    QAction* deny = menuItem(*menu, QStringLiteral("Deny Bea"));
+    QVERIFY(deny);
+    deny->trigger();
+    menu->close();
+    QCOMPARE(denied.size(), 2);
+    QCOMPARE(denied.at(1).at(0).toString(), QStringLiteral("4"));
+}
+
+void TestDashboardTabs::aPressHeldThroughAFindDoesNothing()
+{
+    const auto tab = shownTab(QStringLiteral("locks"), records(R"([
+        {"file_id": 5, "filename": "a.txt"}, {"file_id": 6, "filename": "b.txt"}
+    ])"));
+    ActionSpy broken(*tab, dashboard_tabs::BreakLock);
+    QToolButton* button = buttonNamed(*tab, QStringLiteral("Break lock on a.txt"));
+    QVERIFY(button);
+    QTest::mousePress(button, Qt::LeftButton);
+    // The find puts b.txt in that row before the button is let go.
+    QVERIFY(findIn(*tab, QStringLiteral("b.")));
+    QTest::mouseRelease(button, Qt::LeftButton);
+    QCOMPARE(broken.size(), 0);
+    QCOMPARE(button->accessibleName(), QStringLiteral("Break lock on b.txt"));
+}
+
+void TestDashboardTabs::noMatchesOnlyWhenTheListHasRows()
+{
+    const auto tab = shownTab(QStringLiteral("approvals"), manySignUps(3));
+    QVERIFY(findIn(*tab, QStringLiteral("nobody")));
+    auto* empty = tab->findChild<QLabel*>(QStringLiteral("approvalsEmpty"));
+    QVERIFY(empty->isVisible());
+    QVERIFY(!listOf(*tab)->isVisible());
+    QCOMPARE(empty->text(), QStringLiteral("No matches"));
+    auto isMark = [](const QLabel* label) { return label->text() == QStringLiteral("✅"); };
+    for (const QLabel* label : tab->findChildren<QLabel*>())
+        QVERIFY(!isMark(label) || !label->isVisible());
+
+    // An empty list says so, find or not.
+    tab->setRecords(QJsonArray());
+    QCOMPARE(empty->text(), QStringLiteral("No pending approvals"));
+    bool markShown = false;
+    for (const QLabel* label : tab->findChildren<QLabel*>())
+        markShown = markShown || (isMark(label) && label->isVisible());
+    QVERIFY(markShown);
+
+    tab->setRecords(manySignUps(3));
+    QVERIFY(listOf(*tab)->isVisible() == false);
+    QCOMPARE(empty->text(), QStringLiteral("No matches"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(listOf(*tab)->isVisible());
 }
 
 QTEST_MAIN(TestDashboardTabs)

@@ -14,9 +14,8 @@ QString bounded(QString text)
 
 } // namespace
 
-RecordListModel::RecordListModel(Describe describe, QString keyField, Accept listed, QObject* parent)
-    : QAbstractListModel(parent), _describe(std::move(describe)), _keyField(std::move(keyField)),
-      _listed(std::move(listed))
+RecordListModel::RecordListModel(Describe describe, QString keyField, QObject* parent)
+    : QAbstractListModel(parent), _describe(std::move(describe)), _keyField(std::move(keyField))
 {
 }
 
@@ -26,11 +25,8 @@ void RecordListModel::setRecords(const QJsonArray& records)
     _records.clear();
     _records.reserve(records.size());
     // Entries that are not objects have no fields to show; they read as empty records.
-    for (const QJsonValue& value : records) {
-        QJsonObject record = value.toObject();
-        if (!_listed || _listed(record))
-            _records.push_back(std::move(record));
-    }
+    for (const QJsonValue& record : records)
+        _records.push_back(record.toObject());
     endResetModel();
 }
 
@@ -58,6 +54,10 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole: {
         const QColor color = _describe(record).color;
         return color.isValid() ? QVariant(color) : QVariant();
+    }
+    case FindTextRole: {
+        const RecordRow row = _describe(record);
+        return QStringList{bounded(row.title), bounded(row.subtitle), bounded(row.badge)}.join(QLatin1Char('\n'));
     }
     case Qt::AccessibleTextRole: {
         // What a screen reader says for the row: everything it shows, in reading order.

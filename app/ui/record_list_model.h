@@ -17,8 +17,8 @@ struct RecordRow {
     QColor color = {};  // the row's own text colour; invalid: the delegate's
 };
 
-// A list of hub records, one row each, in the order given, leaving out those that do
-// not pass the model's test. A reload replaces the rows whole; each row's texts come from the describing function when asked for, so a list
+// A list of hub records, one row each, in the order given. A reload replaces the rows
+// whole; each row's texts come from the describing function when asked for, so a list
 // of any length costs one record per row and nothing more.
 class RecordListModel : public QAbstractListModel {
     Q_OBJECT
@@ -29,14 +29,13 @@ public:
         BadgeRole,
         RecordRole, // the record as a QJsonObject
         KeyRole,    // the value of the record's key field, for finding it again after a reload
+        FindTextRole, // the texts the row shows, one a line, for a find in the list
     };
 
     using Describe = std::function<RecordRow(const QJsonObject&)>;
-    using Accept = std::function<bool(const QJsonObject&)>;
 
     // keyField names the field that tells one record from another; empty: none does.
-    // Only the records `listed` accepts are rows; without it, all are.
-    RecordListModel(Describe describe, QString keyField, Accept listed = {}, QObject* parent = nullptr);
+    RecordListModel(Describe describe, QString keyField, QObject* parent = nullptr);
 
     void setRecords(const QJsonArray& records);
 
@@ -46,6 +45,5 @@ public:
 private:
     const Describe _describe;
     const QString _keyField;
-    const Accept _listed;
     std::vector<QJsonObject> _records;
 };

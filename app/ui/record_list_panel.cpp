@@ -22,13 +22,10 @@ public:
 } // namespace
 
 RecordListPanel::RecordListPanel(const QString& name, const QString& listName, const QString& emptyText,
-                                 QWidget& host)
-    : QWidget(&host), _stack(new QStackedLayout(this)), _empty(new QWidget), _view(new InsetListView)
+                                 QWidget* parent)
+    : QWidget(parent), _emptyWording(emptyText), _stack(new QStackedLayout(this)), _empty(new QWidget),
+      _view(new InsetListView)
 {
-    auto* hostLayout = new QVBoxLayout(&host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    hostLayout->addWidget(this);
-
     auto* emptyLayout = new QVBoxLayout(_empty);
     emptyLayout->addStretch();
     _emptyMark = AppTheme::label(QString(), AppTheme::font(48), Qt::white);
@@ -36,10 +33,10 @@ RecordListPanel::RecordListPanel(const QString& name, const QString& listName, c
     _emptyMark->hide();
     _emptyMark->setContentsMargins(0, 0, 0, 16);
     emptyLayout->addWidget(_emptyMark);
-    QLabel* text = AppTheme::label(emptyText, AppTheme::bodyLarge(), QColor::fromRgba(palette::muted));
-    text->setObjectName(name + QStringLiteral("Empty"));
-    text->setAlignment(Qt::AlignCenter);
-    emptyLayout->addWidget(text);
+    _emptyText = AppTheme::label(emptyText, AppTheme::bodyLarge(), QColor::fromRgba(palette::muted));
+    _emptyText->setObjectName(name + QStringLiteral("Empty"));
+    _emptyText->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(_emptyText);
     emptyLayout->addStretch();
 
     _view->setObjectName(name + QStringLiteral("List"));
@@ -70,6 +67,12 @@ void RecordListPanel::setBottomInset(int pixels)
     static_cast<InsetListView*>(_view)->setViewportMargins(0, 0, 0, pixels);
 }
 
+void RecordListPanel::setNoMatches(bool noMatches)
+{
+    _emptyText->setText(noMatches ? QStringLiteral("No matches") : _emptyWording);
+    _emptyMark->setVisible(!noMatches && !_emptyMark->text().isEmpty());
+}
+
 void RecordListPanel::setModel(QAbstractItemModel* model)
 {
     _view->setModel(model);
@@ -82,7 +85,9 @@ void RecordListPanel::setModel(QAbstractItemModel* model)
     connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordListPanel::followRows);
     connect(model, &QAbstractItemModel::rowsMoved, _actions, &RowActionOverlay::rowsChanged);
     connect(model, &QAbstractItemModel::dataChanged, _actions, &RowActionOverlay::place);
-    connect(model, &QAbstractItemModel::layoutChanged, _actions, &RowActionOverlay::rowsChanged);
+    // A find changes which rows are shown in a change of layout.
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, _actions, &RowActionOverlay::rowsAboutToChange);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &RecordListPanel::followRows);
     followRows();
 }
 

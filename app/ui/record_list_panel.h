@@ -13,19 +13,22 @@ class RowActionOverlay;
 // the rows' actions laid over the list. Child names: "<name>List" for the list view,
 // "<name>Empty" for the text; listName is what a screen reader calls the list. A reload
 // of the model keeps the scroll position and selects the same record again; when that
-// record is gone, the row in its place becomes current but is not selected.
+// record is gone, the row in its place becomes current but is not selected. While the
+// model leaves out every row, the text says that nothing matched.
 class RecordListPanel : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordListPanel)
 public:
-    // The panel is the whole content of host.
-    RecordListPanel(const QString& name, const QString& listName, const QString& emptyText, QWidget& host);
+    RecordListPanel(const QString& name, const QString& listName, const QString& emptyText, QWidget* parent);
 
     // A large mark shown above the empty text.
     void setEmptyMark(const QString& mark);
     // The panel does not take the model; it follows its rows. Rows carry their record in
     // RecordListModel::RecordRole and their key in RecordListModel::KeyRole.
     void setModel(QAbstractItemModel* model);
+    // Whether a lack of rows is the model leaving them all out: the empty text then says
+    // "No matches", without the mark.
+    void setNoMatches(bool noMatches);
 
     // Keeps this much of the list's lower end free of rows, for a button floating there.
     void setBottomInset(int pixels);
@@ -45,9 +48,11 @@ private:
     void keepPlace();
     void restorePlace();
 
+    const QString _emptyWording;
     QStackedLayout* _stack;
     QWidget* _empty;
     QLabel* _emptyMark;
+    QLabel* _emptyText;
     QListView* _view;
     RowActionOverlay* _actions;
     Place _kept;

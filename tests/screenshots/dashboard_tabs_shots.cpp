@@ -3,9 +3,12 @@
 #include "fixtures/records.h"
 
 #include "features/dashboard/tab_descriptions.h"
+#include "ui/find_bar.h"
 #include "ui/palette.h"
 #include "ui/theme.h"
 
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QVBoxLayout>
 
@@ -14,8 +17,10 @@ namespace {
 // The tab area of a 1280 by 720 window below the dashboard's header and tab bar.
 constexpr QSize kTabArea(1280, 616);
 
-// Shows a tab filled and then empty on the dashboard's background.
-void renderTab(const ShotWriter& write, const QString& name, TabDescription description, const QJsonArray& filled)
+// Shows a tab filled and then empty on the dashboard's background; with a find text, also
+// filled again with its find bar open on that text.
+void renderTab(const ShotWriter& write, const QString& name, TabDescription description, const QJsonArray& filled,
+               const QString& find = {})
 {
     QWidget page;
     page.setFixedSize(kTabArea);
@@ -30,6 +35,13 @@ void renderTab(const ShotWriter& write, const QString& name, TabDescription desc
     write(name + QStringLiteral("_filled"), page);
     tab->setRecords(QJsonArray());
     write(name + QStringLiteral("_empty"), page);
+    if (find.isEmpty())
+        return;
+    tab->setRecords(filled);
+    tab->findChild<FindBar*>()->open();
+    tab->findChild<QLineEdit*>()->setText(find);
+    QCoreApplication::processEvents(); // the find runs once the keystrokes are in
+    write(name + QStringLiteral("_find"), page);
 }
 
 } // namespace
@@ -50,7 +62,7 @@ void renderDashboardTabsShots(const ShotWriter& write)
         {"id": 4, "display_name": "Priya Raman", "username": "priya", "file_count": 1},
         {"id": 9, "display_name": "Élodie Martin", "username": "elodie", "role": "user"},
         {"id": [9], "display_name": "Broken Id", "username": "broken", "role": "user", "file_count": 2}
-    ])json"));
+    ])json"), QStringLiteral("ma"));
     renderTab(write, QStringLiteral("dashboard_files"), dashboard_tabs::files(), records(R"json([
         {"id": 1, "filename": "Quarterly report.docx", "owner_name": "Maya Okafor", "file_size": 1843200, "is_locked": 1},
         {"id": 2, "filename": "Budget 2025.xlsx", "owner_name": "Jonas Weber", "file_size": 48213, "is_locked": 1},

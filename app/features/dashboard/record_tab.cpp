@@ -1,18 +1,28 @@
 #include "record_tab.h"
 
 #include "record_fields.h"
+#include "ui/find_bar.h"
+#include "ui/record_filter_model.h"
 #include "ui/record_list_panel.h"
 #include "ui/row_action_overlay.h"
 
 #include <QListView>
+#include <QShortcut>
+#include <QVBoxLayout>
 
 RecordTab::RecordTab(TabDescription description, QWidget* parent)
     : QWidget(parent), _idField(description.idField), _idKind(description.idKind),
-      _model(new RecordListModel(std::move(description.describe), description.idField, std::move(description.listed),
-                                 this)),
-      _panel(new RecordListPanel(description.name, description.listName, description.emptyText, *this))
+      _model(new RecordListModel(std::move(description.describe), description.idField, this)),
+      _shown(new RecordFilterModel(std::move(description.listed), this)),
+      _findBar(new FindBar(description.name)),
+      _panel(new RecordListPanel(description.name, description.listName, description.emptyText, this))
 {
     setObjectName(description.name + QStringLiteral("Tab"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_findBar);
+    layout->addWidget(_panel);
     _panel->setEmptyMark(description.emptyMark);
     RowActionOverlay* actions = _panel->actions();
     for (RowAction& action : description.actions) {
@@ -32,7 +42,23 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent)
         description.card.trailingWidth = actions->actionsWidth();
         view->setItemDelegate(new CardDelegate(description.card, _panel));
     }
-    _panel->setModel(_model);
+    _shown->setSourceModel(_model);
+    _panel->setModel(_shown);
+    connect(_shown, &QAbstractItemModel::modelReset, this, &RecordTab::followRows);
+    connect(_shown, &QAbstractItemModel::layoutChanged, this, &RecordTab::followRows);
+    connect(_shown, &QAbstractItemModel::rowsInserted, this, &RecordTab::followRows);
+    connect(_shown, &QAbstractItemModel::rowsRemoved, this, &RecordTab::followRows);
+    followRows();
+
+    // Only the shown tab's shortcut answers: a hidden or disabled widget's does not.
+    auto* find = new QShortcut(this);
+    QList<QKeySequence> findKeys = QKeySequence::keyBindings(QKeySequence::Find);
+    if (!findKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_F)))
+        findKeys << QKeySequence(Qt::CTRL | Qt::Key_F);
+    find->setKeys(findKeys);
+    connect(find, &QShortcut::activated, this, &RecordTab::openFind);
+    connect(_findBar, &FindBar::textChanged, _shown, &RecordFilterModel::setFindText);
+    connect(_findBar, &FindBar::closed, this, &RecordTab::closeFind);
     connect(actions, &RowActionOverlay::actionTriggered, this,
             [this](int action, const QJsonObject& record, const QString& title) {
                 if (const std::optional<QString> id = idOf(record))
@@ -53,6 +79,26 @@ void RecordTab::setBottomInset(int pixels)
 QList<QWidget*> RecordTab::focusOrder() const
 {
     return {_panel->view()};
+}
+
+void RecordTab::openFind()
+{
+    _shown->setFinding(true);
+    _findBar->open();
+}
+
+void RecordTab::closeFind()
+{
+    _shown->setFinding(false);
+    _panel->view()->setFocus(Qt::ShortcutFocusReason);
+}
+
+void RecordTab::followRows()
+{
+    const int listed = _shown->listedCount();
+    _findBar->setCount(_shown->rowCount(), listed);
+    // With rows in the list, none shown means the find matched none.
+    _panel->setNoMatches(listed > 0);
 }
 
 std::optional<QString> RecordTab::idOf(const QJsonObject& record) const

@@ -11,8 +11,10 @@
 #include <optional>
 #include <vector>
 
+class FindBar;
 class QAbstractItemDelegate;
 class QListView;
+class RecordFilterModel;
 class RecordListPanel;
 
 // What the row actions of a tab send for a record.
@@ -35,7 +37,7 @@ struct TabDescription {
     // Left to right; each is enabled on the rows whose id it can send.
     std::vector<RowAction> actions = {};
     // The records shown; empty: all of them.
-    RecordListModel::Accept listed = {};
+    std::function<bool(const QJsonObject&)> listed = {};
     // The rows are cards in this look, their right end kept free for the actions...
     CardLook card = {};
     // ...unless this makes a delegate of the list's own, whose rows have each their own height.
@@ -43,7 +45,8 @@ struct TabDescription {
 };
 
 // One tab of the dashboard: its records as a list, or its empty text while there are
-// none, and the rows' actions.
+// none, and the rows' actions. Ctrl+F (or the platform's find key) opens a find bar
+// above the list, whose text narrows the rows until Escape; it holds through reloads.
 class RecordTab : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordTab)
@@ -65,9 +68,14 @@ signals:
 
 private:
     std::optional<QString> idOf(const QJsonObject& record) const;
+    void openFind();
+    void closeFind();
+    void followRows();
 
     const QString _idField;
     const RecordId _idKind;
     RecordListModel* _model;
+    RecordFilterModel* _shown;
+    FindBar* _findBar;
     RecordListPanel* _panel;
 };

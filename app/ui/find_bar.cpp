@@ -1,0 +1,68 @@
+#include "find_bar.h"
+
+#include "card_delegate.h"
+#include "palette.h"
+#include "text_field.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+FindBar::FindBar(const QString& name, QWidget* parent)
+    : QWidget(parent), _field(new TextField(QStringLiteral("Find in list"))),
+      _count(AppTheme::label(QString(), AppTheme::bodyMedium(), QColor::fromRgba(palette::muted)))
+{
+    setObjectName(name + QStringLiteral("FindBar"));
+    _field->setObjectName(name + QStringLiteral("Find"));
+    _field->setLeadingIcon(QStringLiteral("search"));
+    _field->edit()->installEventFilter(this);
+    // A label's text is its accessible name, and a change of it is announced.
+    _count->setObjectName(name + QStringLiteral("FindCount"));
+    auto* layout = new QHBoxLayout(this);
+    // In line with the cards of the list below.
+    layout->setContentsMargins(CardDelegate::kMargin, 8, CardDelegate::kMargin, CardDelegate::kGap);
+    layout->setSpacing(12);
+    layout->addWidget(_field, 1);
+    layout->addWidget(_count);
+    setFocusProxy(_field);
+    hide();
+
+    _pending.setSingleShot(true);
+    _pending.setInterval(0);
+    connect(_field->edit(), &QLineEdit::textChanged, &_pending, qOverload<>(&QTimer::start));
+    connect(&_pending, &QTimer::timeout, this, [this] { emit textChanged(_field->text()); });
+}
+
+void FindBar::open()
+{
+    show();
+    _field->edit()->setFocus(Qt::ShortcutFocusReason);
+    _field->edit()->selectAll();
+}
+
+void FindBar::setCount(int shown, int total)
+{
+    const QString count = QStringLiteral("%1 of %2").arg(shown).arg(total);
+    _count->setText(count);
+    // Said with the field too, where the reader's focus is while typing.
+    _field->edit()->setAccessibleDescription(count);
+}
+
+bool FindBar::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool escape = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    if (watched != _field->edit() || !escape)
+        return QWidget::eventFilter(watched, event);
+    // Taken here, ahead of any shortcut of the window's for Escape.
+    event->accept();
+    if (event->type() == QEvent::KeyPress) {
+        _field->setText(QString());
+        _pending.stop();
+        hide();
+        emit closed();
+    }
+    return true;
+}
