@@ -812,6 +812,12 @@ void TestAccessibility::dashboardTabFollowsTheScreen_data()
                                                    QStringLiteral("Safe Eject USB"), QStringLiteral("Users"),
                                                    QStringLiteral("Users"), QStringLiteral("Delete Maya Okafor"),
                                                    QStringLiteral("Refresh")};
+    // Only the current row's buttons are in the order, however many rows are on screen.
+    QTest::newRow("approvals, three rows")
+        << QByteArray("three") << usb << false << 0
+        << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
+                       QStringLiteral("Safe Eject USB"), QStringLiteral("Approvals (3)"), QStringLiteral("Pending sign-ups"),
+                       QStringLiteral("Approve Ana"), QStringLiteral("Deny Ana"), QStringLiteral("Refresh")};
     QTest::newRow("approvals, empty list")
         << QByteArray("empty") << usb << false << 0
         << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
@@ -843,6 +849,12 @@ void TestAccessibility::dashboardTabFollowsTheScreen()
         env.hub.setReply(QStringLiteral("/api/admin/users"), {200, R"({"users":[]})"});
         find<QAbstractButton>(*root, "refreshButton")->click();
         QTRY_VERIFY(find(*root, "approvalsEmpty")->isVisible());
+    } else if (lists == "three") {
+        env.hub.setReply(QStringLiteral("/api/auth/pending"),
+                         {200, R"({"pending":[{"id":1,"display_name":"Ana"},{"id":2,"display_name":"Ben"},)"
+                               R"({"id":3,"display_name":"Cleo"}]})"});
+        find<QAbstractButton>(*root, "refreshButton")->click();
+        QTRY_COMPARE(find<QTabBar>(*root, "dashboardTabs")->tabText(0), QStringLiteral("👥 Approvals (3)"));
     }
     QVERIFY(QTest::qWaitForWindowActive(root.get()));
     find<QTabBar>(*root, "dashboardTabs")->setCurrentIndex(tab);

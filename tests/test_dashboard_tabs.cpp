@@ -174,7 +174,7 @@ private slots:
     void emptyTextTakesThePlaceOfTheList();
     void rowsSpeakTheirTitleAndSubtitle();
     void buttonsSayWhichRowTheyActOn();
-    void tabGoesFromTheListToTheButtonsRowByRow();
+    void tabGoesFromTheListToTheCurrentRowsButtons();
     void approvalIds_data();
     void approvalIds();
     void userIds_data();
@@ -486,20 +486,26 @@ void TestDashboardTabs::buttonsSayWhichRowTheyActOn()
     QVERIFY(shownButtons(*shownTab(QStringLiteral("files"), records(R"([{"filename": "a"}])"))).isEmpty());
 }
 
-void TestDashboardTabs::tabGoesFromTheListToTheButtonsRowByRow()
+void TestDashboardTabs::tabGoesFromTheListToTheCurrentRowsButtons()
 {
     const auto tab = shownTab(QStringLiteral("approvals"),
                               records(R"([{"id": 1, "display_name": "A"}, {"id": 2, "display_name": "B"}])"));
     QVERIFY(QTest::qWaitForWindowActive(tab.get()));
     QTRY_VERIFY(buttonNamed(*tab, QStringLiteral("Deny B")));
-    listOf(*tab)->setFocus();
-    QTRY_VERIFY(listOf(*tab)->hasFocus());
+    QListView* list = listOf(*tab);
+    // From the list round to it again, twice; between the rounds the current row moves down.
     QStringList reached;
-    for (int step = 0; step < 4; ++step) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        reached << QApplication::focusWidget()->accessibleName();
+    for (int round = 0; round < 2; ++round) {
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        if (round == 1)
+            QTest::keyClick(list, Qt::Key_Down);
+        for (int step = 0; step < 3; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget()->accessibleName();
+        }
     }
-    QCOMPARE(reached, (QStringList{"Approve A", "Deny A", "Approve B", "Deny B"}));
+    QCOMPARE(reached, (QStringList{"Approve A", "Deny A", "Pending sign-ups", "Approve B", "Deny B", "Pending sign-ups"}));
 }
 
 void TestDashboardTabs::approvalIds_data()

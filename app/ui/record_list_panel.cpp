@@ -85,6 +85,8 @@ void RecordListPanel::setModel(QAbstractItemModel* model)
     connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordListPanel::followRows);
     connect(model, &QAbstractItemModel::rowsMoved, _actions, &RowActionOverlay::rowsChanged);
     connect(model, &QAbstractItemModel::dataChanged, _actions, &RowActionOverlay::place);
+    // Which row's buttons Tab reaches follows the current row.
+    connect(_view->selectionModel(), &QItemSelectionModel::currentChanged, _actions, &RowActionOverlay::place);
     // A find changes which rows are shown in a change of layout.
     connect(model, &QAbstractItemModel::layoutAboutToBeChanged, _actions, &RowActionOverlay::rowsAboutToChange);
     connect(model, &QAbstractItemModel::layoutChanged, this, &RecordListPanel::followRows);

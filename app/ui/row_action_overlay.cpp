@@ -81,6 +81,8 @@ void RowActionOverlay::place()
                 release(set);
             set.row = index.row();
             const QString title = shownTitle(index);
+            // Tab reaches the buttons of the list's current row only, not of every row on screen.
+            const Qt::FocusPolicy focus = index == _list.currentIndex() ? Qt::TabFocus : Qt::NoFocus;
             int x = rect.right() + 1 - CardDelegate::kMargin - CardDelegate::kPadding - actionsWidth();
             const int y = rect.center().y() + 1 - kActionSize / 2;
             for (size_t a = 0; a < _actions.size(); ++a) {
@@ -90,6 +92,7 @@ void RowActionOverlay::place()
                 if (button->accessibleName() != name)
                     button->setAccessibleName(name);
                 button->setEnabled(isEnabled(_actions[a], index));
+                button->setFocusPolicy(focus);
                 button->show();
                 reach += button->geometry();
                 x += kActionSize + kActionSpacing;
@@ -115,7 +118,7 @@ RowActionOverlay::ButtonSet& RowActionOverlay::buttonSet(size_t number)
     while (_sets.size() <= number) {
         const size_t n = _sets.size();
         ButtonSet set;
-        // Tab goes from the list to its buttons, row by row, before it leaves the list's parent.
+        // Tab goes from the list to the buttons (the current row's only) before it leaves the list's parent.
         QWidget* before = n == 0 ? static_cast<QWidget*>(&_list) : _sets.back().buttons.back();
         for (size_t a = 0; a < _actions.size(); ++a) {
             const RowAction& action = _actions[a];
@@ -125,7 +128,6 @@ RowActionOverlay::ButtonSet& RowActionOverlay::buttonSet(size_t number)
                                         palette::withOpacity(palette::muted, 0.5)));
             button->setIconSize(QSize(22, 22));
             button->setAutoRaise(true);
-            button->setFocusPolicy(Qt::TabFocus);
             button->setCursor(Qt::PointingHandCursor);
             button->installEventFilter(this);
             if (!action.toolTip.isEmpty())
