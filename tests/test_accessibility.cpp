@@ -818,6 +818,11 @@ void TestAccessibility::dashboardTabFollowsTheScreen_data()
         << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
                        QStringLiteral("Safe Eject USB"), QStringLiteral("Approvals (3)"), QStringLiteral("Pending sign-ups"),
                        QStringLiteral("Approve Ana"), QStringLiteral("Deny Ana"), QStringLiteral("Refresh")};
+    QTest::newRow("approvals, find open")
+        << QByteArray("find") << usb << false << 0
+        << header + QStringList{QStringLiteral("Find in list"), QStringLiteral("Pending sign-ups"),
+                                QStringLiteral("Approve Lena Fischer"), QStringLiteral("Deny Lena Fischer"),
+                                QStringLiteral("Refresh")};
     QTest::newRow("approvals, empty list")
         << QByteArray("empty") << usb << false << 0
         << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
@@ -859,6 +864,8 @@ void TestAccessibility::dashboardTabFollowsTheScreen()
     QVERIFY(QTest::qWaitForWindowActive(root.get()));
     find<QTabBar>(*root, "dashboardTabs")->setCurrentIndex(tab);
     settle();
+    if (lists == "find")
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::Find);
     // The screen puts the focus on the tab bar, or on the USB cover's button.
     QVERIFY(QApplication::focusWidget());
     const QStringList cycle = forwardTabCycle();

@@ -26,6 +26,8 @@ FindBar::FindBar(const QString& name, QWidget* parent)
     layout->setSpacing(12);
     layout->addWidget(_field, 1);
     layout->addWidget(_count);
+    // A stop of its own in the Tab order that hands the focus to the field.
+    setFocusPolicy(Qt::TabFocus);
     setFocusProxy(_field);
     hide();
 

@@ -78,7 +78,7 @@ void RecordTab::setBottomInset(int pixels)
 
 QList<QWidget*> RecordTab::focusOrder() const
 {
-    return {_panel->view()};
+    return {_findBar, _panel->view()};
 }
 
 void RecordTab::openFind()
