@@ -173,10 +173,7 @@ void DashboardHeader::refresh(const DashboardScreenState& state)
 {
     const std::optional<QJsonObject>& health = state.health;
     const bool active = health && hub_record::isTrue(*health, QStringLiteral("hubInitialized"));
-    const QRgb statusColor = active ? palette::success : palette::danger;
-    _statusDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(palette::css(statusColor)));
-    _statusText->setText(active ? QStringLiteral("HUB ACTIVE") : QStringLiteral("HUB OFFLINE"));
-    _statusText->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(palette::css(statusColor)));
+    setStatus(active);
     _noUsbBadge->setVisible(!state.usbConnected);
 
     _onlineText->setVisible(health.has_value());
@@ -192,15 +189,34 @@ void DashboardHeader::refresh(const DashboardScreenState& state)
     }
 
     _ejectButton->setVisible(state.usbInfo.has_value());
-    _ejectButton->setEnabled(!state.isEjecting);
-    _ejectButton->setIcon(state.isEjecting ? QIcon() : headerIcon(QStringLiteral("usb")));
-    _ejectProgress->setVisible(state.isEjecting);
+    setEjecting(state.isEjecting);
 
     setTabLabel(0, QStringLiteral("👥"), QStringLiteral("Approvals (%1)").arg(state.pendingUsers.size()));
     setTabLabel(1, QStringLiteral("👤"), QStringLiteral("Users"));
     setTabLabel(2, QStringLiteral("📁"), QStringLiteral("Files"));
     setTabLabel(3, QStringLiteral("🔒"), QStringLiteral("Locks (%1)").arg(state.locks.size()));
     setTabLabel(4, QStringLiteral("📋"), QStringLiteral("Logs"));
+}
+
+void DashboardHeader::setStatus(bool active)
+{
+    if (_active == active)
+        return;
+    _active = active;
+    const QRgb statusColor = active ? palette::success : palette::danger;
+    _statusDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(palette::css(statusColor)));
+    _statusText->setText(active ? QStringLiteral("HUB ACTIVE") : QStringLiteral("HUB OFFLINE"));
+    _statusText->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(palette::css(statusColor)));
+}
+
+void DashboardHeader::setEjecting(bool ejecting)
+{
+    if (_ejecting == ejecting)
+        return;
+    _ejecting = ejecting;
+    _ejectButton->setEnabled(!ejecting);
+    _ejectButton->setIcon(ejecting ? QIcon() : headerIcon(QStringLiteral("usb")));
+    _ejectProgress->setVisible(ejecting);
 }
 
 void DashboardHeader::setTabLabel(int index, const QString& icon, const QString& name)

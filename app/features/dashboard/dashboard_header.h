@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+#include <optional>
+
 class CircularProgress;
 class DashboardScreenState;
 class QLabel;
@@ -33,6 +35,8 @@ signals:
 
 private:
     void setTabLabel(int index, const QString& icon, const QString& name);
+    void setStatus(bool active);
+    void setEjecting(bool ejecting);
 
     QLabel* _statusDot;
     QLabel* _statusText;
@@ -44,4 +48,9 @@ private:
     QToolButton* _ejectButton;
     CircularProgress* _ejectProgress;
     QTabBar* _tabBar;
+    // What the status shows, none before the first refresh, and whether the eject button
+    // shows an eject under way (not as made). A style sheet or icon set again costs a
+    // restyle or a render even when it is the same.
+    std::optional<bool> _active;
+    bool _ejecting = false;
 };

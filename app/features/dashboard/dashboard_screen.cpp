@@ -45,10 +45,13 @@ void feed(RecordTab* tab, const QJsonArray& records, QJsonArray& shown)
 DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* parent)
     : QWidget(parent), _api(api), _timings(timings),
       _channel(api.baseUrl(), timings.reconnectDelay, timings.liveHandshakeTimeout), _content(new QWidget(this)),
-      _header(new DashboardHeader(api.baseUrl())), _tabArea(new QStackedWidget), _tabPages(new QStackedWidget),
+      _header(new DashboardHeader(api.baseUrl(), _content)), _tabArea(new QStackedWidget(_content)),
+      _tabPages(new QStackedWidget(_tabArea)),
       _approvalsTab(_buildApprovalsTab()), _usersTab(_buildUsersTab()), _filesTab(_buildFilesTab()),
       _locksTab(_buildLocksTab()), _logsTab(_buildLogsTab()), _refreshButton(new QToolButton(_content))
 {
+    // Each part is made inside its parent: one moved into the screen afterwards would be
+    // restyled under the application's style sheet once more.
     setObjectName(QStringLiteral("dashboardScreen"));
     AppTheme::setBackground(*this, palette::pageBackground);
 
@@ -64,7 +67,7 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     connect(_header, &DashboardHeader::safeEjectClicked, this,
             [this] { coro::startDetached(_safeEject(), QStringLiteral("Safe eject")); });
     _tabArea->setObjectName(QStringLiteral("tabArea"));
-    _tabArea->addWidget(new LoadingPlaceholder);
+    _tabArea->addWidget(new LoadingPlaceholder(_tabArea));
     _tabPages->setObjectName(QStringLiteral("tabPages"));
     for (RecordTab* tab : {_approvalsTab, _usersTab, _filesTab, _locksTab, _logsTab}) {
         // Scrolled to its end, no row lies under the refresh button.
@@ -147,7 +150,7 @@ void DashboardScreen::_checkForUpdates()
 
 RecordTab* DashboardScreen::_buildApprovalsTab()
 {
-    auto* tab = new RecordTab(dashboard_tabs::approvals());
+    auto* tab = new RecordTab(dashboard_tabs::approvals(), _tabPages);
     connect(tab, &RecordTab::actionRequested, this, [this](int action, const QString& id) {
         if (action == dashboard_tabs::Approve)
             coro::startDetached(_approveUser(id), QStringLiteral("Approve"));
@@ -159,7 +162,7 @@ RecordTab* DashboardScreen::_buildApprovalsTab()
 
 RecordTab* DashboardScreen::_buildUsersTab()
 {
-    auto* tab = new RecordTab(dashboard_tabs::users());
+    auto* tab = new RecordTab(dashboard_tabs::users(), _tabPages);
     // The confirmation names the user as the row shows them: one line, cut.
     connect(tab, &RecordTab::actionRequested, this, [this](int, const QString& id, const QString& title) {
         coro::startDetached(_deleteUser(id, title), QStringLiteral("Delete user"));
@@ -169,12 +172,12 @@ RecordTab* DashboardScreen::_buildUsersTab()
 
 RecordTab* DashboardScreen::_buildFilesTab()
 {
-    return new RecordTab(dashboard_tabs::files());
+    return new RecordTab(dashboard_tabs::files(), _tabPages);
 }
 
 RecordTab* DashboardScreen::_buildLocksTab()
 {
-    auto* tab = new RecordTab(dashboard_tabs::locks());
+    auto* tab = new RecordTab(dashboard_tabs::locks(), _tabPages);
     connect(tab, &RecordTab::actionRequested, this,
             [this](int, const QString& fileId) { coro::startDetached(_breakLock(fileId), QStringLiteral("Break lock")); });
     return tab;
@@ -182,7 +185,7 @@ RecordTab* DashboardScreen::_buildLocksTab()
 
 RecordTab* DashboardScreen::_buildLogsTab()
 {
-    return new RecordTab(dashboard_tabs::logs());
+    return new RecordTab(dashboard_tabs::logs(), _tabPages);
 }
 
 void DashboardScreen::chainFocus()

@@ -96,7 +96,9 @@ TabDescription users()
                          .key = QKeySequence(Qt::Key_Delete)}},
             // Administrators are not listed, so they can never be deleted from here.
             .listed = [](const QJsonObject& record) {
-                return record.value(QStringLiteral("role")) != QJsonValue(QStringLiteral("admin"));
+                // Read in place: a value made to compare with would cost every record an allocation.
+                const QJsonValue role = record.value(QLatin1StringView("role"));
+                return !role.isString() || role.toString() != QLatin1StringView("admin");
             },
             .card = {.leadingFill = palette::withOpacity(palette::accent, 0.2),
                      .leadingInk = QColor::fromRgba(palette::accent)}};
