@@ -224,8 +224,8 @@ std::optional<std::pair<double, double>> interleave(const char* name, int rounds
                 return std::nullopt;
             times[which].push_back(*ms);
         }
-        std::printf("%s round %2d: %s %7.1f ms  %s %7.1f ms\n", name, round + 1, firstName, times[0].back(),
-                    secondName, times[1].back());
+        std::printf("%s round %2d: %s %7.1f ms  %s %7.1f ms\n", name, round + 1, firstName, times[0].back(), secondName,
+                    times[1].back());
         std::fflush(stdout);
     }
     return std::pair(measure::median(times[0]), measure::median(times[1]));
@@ -406,7 +406,7 @@ int benchBurst(const Burst& burst)
         measure::waitUntil([] { return false; }, 250);
         after = relayStats(*relay);
         const bool quiet = consoleRequests > 0 && after.requests - before.requests == consoleRequests
-            && after.answered == after.requests && !screen->state().isLoading;
+                           && after.answered == after.requests && !screen->state().isLoading;
         quietPolls = quiet ? quietPolls + 1 : 0;
     }
     sampler.stop();

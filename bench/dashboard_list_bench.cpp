@@ -58,9 +58,10 @@ QJsonArray logs(int count)
 {
     QJsonArray rows;
     for (int n = 0; n < count; ++n)
-        rows.append(QJsonObject{{QStringLiteral("timestamp"), QStringLiteral("2025-03-14 10:20:33")},
-                                {QStringLiteral("event_type"), n % 3 == 0 ? "file_upload" : "login_failed"},
-                                {QStringLiteral("description"), QStringLiteral("Entry %1 of the activity log").arg(n)}});
+        rows.append(
+            QJsonObject{{QStringLiteral("timestamp"), QStringLiteral("2025-03-14 10:20:33")},
+                        {QStringLiteral("event_type"), n % 3 == 0 ? "file_upload" : "login_failed"},
+                        {QStringLiteral("description"), QStringLiteral("Entry %1 of the activity log").arg(n)}});
     return rows;
 }
 
@@ -176,8 +177,7 @@ double findIn(const char* name, TabDescription (*describe)(), const QJsonArray& 
     const double longest = measure::maximum(keystrokes);
     std::printf("%-6s %zu keystrokes (\"%s\" then 4 back, %d found): median %.1f ms, longest %.1f ms; "
                 "open %.1f ms, reload while finding %.1f ms\n",
-                name, keystrokes.size(), qPrintable(typed), found, measure::median(keystrokes), longest, open,
-                reload);
+                name, keystrokes.size(), qPrintable(typed), found, measure::median(keystrokes), longest, open, reload);
     return longest;
 }
 
@@ -185,9 +185,10 @@ int findBench()
 {
     constexpr double kTarget = 50; // ms for one keystroke at 100,000 rows
     findIn("warm", dashboard_tabs::files, files(10), QStringLiteral("document"));
-    const double longest = std::max({findIn("files", dashboard_tabs::files, files(100000), QStringLiteral("document 77")),
-                                     findIn("users", dashboard_tabs::users, users(100000), QStringLiteral("user 12")),
-                                     findIn("logs", dashboard_tabs::logs, logs(100000), QStringLiteral("entry 5"))});
+    const double longest =
+        std::max({findIn("files", dashboard_tabs::files, files(100000), QStringLiteral("document 77")),
+                  findIn("users", dashboard_tabs::users, users(100000), QStringLiteral("user 12")),
+                  findIn("logs", dashboard_tabs::logs, logs(100000), QStringLiteral("entry 5"))});
     std::printf("RESULT find_keystroke ratio=%.2f target=1.00\n", longest / kTarget);
     return 0;
 }

@@ -26,7 +26,8 @@ std::optional<WindowProgram::FirstFrame> WindowProgram::waitForFirstFrame()
         while (_process.canReadLine()) {
             long long at = 0;
             long long cpu = 0;
-            if (std::sscanf(_process.readLine().constData(), "first-frame monotonic_ns=%lld cpu_ns=%lld", &at, &cpu) == 2)
+            if (std::sscanf(_process.readLine().constData(), "first-frame monotonic_ns=%lld cpu_ns=%lld", &at, &cpu)
+                == 2)
                 return FirstFrame{double(at) / 1e6 - _started, double(cpu) / 1e6};
         }
     }

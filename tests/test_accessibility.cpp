@@ -164,9 +164,9 @@ std::unique_ptr<QWidget> changePasswordSent(Env& env, const QString& newPassword
 
 // A dashboard whose hub has a row in every list; `usb` is the USB status reply.
 // With `loading` its first load stays under way.
-std::unique_ptr<QWidget> dashboard(Env& env, const QByteArray& usb = R"({"connected":true,"info":{}})",
-                                   bool loading = false,
-                                   const QByteArray& health = R"({"hubInitialized":true,"connectedUsers":2,"inviteCode":"SELV-2025"})")
+std::unique_ptr<QWidget>
+dashboard(Env& env, const QByteArray& usb = R"({"connected":true,"info":{}})", bool loading = false,
+          const QByteArray& health = R"({"hubInitialized":true,"connectedUsers":2,"inviteCode":"SELV-2025"})")
 {
     const std::pair<const char*, QByteArray> replies[] = {
         {"/api/health", health},
@@ -174,7 +174,8 @@ std::unique_ptr<QWidget> dashboard(Env& env, const QByteArray& usb = R"({"connec
         {"/api/admin/users", R"({"users":[{"id":2,"display_name":"Maya Okafor","username":"maya","file_count":3}]})"},
         {"/api/admin/files/all", R"({"files":[{"id":1,"filename":"report.docx","file_size":1280,"is_locked":1}]})"},
         {"/api/admin/locks", R"({"locks":[{"file_id":1,"filename":"report.docx","locked_by_name":"Maya Okafor"}]})"},
-        {"/api/admin/logs", R"({"logs":[{"timestamp":"2025-03-14 10:40:31","event_type":"user_approved","description":"Approved"}]})"},
+        {"/api/admin/logs",
+         R"({"logs":[{"timestamp":"2025-03-14 10:40:31","event_type":"user_approved","description":"Approved"}]})"},
         {"/api/admin/usb-status", usb},
     };
     for (const auto& [path, body] : replies)
@@ -200,10 +201,10 @@ std::unique_ptr<QWidget> update(bool forced, bool started = false, int ticks = 0
     // Ticks only when told, so that the state is the one named.
     Timings timings;
     timings.updateProgressTick = std::chrono::hours(1);
-    auto dialog = std::make_unique<UpdateDialog>(
-        UpdateOffer{QStringLiteral("2.0.0"), QStringLiteral("https://updates.example/admin-2.0.msi"),
-                    QStringLiteral("Faster lists and a safer eject."), forced},
-        nullptr, timings);
+    auto dialog = std::make_unique<UpdateDialog>(UpdateOffer{QStringLiteral("2.0.0"),
+                                                             QStringLiteral("https://updates.example/admin-2.0.msi"),
+                                                             QStringLiteral("Faster lists and a safer eject."), forced},
+                                                 nullptr, timings);
     dialog->setBarrierDismissible(!forced);
     UpdateDialog* raw = dialog.get();
     std::unique_ptr<QWidget> root = shown(std::move(dialog));
@@ -218,10 +219,9 @@ std::unique_ptr<QWidget> update(bool forced, bool started = false, int ticks = 0
 // The two confirmations as the dashboard asks them.
 std::unique_ptr<ConfirmDialog> deleteConfirmation(QWidget* parent)
 {
-    return std::make_unique<ConfirmDialog>(QStringLiteral("Delete User"),
-                                           QStringLiteral("Delete Maya Okafor? This cannot be undone."),
-                                           QStringLiteral("Delete"), palette::danger, parent,
-                                           ConfirmDialog::Emphasis::Text);
+    return std::make_unique<ConfirmDialog>(
+        QStringLiteral("Delete User"), QStringLiteral("Delete Maya Okafor? This cannot be undone."),
+        QStringLiteral("Delete"), palette::danger, parent, ConfirmDialog::Emphasis::Text);
 }
 
 std::unique_ptr<ConfirmDialog> ejectConfirmation(QWidget* parent)
@@ -296,12 +296,23 @@ void addScreenRows()
 // links' icons. An icon's word read out is noise.
 QStringList iconWords()
 {
-    QStringList words{QStringLiteral("admin_panel_settings"), QStringLiteral("code"), QStringLiteral("dns"),
-                      QStringLiteral("error_outline"), QStringLiteral("lock_outline"), QStringLiteral("open_in_new"),
-                      QStringLiteral("person_outline"), QStringLiteral("refresh"), QStringLiteral("usb"),
-                      QStringLiteral("lock_open"), QStringLiteral("check_circle"), QStringLiteral("cancel"),
-                      QStringLiteral("delete"), QStringLiteral("description"), QStringLiteral("system_update"),
-                      QStringLiteral("download"), QStringLiteral("restart_alt")};
+    QStringList words{QStringLiteral("admin_panel_settings"),
+                      QStringLiteral("code"),
+                      QStringLiteral("dns"),
+                      QStringLiteral("error_outline"),
+                      QStringLiteral("lock_outline"),
+                      QStringLiteral("open_in_new"),
+                      QStringLiteral("person_outline"),
+                      QStringLiteral("refresh"),
+                      QStringLiteral("usb"),
+                      QStringLiteral("lock_open"),
+                      QStringLiteral("check_circle"),
+                      QStringLiteral("cancel"),
+                      QStringLiteral("delete"),
+                      QStringLiteral("description"),
+                      QStringLiteral("system_update"),
+                      QStringLiteral("download"),
+                      QStringLiteral("restart_alt")};
     // "lock" is also a word of the console's own names ("Break lock on report.docx");
     // the other icon words above catch a ligature that leaks.
     for (const ContactLink& link : Settings::current().contactLinks)
@@ -327,8 +338,8 @@ QString describe(QAccessibleInterface* iface)
 QStringList exposedTexts(QAccessibleInterface* iface)
 {
     QStringList texts;
-    for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help,
-                                QAccessible::Accelerator})
+    for (QAccessible::Text t :
+         {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help, QAccessible::Accelerator})
         texts << iface->text(t);
     if (QAccessibleTextInterface* text = iface->textInterface())
         texts << text->text(0, text->characterCount());
@@ -340,10 +351,10 @@ QStringList exposedTexts(QAccessibleInterface* iface)
 bool isInteractive(QAccessibleInterface* iface)
 {
     static const QList<QAccessible::Role> roles{
-        QAccessible::Button,      QAccessible::CheckBox,   QAccessible::RadioButton,    QAccessible::ComboBox,
-        QAccessible::EditableText, QAccessible::SpinBox,   QAccessible::Slider,         QAccessible::PageTab,
-        QAccessible::ListItem,    QAccessible::TreeItem,   QAccessible::Row,            QAccessible::Cell,
-        QAccessible::Link,        QAccessible::MenuItem,   QAccessible::ButtonMenu,     QAccessible::ButtonDropDown};
+        QAccessible::Button,       QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::ComboBox,
+        QAccessible::EditableText, QAccessible::SpinBox,  QAccessible::Slider,      QAccessible::PageTab,
+        QAccessible::ListItem,     QAccessible::TreeItem, QAccessible::Row,         QAccessible::Cell,
+        QAccessible::Link,         QAccessible::MenuItem, QAccessible::ButtonMenu,  QAccessible::ButtonDropDown};
     return roles.contains(iface->role()) || iface->state().focusable;
 }
 
@@ -459,12 +470,13 @@ QCoro::Task<> recordClose(QDialog& dialog, Outcome outcome)
     *outcome = QStringLiteral("closed");
 }
 
-UpdateDialog* updateOver(QWidget& screen, bool forced, const QString& url = QStringLiteral("https://updates.example/a.msi"))
+UpdateDialog* updateOver(QWidget& screen, bool forced,
+                         const QString& url = QStringLiteral("https://updates.example/a.msi"))
 {
     Timings timings;
     timings.updateProgressTick = std::chrono::hours(1);
-    auto* dialog = new UpdateDialog({QStringLiteral("2.0.0"), url, QStringLiteral("Faster lists."), forced}, &screen,
-                                    timings);
+    auto* dialog =
+        new UpdateDialog({QStringLiteral("2.0.0"), url, QStringLiteral("Faster lists."), forced}, &screen, timings);
     dialog->setBarrierDismissible(!forced);
     return dialog;
 }
@@ -497,7 +509,8 @@ struct DialogCase {
 const DialogCase kDialogs[] = {
     {"delete confirmation", [](Env&, QWidget& screen) -> QDialog* { return deleteConfirmation(&screen).release(); }},
     {"safe-eject confirmation", [](Env&, QWidget& screen) -> QDialog* { return ejectConfirmation(&screen).release(); }},
-    {"change password", [](Env& env, QWidget& screen) -> QDialog* { return new ChangePasswordDialog(env.api, &screen); }},
+    {"change password",
+     [](Env& env, QWidget& screen) -> QDialog* { return new ChangePasswordDialog(env.api, &screen); }},
     {"developer info", [](Env&, QWidget& screen) -> QDialog* { return new SocialLinksDialog(&screen); }},
     {"update offered", [](Env&, QWidget& screen) -> QDialog* { return updateOver(screen, false); }},
     {"update forced", [](Env&, QWidget& screen) -> QDialog* { return updateOver(screen, true); }},
@@ -535,7 +548,8 @@ std::unique_ptr<QWidget> changePasswordOver(Env& env)
     return screen;
 }
 
-std::unique_ptr<QWidget> updateCardOver(bool forced, const QString& url = QStringLiteral("https://updates.example/a.msi"))
+std::unique_ptr<QWidget> updateCardOver(bool forced,
+                                        const QString& url = QStringLiteral("https://updates.example/a.msi"))
 {
     std::unique_ptr<QWidget> screen = screenUnder();
     UpdateDialog* dialog = updateOver(*screen, forced, url);
@@ -558,13 +572,16 @@ bool installErrorShown(const QWidget& root)
 const QStringList kUpdateCard{QStringLiteral("updateCard"), QStringLiteral("updateVersion")};
 
 const GeometryCase kGeometry[] = {
-    {"sign-in: the error line appears", login,
+    {"sign-in: the error line appears",
+     login,
      [](Env&, QWidget& root) { click(root, "signInButton", loginErrorShown); },
      {QStringLiteral("loginColumn"), QStringLiteral("passwordField"), QStringLiteral("signInButton")}},
-    {"change password: the error line appears", changePasswordOver,
+    {"change password: the error line appears",
+     changePasswordOver,
      [](Env&, QWidget& root) { sendChange(root, QStringLiteral("abc")); },
      {QStringLiteral("changePasswordCard"), QStringLiteral("changePasswordButton")}},
-    {"change password: busy", changePasswordOver,
+    {"change password: busy",
+     changePasswordOver,
      [](Env&, QWidget& root) { sendChange(root, QStringLiteral("abcd")); },
      {QStringLiteral("changePasswordCard"), QStringLiteral("changePasswordButton")}},
     {"update card: offer to downloading", [](Env&) { return updateCardOver(false); },
@@ -803,41 +820,48 @@ void TestAccessibility::dashboardTabFollowsTheScreen_data()
     const QStringList header{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
                              QStringLiteral("Safe Eject USB"), QStringLiteral("Approvals (1)")};
     QTest::newRow("approvals, one row") << QByteArray("rows") << usb << false << 0
-                                        << header + QStringList{QStringLiteral("Pending sign-ups"),
-                                                                QStringLiteral("Approve Lena Fischer"),
-                                                                QStringLiteral("Deny Lena Fischer"),
-                                                                QStringLiteral("Refresh")};
+                                        << header
+                                               + QStringList{QStringLiteral("Pending sign-ups"),
+                                                             QStringLiteral("Approve Lena Fischer"),
+                                                             QStringLiteral("Deny Lena Fischer"),
+                                                             QStringLiteral("Refresh")};
     QTest::newRow("users, one row") << QByteArray("rows") << usb << false << 1
-                                    << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
-                                                   QStringLiteral("Safe Eject USB"), QStringLiteral("Users"),
-                                                   QStringLiteral("Users"), QStringLiteral("Delete Maya Okafor"),
-                                                   QStringLiteral("Refresh")};
+                                    << QStringList{
+                                           QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
+                                           QStringLiteral("Safe Eject USB"), QStringLiteral("Users"),
+                                           QStringLiteral("Users"),          QStringLiteral("Delete Maya Okafor"),
+                                           QStringLiteral("Refresh")};
     // Only the current row's buttons are in the order, however many rows are on screen.
     QTest::newRow("approvals, three rows")
         << QByteArray("three") << usb << false << 0
-        << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
-                       QStringLiteral("Safe Eject USB"), QStringLiteral("Approvals (3)"), QStringLiteral("Pending sign-ups"),
-                       QStringLiteral("Approve Ana"), QStringLiteral("Deny Ana"), QStringLiteral("Refresh")};
+        << QStringList{QStringLiteral("Developer Info"),   QStringLiteral("Change Password"),
+                       QStringLiteral("Safe Eject USB"),   QStringLiteral("Approvals (3)"),
+                       QStringLiteral("Pending sign-ups"), QStringLiteral("Approve Ana"),
+                       QStringLiteral("Deny Ana"),         QStringLiteral("Refresh")};
     QTest::newRow("approvals, find open")
         << QByteArray("find") << usb << false << 0
-        << header + QStringList{QStringLiteral("Find in list"), QStringLiteral("Pending sign-ups"),
-                                QStringLiteral("Approve Lena Fischer"), QStringLiteral("Deny Lena Fischer"),
-                                QStringLiteral("Refresh")};
+        << header
+               + QStringList{QStringLiteral("Find in list"), QStringLiteral("Pending sign-ups"),
+                             QStringLiteral("Approve Lena Fischer"), QStringLiteral("Deny Lena Fischer"),
+                             QStringLiteral("Refresh")};
     QTest::newRow("approvals, empty list")
         << QByteArray("empty") << usb << false << 0
         << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
                        QStringLiteral("Safe Eject USB"), QStringLiteral("Approvals (0)"), QStringLiteral("Refresh")};
     QTest::newRow("no drive information: no eject button")
         << QByteArray("rows") << QByteArray(R"({"connected":true,"info":null})") << false << 0
-        << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
-                       QStringLiteral("Approvals (1)"), QStringLiteral("Pending sign-ups"),
-                       QStringLiteral("Approve Lena Fischer"), QStringLiteral("Deny Lena Fischer"),
+        << QStringList{QStringLiteral("Developer Info"),
+                       QStringLiteral("Change Password"),
+                       QStringLiteral("Approvals (1)"),
+                       QStringLiteral("Pending sign-ups"),
+                       QStringLiteral("Approve Lena Fischer"),
+                       QStringLiteral("Deny Lena Fischer"),
                        QStringLiteral("Refresh")};
     QTest::newRow("loading") << QByteArray("rows") << usb << true << 0
                              << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
                                             QStringLiteral("Approvals (0)"), QStringLiteral("Refresh")};
-    QTest::newRow("USB cover shown") << QByteArray("rows") << QByteArray(R"({"connected":false,"info":null})")
-                                     << false << 0 << QStringList{QStringLiteral("Check Again")};
+    QTest::newRow("USB cover shown") << QByteArray("rows") << QByteArray(R"({"connected":false,"info":null})") << false
+                                     << 0 << QStringList{QStringLiteral("Check Again")};
 }
 
 void TestAccessibility::dashboardTabFollowsTheScreen()
@@ -893,15 +917,15 @@ void TestAccessibility::noRowActionUnderTheRefreshButton()
     QFETCH(bool, toTheEnd);
     Env env;
     std::unique_ptr<QWidget> root = dashboard(env);
-    env.hub.setReply(QStringLiteral("/api/auth/pending"), {200, records("pending", 40, [](int i) {
-                                                               return QStringLiteral(R"({"id":%1,"display_name":"P%1"})").arg(i);
-                                                           })});
-    env.hub.setReply(QStringLiteral("/api/admin/users"), {200, records("users", 40, [](int i) {
-                                                             return QStringLiteral(R"({"id":%1,"display_name":"U%1"})").arg(i);
-                                                         })});
-    env.hub.setReply(QStringLiteral("/api/admin/locks"), {200, records("locks", 40, [](int i) {
-                                                             return QStringLiteral(R"({"file_id":%1,"filename":"f%1"})").arg(i);
-                                                         })});
+    env.hub.setReply(QStringLiteral("/api/auth/pending"),
+                     {200, records("pending", 40,
+                                   [](int i) { return QStringLiteral(R"({"id":%1,"display_name":"P%1"})").arg(i); })});
+    env.hub.setReply(
+        QStringLiteral("/api/admin/users"),
+        {200, records("users", 40, [](int i) { return QStringLiteral(R"({"id":%1,"display_name":"U%1"})").arg(i); })});
+    env.hub.setReply(
+        QStringLiteral("/api/admin/locks"),
+        {200, records("locks", 40, [](int i) { return QStringLiteral(R"({"file_id":%1,"filename":"f%1"})").arg(i); })});
     find<QAbstractButton>(*root, "refreshButton")->click();
     QTRY_COMPARE(find<QTabBar>(*root, "dashboardTabs")->tabText(0), QStringLiteral("👥 Approvals (40)"));
     find<QTabBar>(*root, "dashboardTabs")->setCurrentIndex(tab);
@@ -929,11 +953,11 @@ void TestAccessibility::noRowActionUnderTheRefreshButton()
         const QRect layer(actions->mapTo(root.get(), QPoint(0, 0)), actions->size());
         const QRect place = QRect(button->mapTo(root.get(), QPoint(0, 0)), button->size()) & layer;
         QVERIFY2(!place.intersects(fab), qPrintable(QStringLiteral("%1 at %2,%3 under the refresh button at %4,%5")
-                                                       .arg(button->accessibleName())
-                                                       .arg(place.x())
-                                                       .arg(place.y())
-                                                       .arg(fab.x())
-                                                       .arg(fab.y())));
+                                                        .arg(button->accessibleName())
+                                                        .arg(place.x())
+                                                        .arg(place.y())
+                                                        .arg(fab.x())
+                                                        .arg(fab.y())));
     }
     QVERIFY(shown > 0);
 }
@@ -979,11 +1003,10 @@ void TestAccessibility::theHeaderFitsTheMinimumWindow()
         if (!label->isVisible() || label->text().isEmpty())
             continue;
         const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
-        QVERIFY2(textWidth <= label->contentsRect().width(),
-                 qPrintable(QStringLiteral("%1: \"%2\" needs %3, has %4")
-                                .arg(label->objectName(), label->text())
-                                .arg(textWidth)
-                                .arg(label->contentsRect().width())));
+        QVERIFY2(textWidth <= label->contentsRect().width(), qPrintable(QStringLiteral("%1: \"%2\" needs %3, has %4")
+                                                                            .arg(label->objectName(), label->text())
+                                                                            .arg(textWidth)
+                                                                            .arg(label->contentsRect().width())));
     }
     for (const QWidget* button : header->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
         const QRect place(button->mapTo(header, QPoint(0, 0)), button->size());
@@ -1019,7 +1042,8 @@ void TestAccessibility::dialogsCloseByTheirRules_data()
         const QString outcome = QString::fromLatin1(rule.outcome);
         QTest::addRow("%s: outside press", rule.dialog)
             << index << "outside" << rule.outside << (rule.outside ? outcome : QString());
-        QTest::addRow("%s: Escape", rule.dialog) << index << "escape" << rule.escape << (rule.escape ? outcome : QString());
+        QTest::addRow("%s: Escape", rule.dialog)
+            << index << "escape" << rule.escape << (rule.escape ? outcome : QString());
         QTest::addRow("%s: window close", rule.dialog)
             << index << "close" << rule.close << (rule.close ? outcome : QString());
     }
@@ -1150,8 +1174,9 @@ void TestAccessibility::childrenCountedBeforeALayoutChangeStayReadable()
         QVERIFY(scrollBar->isVisible());
 
     QList<std::pair<QAccessibleInterface*, int>> counted;
-    walk(QAccessible::queryAccessibleInterface(screen.get()),
-         [&counted](QAccessibleInterface* iface) { counted.append({iface, iface->childCount()}); });
+    walk(QAccessible::queryAccessibleInterface(screen.get()), [&counted](QAccessibleInterface* iface) {
+        counted.append({iface, iface->childCount()});
+    });
 
     if (withFailureText) {
         typeInto(*screen, QStringLiteral("usernameField"), QStringLiteral("admin"));
@@ -1183,10 +1208,12 @@ void TestAccessibility::busyButtonKeepsItsNameAndSaysBusy_data()
     QTest::addColumn<QString>("label");
 
     QTest::newRow("sign in") << "login_empty" << QStringList{"usernameField", "passwordField"} << kLogin
-                             << "signInButton" << "Sign In";
+                             << "signInButton"
+                             << "Sign In";
     QTest::newRow("change password") << "change_password_empty"
                                      << QStringList{"currentPasswordField", "newPasswordField", "confirmPasswordField"}
-                                     << kChangePassword << "changePasswordButton" << "Change Password";
+                                     << kChangePassword << "changePasswordButton"
+                                     << "Change Password";
 }
 
 void TestAccessibility::busyButtonKeepsItsNameAndSaysBusy()

@@ -100,8 +100,7 @@ void TestApiService::replyOutcomes_data()
     QTest::newRow("200 empty body") << 200 << QByteArray() << format << "";
     QTest::newRow("204 no content") << 204 << QByteArray() << format << "";
     QTest::newRow("500 with error text") << 500 << QByteArray(R"({"error":"Disk full"})") << api << "Disk full";
-    QTest::newRow("401 with error text") << 401 << QByteArray(R"({"error":"Invalid token"})") << api
-                                         << "Invalid token";
+    QTest::newRow("401 with error text") << 401 << QByteArray(R"({"error":"Invalid token"})") << api << "Invalid token";
     QTest::newRow("404 not JSON") << 404 << QByteArray("<html>Not Found</html>") << format << "";
     QTest::newRow("400 empty object") << 400 << QByteArray("{}") << api << "Request failed";
     QTest::newRow("400 error null") << 400 << QByteArray(R"({"error":null})") << api << "Request failed";
@@ -178,7 +177,9 @@ void TestApiService::unreachableHubFailsWithClientText()
     QVERIFY(outcome.error);
     QVERIFY_THROWS_EXCEPTION(TransportError, std::rethrow_exception(outcome.error));
     QCOMPARE(errorText(outcome.error), QStringLiteral("Connection refused"));
-    QCOMPARE(_log, QStringList{QStringLiteral("[API] POST http://127.0.0.1:%1/api/auth/login").arg(api.baseUrl().section(':', -1))});
+    QCOMPARE(_log,
+             QStringList{
+                 QStringLiteral("[API] POST http://127.0.0.1:%1/api/auth/login").arg(api.baseUrl().section(':', -1))});
 }
 
 void TestApiService::logLineCarriesFullUrlBeforeSending()
@@ -255,7 +256,8 @@ void TestApiService::unusableTokenIsNeverSent()
     }
     QVERIFY(!runToEnd(api.get(QStringLiteral("/api/x"))).error);
     QCOMPARE(_hub->requests().size(), 1);
-    QCOMPARE(_hub->requests().first().headers.value("authorization"), "Bearer " + (usable ? token.toLatin1() : "before"));
+    QCOMPARE(_hub->requests().first().headers.value("authorization"),
+             "Bearer " + (usable ? token.toLatin1() : "before"));
 }
 
 void TestApiService::postSendsJsonBodyOrNoneWithContentType()

@@ -52,8 +52,8 @@ void TestBootEndToEnd::initTestCase()
     // or keep the hub from starting: say so now rather than after a long wait.
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, constants::kHubPort)) {
-        QFAIL(qPrintable(QStringLiteral("port %1 is in use by another program; stop it and run again")
-                             .arg(constants::kHubPort)));
+        QFAIL(qPrintable(
+            QStringLiteral("port %1 is in use by another program; stop it and run again").arg(constants::kHubPort)));
     }
     // From the checkout, as `./dev run` starts the console: it finds server_core/
     // there wherever the build folder is.

@@ -91,18 +91,43 @@ void TestChangePasswordDialog::checksBeforeSending_data()
     const QString fill = QStringLiteral("Fill all fields");
     const QString tooShort = QStringLiteral("New password must be at least 4 characters");
     const QString mismatch = QStringLiteral("New passwords do not match");
-    QTest::newRow("all empty") << "" << "" << "" << fill;
-    QTest::newRow("current empty") << "" << "abcd" << "abcd" << fill;
-    QTest::newRow("new empty, before any other check") << "old" << "" << "x" << fill;
-    QTest::newRow("three letters") << "old" << "abc" << "abc" << tooShort;
-    QTest::newRow("length before match") << "old" << "abc" << "zzz" << tooShort;
-    QTest::newRow("confirmation empty") << "old" << "abcd" << "" << mismatch;
-    QTest::newRow("confirmation differs") << "old" << "abcd" << "abcD" << mismatch;
-    QTest::newRow("confirmation with an extra space") << "old" << "abcd" << "abcd " << mismatch;
-    QTest::newRow("exactly four") << "old" << "abcd" << "abcd" << "";
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << "" << fill;
+    QTest::newRow("current empty") << ""
+                                   << "abcd"
+                                   << "abcd" << fill;
+    QTest::newRow("new empty, before any other check") << "old"
+                                                       << ""
+                                                       << "x" << fill;
+    QTest::newRow("three letters") << "old"
+                                   << "abc"
+                                   << "abc" << tooShort;
+    QTest::newRow("length before match") << "old"
+                                         << "abc"
+                                         << "zzz" << tooShort;
+    QTest::newRow("confirmation empty") << "old"
+                                        << "abcd"
+                                        << "" << mismatch;
+    QTest::newRow("confirmation differs") << "old"
+                                          << "abcd"
+                                          << "abcD" << mismatch;
+    QTest::newRow("confirmation with an extra space") << "old"
+                                                      << "abcd"
+                                                      << "abcd " << mismatch;
+    QTest::newRow("exactly four") << "old"
+                                  << "abcd"
+                                  << "abcd"
+                                  << "";
     // Two emoji are four UTF-16 code units.
-    QTest::newRow("length in UTF-16 code units") << "old" << "🔑🔑" << "🔑🔑" << "";
-    QTest::newRow("spaces at the ends are sent") << " old " << " ab d " << " ab d " << "";
+    QTest::newRow("length in UTF-16 code units") << "old"
+                                                 << "🔑🔑"
+                                                 << "🔑🔑"
+                                                 << "";
+    QTest::newRow("spaces at the ends are sent") << " old "
+                                                 << " ab d "
+                                                 << " ab d "
+                                                 << "";
 }
 
 void TestChangePasswordDialog::checksBeforeSending()
@@ -133,7 +158,8 @@ void TestChangePasswordDialog::checksBeforeSending()
     QCOMPARE(request.target, kChange);
     QCOMPARE(request.headers.value("authorization"), QByteArray("Bearer tok"));
     const QJsonObject sent = QJsonDocument::fromJson(request.body).object();
-    QCOMPARE(sent, (QJsonObject{{QStringLiteral("currentPassword"), current}, {QStringLiteral("newPassword"), newPassword}}));
+    QCOMPARE(sent,
+             (QJsonObject{{QStringLiteral("currentPassword"), current}, {QStringLiteral("newPassword"), newPassword}}));
 }
 
 void TestChangePasswordDialog::hubFailuresStayInDialog_data()
@@ -143,10 +169,12 @@ void TestChangePasswordDialog::hubFailuresStayInDialog_data()
     QTest::addColumn<QString>("expectedError");
 
     QTest::newRow("wrong current password")
-        << true << FakeHub::Reply{403, R"({"error":"Current password is incorrect"})"} << "Current password is incorrect";
+        << true << FakeHub::Reply{403, R"({"error":"Current password is incorrect"})"}
+        << "Current password is incorrect";
     QTest::newRow("refused without error") << true << FakeHub::Reply{500, "{}"} << "Request failed";
     QTest::newRow("Exception: in the middle, twice")
-        << true << FakeHub::Reply{400, R"({"error":"Hub Exception: store Exception: disk full"})"} << "Hub store disk full";
+        << true << FakeHub::Reply{400, R"({"error":"Hub Exception: store Exception: disk full"})"}
+        << "Hub store disk full";
     QTest::newRow("error not a text") << true << FakeHub::Reply{400, R"({"error":7})"}
                                       << R"(The hub's "error" is a number, not a text)";
     QTest::newRow("reply a list") << true << FakeHub::Reply{200, "[]"} << "Reply is a list, not a JSON object";

@@ -147,23 +147,38 @@ void TestCore::recordReader_data()
     QTest::addColumn<QString>("read");
     // The value read, "none" when absent or null, or the failure's text.
     QTest::addColumn<QString>("expected");
-    QTest::newRow("text") << QByteArray(R"({"k":"Maya"})") << "text" << "Maya";
-    QTest::newRow("text absent") << QByteArray(R"({})") << "text" << "none";
-    QTest::newRow("text null") << QByteArray(R"({"k":null})") << "text" << "none";
-    QTest::newRow("text given a number") << QByteArray(R"({"k":7})") << "text" << R"(The hub's "k" is a number, not a text)";
-    QTest::newRow("required text absent") << QByteArray(R"({})") << "requiredText" << R"(The hub's "k" is absent, not a text)";
-    QTest::newRow("required text null") << QByteArray(R"({"k":null})") << "requiredText" << R"(The hub's "k" is null, not a text)";
-    QTest::newRow("number") << QByteArray(R"({"k":1.5})") << "number" << "1.5";
+    QTest::newRow("text") << QByteArray(R"({"k":"Maya"})") << "text"
+                          << "Maya";
+    QTest::newRow("text absent") << QByteArray(R"({})") << "text"
+                                 << "none";
+    QTest::newRow("text null") << QByteArray(R"({"k":null})") << "text"
+                               << "none";
+    QTest::newRow("text given a number") << QByteArray(R"({"k":7})") << "text"
+                                         << R"(The hub's "k" is a number, not a text)";
+    QTest::newRow("required text absent") << QByteArray(R"({})") << "requiredText"
+                                          << R"(The hub's "k" is absent, not a text)";
+    QTest::newRow("required text null") << QByteArray(R"({"k":null})") << "requiredText"
+                                        << R"(The hub's "k" is null, not a text)";
+    QTest::newRow("number") << QByteArray(R"({"k":1.5})") << "number"
+                            << "1.5";
     QTest::newRow("number given a truth value") << QByteArray(R"({"k":true})") << "number"
                                                 << R"(The hub's "k" is a truth value, not a number)";
-    QTest::newRow("list") << QByteArray(R"({"k":[1,2]})") << "list" << "2 entries";
-    QTest::newRow("list given an object") << QByteArray(R"({"k":{}})") << "list" << R"(The hub's "k" is an object, not a list)";
-    QTest::newRow("object") << QByteArray(R"({"k":{"a":1}})") << "object" << "1 keys";
-    QTest::newRow("object given a list") << QByteArray(R"({"k":[]})") << "object" << R"(The hub's "k" is a list, not an object)";
-    QTest::newRow("true") << QByteArray(R"({"k":true})") << "isTrue" << "true";
-    QTest::newRow("true as text") << QByteArray(R"({"k":"true"})") << "isTrue" << "false";
-    QTest::newRow("true as the number 1") << QByteArray(R"({"k":1})") << "isTrue" << "false";
-    QTest::newRow("true absent") << QByteArray(R"({})") << "isTrue" << "false";
+    QTest::newRow("list") << QByteArray(R"({"k":[1,2]})") << "list"
+                          << "2 entries";
+    QTest::newRow("list given an object") << QByteArray(R"({"k":{}})") << "list"
+                                          << R"(The hub's "k" is an object, not a list)";
+    QTest::newRow("object") << QByteArray(R"({"k":{"a":1}})") << "object"
+                            << "1 keys";
+    QTest::newRow("object given a list") << QByteArray(R"({"k":[]})") << "object"
+                                         << R"(The hub's "k" is a list, not an object)";
+    QTest::newRow("true") << QByteArray(R"({"k":true})") << "isTrue"
+                          << "true";
+    QTest::newRow("true as text") << QByteArray(R"({"k":"true"})") << "isTrue"
+                                  << "false";
+    QTest::newRow("true as the number 1") << QByteArray(R"({"k":1})") << "isTrue"
+                                          << "false";
+    QTest::newRow("true absent") << QByteArray(R"({})") << "isTrue"
+                                 << "false";
 }
 
 void TestCore::recordReader()
@@ -206,14 +221,15 @@ void TestCore::cutText_data()
     QTest::newRow("a pair before the cut") << "ab" + smile + "xy" << 5 << "ab" + smile + "…";
     // A name can look like another only by characters that are there to be seen.
     const QString shown(QChar::ReplacementCharacter);
-    for (const char16_t control : {u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E', u'\u2066', u'\u2067',
-                                   u'\u2068', u'\u2069'}) {
+    for (const char16_t control :
+         {u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E', u'\u2066', u'\u2067', u'\u2068', u'\u2069'}) {
         QTest::addRow("U+%04X", unsigned(control))
             << QStringLiteral("ad") + QChar(control) + QStringLiteral("nimda") << 20 << "ad" + shown + "nimda";
     }
     QTest::newRow("a control past the cut") << u"abcde\u202Efgh"_qs << 5 << "abcd…";
     QTest::newRow("a control at the cut") << u"abc\u202Ed"_qs << 4 << "abc…";
-    QTest::newRow("every control in a run") << u"\u2067\u202Eab\u202C\u2069"_qs << 10 << shown + shown + "ab" + shown + shown;
+    QTest::newRow("every control in a run")
+        << u"\u2067\u202Eab\u202C\u2069"_qs << 10 << shown + shown + "ab" + shown + shown;
     // Right-to-left marks place neutral characters in right-to-left names; they turn
     // no run of letters around.
     QTest::newRow("marks stay") << u"\u05D0\u200F.\u200E\u061C"_qs << 10 << u"\u05D0\u200F.\u200E\u061C"_qs;

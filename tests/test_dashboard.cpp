@@ -86,7 +86,7 @@ void TestDashboard::sevenRequestsStartedTogether()
         targets << request.target;
     }
     targets.sort();
-    QStringList expected{"/api/health", "/api/auth/pending", "/api/admin/users", "/api/admin/files/all",
+    QStringList expected{"/api/health",      "/api/auth/pending",        "/api/admin/users",     "/api/admin/files/all",
                          "/api/admin/locks", "/api/admin/logs?limit=20", "/api/admin/usb-status"};
     expected.sort();
     QCOMPARE(targets, expected);
@@ -223,7 +223,8 @@ void TestDashboard::failedRequestFailsWholeLoadAfterTheLast()
     QCOMPARE(f.notices, QList<Notice>{kLoadError});
     // Nothing of the second load was kept.
     QCOMPARE(f.state().health->value(QStringLiteral("connectedUsers")).toInt(), 1);
-    for (const QJsonArray& list : {f.state().pendingUsers, f.state().users, f.state().files, f.state().locks, f.state().logs})
+    for (const QJsonArray& list :
+         {f.state().pendingUsers, f.state().users, f.state().files, f.state().locks, f.state().logs})
         QCOMPARE(generationOf(list), 1);
     QCOMPARE(f.state().usbInfo->value(QStringLiteral("generation")).toInt(), 1);
 }
@@ -236,37 +237,59 @@ void TestDashboard::header_data()
     QTest::addColumn<QString>("invite"); // empty: not shown
 
     QTest::newRow("active") << QByteArray(R"({"hubInitialized":true,"connectedUsers":3,"inviteCode":"SELV-1"})")
-                            << "HUB ACTIVE" << "3 online" << "🔑 SELV-1";
+                            << "HUB ACTIVE"
+                            << "3 online"
+                            << "🔑 SELV-1";
     QTest::newRow("not initialised, three online")
-        << QByteArray(R"({"hubInitialized":false,"connectedUsers":3})") << "HUB OFFLINE" << "3 online" << "";
-    QTest::newRow("initialised missing") << QByteArray(R"({"connectedUsers":3})") << "HUB OFFLINE" << "3 online" << "";
+        << QByteArray(R"({"hubInitialized":false,"connectedUsers":3})") << "HUB OFFLINE"
+        << "3 online"
+        << "";
+    QTest::newRow("initialised missing") << QByteArray(R"({"connectedUsers":3})") << "HUB OFFLINE"
+                                         << "3 online"
+                                         << "";
     QTest::newRow("initialised the text true") << QByteArray(R"({"hubInitialized":"true"})") << "HUB OFFLINE"
-                                               << "0 online" << "";
-    QTest::newRow("count absent, invite null") << QByteArray(R"({"hubInitialized":true,"inviteCode":null})")
-                                               << "HUB ACTIVE" << "0 online" << "";
+                                               << "0 online"
+                                               << "";
+    QTest::newRow("count absent, invite null")
+        << QByteArray(R"({"hubInitialized":true,"inviteCode":null})") << "HUB ACTIVE"
+        << "0 online"
+        << "";
     QTest::newRow("count null") << QByteArray(R"({"hubInitialized":true,"connectedUsers":null})") << "HUB ACTIVE"
-                                << "0 online" << "";
+                                << "0 online"
+                                << "";
     QTest::newRow("numeric invite") << QByteArray(R"({"hubInitialized":true,"inviteCode":2025})") << "HUB ACTIVE"
-                                    << "0 online" << "🔑 2025";
+                                    << "0 online"
+                                    << "🔑 2025";
     QTest::newRow("markup stays text") << QByteArray(R"({"hubInitialized":true,"inviteCode":"<b>x</b>"})")
-                                       << "HUB ACTIVE" << "0 online" << "🔑 <b>x</b>";
+                                       << "HUB ACTIVE"
+                                       << "0 online"
+                                       << "🔑 <b>x</b>";
     // Any invite code that is there shows; the header stays one line.
-    QTest::newRow("invite a truth value") << QByteArray(R"({"inviteCode":false})") << "HUB OFFLINE" << "0 online"
+    QTest::newRow("invite a truth value") << QByteArray(R"({"inviteCode":false})") << "HUB OFFLINE"
+                                          << "0 online"
                                           << "🔑 false";
-    QTest::newRow("invite a list") << QByteArray(R"({"inviteCode":["A", 1]})") << "HUB OFFLINE" << "0 online"
+    QTest::newRow("invite a list") << QByteArray(R"({"inviteCode":["A", 1]})") << "HUB OFFLINE"
+                                   << "0 online"
                                    << R"(🔑 ["A",1])";
-    QTest::newRow("invite an object") << QByteArray(R"({"inviteCode":{"a":null}})") << "HUB OFFLINE" << "0 online"
+    QTest::newRow("invite an object") << QByteArray(R"({"inviteCode":{"a":null}})") << "HUB OFFLINE"
+                                      << "0 online"
                                       << R"(🔑 {"a":null})";
     QTest::newRow("invite with line breaks") << QByteArray(R"({"inviteCode":"SELV\n-\r\n1\t2"})") << "HUB OFFLINE"
-                                             << "0 online" << "🔑 SELV -  1 2";
+                                             << "0 online"
+                                             << "🔑 SELV -  1 2";
     QTest::newRow("invite with an override") << QByteArray(R"({"inviteCode":"SELV\u202e1-2"})") << "HUB OFFLINE"
-                                             << "0 online" << "🔑 SELV\uFFFD1-2";
+                                             << "0 online"
+                                             << "🔑 SELV\uFFFD1-2";
     // The count is a number or nothing: any other kind counts no one.
-    QTest::newRow("count a truth value") << QByteArray(R"({"connectedUsers":true})") << "HUB OFFLINE" << "0 online"
+    QTest::newRow("count a truth value") << QByteArray(R"({"connectedUsers":true})") << "HUB OFFLINE"
+                                         << "0 online"
                                          << "";
-    QTest::newRow("count a text") << QByteArray(R"({"connectedUsers":"3\n\n\n"})") << "HUB OFFLINE" << "0 online"
+    QTest::newRow("count a text") << QByteArray(R"({"connectedUsers":"3\n\n\n"})") << "HUB OFFLINE"
+                                  << "0 online"
                                   << "";
-    QTest::newRow("count a list") << QByteArray(R"({"connectedUsers":[3]})") << "HUB OFFLINE" << "0 online" << "";
+    QTest::newRow("count a list") << QByteArray(R"({"connectedUsers":[3]})") << "HUB OFFLINE"
+                                  << "0 online"
+                                  << "";
 }
 
 void TestDashboard::header()
@@ -293,7 +316,8 @@ void TestDashboard::header()
         QVERIFY2(2 * radius.captured(1).toInt() <= badge->height(),
                  qPrintable(QStringLiteral("radius %1, height %2").arg(radius.captured(1)).arg(badge->height())));
     }
-    QCOMPARE(f.find<QLabel>(QStringLiteral("addressBadge"))->text(), QStringLiteral("127.0.0.1:%1").arg(f.hub().port()));
+    QCOMPARE(f.find<QLabel>(QStringLiteral("addressBadge"))->text(),
+             QStringLiteral("127.0.0.1:%1").arg(f.hub().port()));
 }
 
 void TestDashboard::newestLoadWins_data()
@@ -304,12 +328,18 @@ void TestDashboard::newestLoadWins_data()
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QList<int>>("shown");
     QTest::addColumn<int>("errors");
-    QTest::newRow("B ends first, A is dropped") << "ABba" << "" << QList<int>{3, 3} << 0;
-    QTest::newRow("A ends first, both apply") << "ABab" << "" << QList<int>{2, 3} << 0;
-    QTest::newRow("A ends before B starts") << "AaBb" << "" << QList<int>{2, 3} << 0;
-    QTest::newRow("stale failure, no notice") << "ABba" << "A" << QList<int>{3, 3} << 0;
-    QTest::newRow("newest failed, older applies") << "ABba" << "B" << QList<int>{1, 2} << 1;
-    QTest::newRow("older failed before the newest ends") << "ABab" << "A" << QList<int>{1, 3} << 1;
+    QTest::newRow("B ends first, A is dropped") << "ABba"
+                                                << "" << QList<int>{3, 3} << 0;
+    QTest::newRow("A ends first, both apply") << "ABab"
+                                              << "" << QList<int>{2, 3} << 0;
+    QTest::newRow("A ends before B starts") << "AaBb"
+                                            << "" << QList<int>{2, 3} << 0;
+    QTest::newRow("stale failure, no notice") << "ABba"
+                                              << "A" << QList<int>{3, 3} << 0;
+    QTest::newRow("newest failed, older applies") << "ABba"
+                                                  << "B" << QList<int>{1, 2} << 1;
+    QTest::newRow("older failed before the newest ends") << "ABab"
+                                                         << "A" << QList<int>{1, 3} << 1;
 }
 
 void TestDashboard::newestLoadWins()
@@ -372,7 +402,8 @@ void TestDashboard::hubDownAtOpen()
     QVERIFY(!f.find(QStringLiteral("usbOverlay"))->isVisible());
     QVERIFY(f.button(QStringLiteral("safeEjectButton"))->isHidden());
     QCOMPARE(f.find<QLabel>(QStringLiteral("statusText"))->text(), QStringLiteral("HUB OFFLINE"));
-    QCOMPARE(f.find<QStackedWidget>(QStringLiteral("tabArea"))->currentWidget()->objectName(), QStringLiteral("tabPages"));
+    QCOMPARE(f.find<QStackedWidget>(QStringLiteral("tabArea"))->currentWidget()->objectName(),
+             QStringLiteral("tabPages"));
 }
 
 void TestDashboard::silentHubFailsTheLoad()

@@ -95,8 +95,8 @@ void TestDashboardActions::actionReportsAndReloadsOnSuccess_data()
     for (int a = 0; a < int(std::size(kActions)); ++a) {
         const QByteArray name = kActions[a].name;
         QTest::newRow(name + ", success") << a << 200 << QByteArray(R"({"success":true})") << false << "";
-        QTest::newRow(name + ", hub says why") << a << 404 << QByteArray(R"({"error":"Not there any more"})") << false
-                                               << "Not there any more";
+        QTest::newRow(name + ", hub says why")
+            << a << 404 << QByteArray(R"({"error":"Not there any more"})") << false << "Not there any more";
         QTest::newRow(name + ", hub says nothing") << a << 400 << QByteArray("{}") << false << "Request failed";
         QTest::newRow(name + ", connection cut") << a << 200 << QByteArray(R"({"success":true})") << true << "*";
     }
@@ -166,7 +166,8 @@ void TestDashboardActions::approvePressedTwice()
 
     f.hub().release();
     QTRY_COMPARE(f.notices.size(), 2);
-    QCOMPARE(f.notices, (QList<Notice>{{QStringLiteral("User approved"), false}, {QStringLiteral("User approved"), false}}));
+    QCOMPARE(f.notices,
+             (QList<Notice>{{QStringLiteral("User approved"), false}, {QStringLiteral("User approved"), false}}));
     QTRY_COMPARE(f.loadsStarted(), loads + 2);
     QCOMPARE(f.hub().requestCount(approve), 2);
 }
@@ -177,7 +178,8 @@ QJsonObject pendingReply(const QList<int>& ids)
 {
     QJsonArray pending;
     for (int id : ids)
-        pending.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("display_name"), QStringLiteral("User %1").arg(id)}});
+        pending.append(QJsonObject{{QStringLiteral("id"), id},
+                                   {QStringLiteral("display_name"), QStringLiteral("User %1").arg(id)}});
     return {{QStringLiteral("pending"), pending}};
 }
 
@@ -250,9 +252,11 @@ void TestDashboardActions::deleteConfirmation()
     QFETCH(bool, sent);
     DashboardFixture f;
     QMap<QString, QJsonObject> replies = loadReplies(1);
-    replies[users] = QJsonObject{{QStringLiteral("users"), QJsonArray{QJsonObject{{QStringLiteral("id"), 7},
-                                                                                    {QStringLiteral("display_name"), QStringLiteral("<b>Jonas</b>")},
-                                                                                    {QStringLiteral("username"), QStringLiteral("jonas")}}}}};
+    replies[users] =
+        QJsonObject{{QStringLiteral("users"),
+                     QJsonArray{QJsonObject{{QStringLiteral("id"), 7},
+                                            {QStringLiteral("display_name"), QStringLiteral("<b>Jonas</b>")},
+                                            {QStringLiteral("username"), QStringLiteral("jonas")}}}}};
     f.serve(replies);
     f.hub().setReply(QStringLiteral("/api/auth/users/7"), {200, R"({"success":true})"});
     QVERIFY(f.openLoaded());
@@ -305,9 +309,9 @@ void TestDashboardActions::deleteWhileHubIsDown()
 void TestDashboardActions::disposeWithWorkInFlight_data()
 {
     QTest::addColumn<QString>("work");
-    for (const char* work : {"first load", "live event load", "approve", "delete confirmation", "delete request",
-                             "eject confirmation", "eject request", "password dialog", "password request",
-                             "reconnect timer"})
+    for (const char* work :
+         {"first load", "live event load", "approve", "delete confirmation", "delete request", "eject confirmation",
+          "eject request", "password dialog", "password request", "reconnect timer"})
         QTest::newRow(work) << QString::fromLatin1(work);
 }
 

@@ -29,14 +29,16 @@ constexpr int kWait = 15000;
 QString tokenFor(const QString& baseUrl, const QString& username, const QString& password)
 {
     ApiService client(baseUrl);
-    const Outcome<QJsonObject> reply = runToEnd(client.post(
-        QStringLiteral("/api/auth/login"), QJsonObject{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}}));
+    const Outcome<QJsonObject> reply =
+        runToEnd(client.post(QStringLiteral("/api/auth/login"), QJsonObject{{QStringLiteral("username"), username},
+                                                                            {QStringLiteral("password"), password}}));
     return reply.value ? reply.value->value(QStringLiteral("token")).toString() : QString();
 }
 
 bool hasRecord(const QJsonArray& records, const QString& key, const QString& value)
 {
-    return std::any_of(records.begin(), records.end(), [&](const QJsonValue& r) { return r.toObject().value(key) == value; });
+    return std::any_of(records.begin(), records.end(),
+                       [&](const QJsonValue& r) { return r.toObject().value(key) == value; });
 }
 
 } // namespace
@@ -93,7 +95,9 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
 
     QList<std::pair<QString, bool>> notices;
     connect(_dashboard->findChild<Toast*>(QStringLiteral("toast")), &Toast::shown, _dashboard,
-            [&](const QString& message, bool isError) { notices.append({message, isError}); });
+            [&](const QString& message, bool isError) {
+                notices.append({message, isError});
+            });
     const DashboardScreenState& state = _dashboard->state();
     QTRY_VERIFY_WITH_TIMEOUT(!state.isLoading, kWait);
     QVERIFY(state.health);
@@ -120,10 +124,12 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
                                               {QStringLiteral("inviteCode"), invite}}))
                  .error);
     ApiService maya(_baseUrl);
-    maya.setToken(tokenFor(_baseUrl, QStringLiteral("maya"), settings.value(QStringLiteral("demoPassword")).toString()));
+    maya.setToken(
+        tokenFor(_baseUrl, QStringLiteral("maya"), settings.value(QStringLiteral("demoPassword")).toString()));
     QVERIFY(!maya.token()->isEmpty());
-    QVERIFY(!runToEnd(maya.post(QStringLiteral("/api/files"), QJsonObject{{QStringLiteral("filename"), QStringLiteral("slides.pdf")},
-                                                                         {QStringLiteral("file_size"), 250000}}))
+    QVERIFY(!runToEnd(maya.post(QStringLiteral("/api/files"),
+                                QJsonObject{{QStringLiteral("filename"), QStringLiteral("slides.pdf")},
+                                            {QStringLiteral("file_size"), 250000}}))
                  .error);
     QTRY_VERIFY_WITH_TIMEOUT(hasRecord(state.pendingUsers, QStringLiteral("username"), QStringLiteral("sam")), kWait);
     QVERIFY(hasRecord(state.files, QStringLiteral("filename"), QStringLiteral("slides.pdf")));

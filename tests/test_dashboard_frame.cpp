@@ -62,10 +62,18 @@ void TestDashboardFrame::iconButtonsNamed_data()
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<QString>("accessibleName");
     QTest::addColumn<QString>("toolTip");
-    QTest::newRow("refresh") << "refreshButton" << "Refresh" << "";
-    QTest::newRow("eject") << "safeEjectButton" << "Safe Eject USB" << "Safe Eject USB";
-    QTest::newRow("developer") << "developerInfoButton" << "Developer Info" << "Developer Info";
-    QTest::newRow("password") << "changePasswordButton" << "Change Password" << "Change Password";
+    QTest::newRow("refresh") << "refreshButton"
+                             << "Refresh"
+                             << "";
+    QTest::newRow("eject") << "safeEjectButton"
+                           << "Safe Eject USB"
+                           << "Safe Eject USB";
+    QTest::newRow("developer") << "developerInfoButton"
+                               << "Developer Info"
+                               << "Developer Info";
+    QTest::newRow("password") << "changePasswordButton"
+                              << "Change Password"
+                              << "Change Password";
 }
 
 void TestDashboardFrame::iconButtonsNamed()
@@ -94,9 +102,10 @@ void TestDashboardFrame::safeEject_data()
     QTest::newRow("success") << 200 << QByteArray(R"({"success":true})") << false << kEjected;
     QTest::newRow("hub refuses") << 500 << QByteArray(R"({"error":"Drive busy"})") << false
                                  << QStringLiteral("Eject failed: Drive busy");
-    QTest::newRow("hub refuses without text") << 503 << QByteArray("{}") << false
-                                              << QStringLiteral("Eject failed: Request failed");
-    QTest::newRow("connection cut") << 200 << QByteArray(R"({"success":true})") << true << QStringLiteral("Eject failed: ");
+    QTest::newRow("hub refuses without text")
+        << 503 << QByteArray("{}") << false << QStringLiteral("Eject failed: Request failed");
+    QTest::newRow("connection cut") << 200 << QByteArray(R"({"success":true})") << true
+                                    << QStringLiteral("Eject failed: ");
 }
 
 void TestDashboardFrame::safeEject()
@@ -291,7 +300,8 @@ void TestDashboardFrame::noticesOneAfterAnotherAtRealPace()
     QVERIFY2(shownAt[1] - shownAt[0] >= 3000, qPrintable(QString::number(shownAt[1] - shownAt[0])));
     QVERIFY(shownAt[1] - shownAt[0] < 3500);
     QTRY_COMPARE_WITH_TIMEOUT(f.toast()->message(), QString(), 4000);
-    QCOMPARE(f.notices, (QList<Notice>{{QStringLiteral("Error loading data"), true}, {QStringLiteral("Error loading data"), true}}));
+    QCOMPARE(f.notices, (QList<Notice>{{QStringLiteral("Error loading data"), true},
+                                       {QStringLiteral("Error loading data"), true}}));
 }
 
 void TestDashboardFrame::changePasswordNotice_data()
@@ -325,7 +335,8 @@ void TestDashboardFrame::changePasswordNotice()
     }
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QTest::qWait(50);
-    const QList<Notice> expected = noticed ? QList<Notice>{{QStringLiteral("Password updated"), false}} : QList<Notice>{};
+    const QList<Notice> expected =
+        noticed ? QList<Notice>{{QStringLiteral("Password updated"), false}} : QList<Notice>{};
     QCOMPARE(f.notices, expected);
 }
 

@@ -27,10 +27,11 @@ namespace {
 // A tab of the given kind holding the records, shown in a window of its own.
 std::unique_ptr<RecordTab> shownTab(const QString& kind, const QJsonArray& rows)
 {
-    const std::map<QString, TabDescription (*)()> descriptions{
-        {QStringLiteral("approvals"), dashboard_tabs::approvals}, {QStringLiteral("users"), dashboard_tabs::users},
-        {QStringLiteral("files"), dashboard_tabs::files},         {QStringLiteral("locks"), dashboard_tabs::locks},
-        {QStringLiteral("logs"), dashboard_tabs::logs}};
+    const std::map<QString, TabDescription (*)()> descriptions{{QStringLiteral("approvals"), dashboard_tabs::approvals},
+                                                               {QStringLiteral("users"), dashboard_tabs::users},
+                                                               {QStringLiteral("files"), dashboard_tabs::files},
+                                                               {QStringLiteral("locks"), dashboard_tabs::locks},
+                                                               {QStringLiteral("logs"), dashboard_tabs::logs}};
     auto tab = std::make_unique<RecordTab>(descriptions.at(kind)());
     tab->setRecords(rows);
     tab->resize(800, 600);
@@ -149,7 +150,8 @@ bool findIn(RecordTab& tab, const QString& text)
     QSignalSpy found(tab.findChild<FindBar*>(), &FindBar::textChanged);
     // Key by key, as typed; a letter beyond ASCII has no key code of its own.
     for (QChar letter : text)
-        QTest::sendKeyEvent(QTest::Click, field, letter.unicode() < 0x80 ? QTest::asciiToKey(letter.toLatin1()) : Qt::Key_unknown,
+        QTest::sendKeyEvent(QTest::Click, field,
+                            letter.unicode() < 0x80 ? QTest::asciiToKey(letter.toLatin1()) : Qt::Key_unknown,
                             QString(letter), Qt::NoModifier);
     return found.wait(1000);
 }
@@ -266,7 +268,8 @@ void TestDashboardTabs::logTime_data()
     QTest::addColumn<QString>("time");
     QTest::newRow("space between") << QByteArray(R"({"timestamp": "2025-03-14 10:20:33"})") << "[10:20:33]";
     QTest::newRow("T between") << QByteArray(R"({"timestamp": "2025-03-14T10:20:33Z"})") << "[10:20:33]";
-    QTest::newRow("fraction and zone") << QByteArray(R"({"timestamp": "2025-03-14T10:20:33.125+02:00"})") << "[10:20:33]";
+    QTest::newRow("fraction and zone") << QByteArray(R"({"timestamp": "2025-03-14T10:20:33.125+02:00"})")
+                                       << "[10:20:33]";
     QTest::newRow("absent") << QByteArray(R"({"description": "x"})") << "[]";
     QTest::newRow("null") << QByteArray(R"({"timestamp": null})") << "[]";
     QTest::newRow("cut short") << QByteArray(R"({"timestamp": "2025-03-14 10:2"})") << "[10:2]";
@@ -289,65 +292,84 @@ void TestDashboardTabs::rowTexts_data()
     QTest::addColumn<QByteArray>("record");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("subtitle");
-    QTest::newRow("sign-up") << "approvals"
-                             << QByteArray(R"({"id": 1, "display_name": "Maya Lind", "username": "maya", "created_at": "2025-01-02 03:04:05"})")
-                             << "Maya Lind" << "@maya • 2025-01-02 03:04:05";
-    QTest::newRow("sign-up without created_at") << "approvals"
-                                                << QByteArray(R"({"id": 1, "display_name": "Maya Lind", "username": "maya"})")
-                                                << "Maya Lind" << "@maya • ";
+    QTest::newRow("sign-up")
+        << "approvals"
+        << QByteArray(
+               R"({"id": 1, "display_name": "Maya Lind", "username": "maya", "created_at": "2025-01-02 03:04:05"})")
+        << "Maya Lind"
+        << "@maya • 2025-01-02 03:04:05";
+    QTest::newRow("sign-up without created_at")
+        << "approvals" << QByteArray(R"({"id": 1, "display_name": "Maya Lind", "username": "maya"})") << "Maya Lind"
+        << "@maya • ";
     QTest::newRow("sign-up with created_at null")
         << "approvals" << QByteArray(R"({"display_name": "Maya Lind", "username": "maya", "created_at": null})")
-        << "Maya Lind" << "@maya • ";
+        << "Maya Lind"
+        << "@maya • ";
     QTest::newRow("sign-up without display_name") << "approvals" << QByteArray(R"({"username": "maya"})") << "maya"
                                                   << "@maya • ";
     QTest::newRow("sign-up with a blank display_name")
-        << "approvals" << QByteArray(R"({"display_name": "  ", "username": "maya"})") << "maya" << "@maya • ";
-    QTest::newRow("sign-up without any name") << "approvals" << QByteArray(R"({"created_at": "2025-01-02"})")
-                                              << "Unnamed" << "2025-01-02";
+        << "approvals" << QByteArray(R"({"display_name": "  ", "username": "maya"})") << "maya"
+        << "@maya • ";
+    QTest::newRow("sign-up without any name")
+        << "approvals" << QByteArray(R"({"created_at": "2025-01-02"})") << "Unnamed"
+        << "2025-01-02";
     QTest::newRow("markup stays text") << "approvals" << QByteArray(R"({"display_name": "<b>x</b>", "username": "%1"})")
-                                       << "<b>x</b>" << "@%1 • ";
+                                       << "<b>x</b>"
+                                       << "@%1 • ";
     // A row shows at most 1000 characters and never half of one.
     QTest::newRow("long name cut before a character outside the basic plane")
-        << "approvals" << QByteArray(R"({"display_name": ")" + QByteArray(999, 'a') + R"(🙂🙂"})") << QString(999, u'a') + u'…'
-        << "";
+        << "approvals" << QByteArray(R"({"display_name": ")" + QByteArray(999, 'a') + R"(🙂🙂"})")
+        << QString(999, u'a') + u'…' << "";
     QTest::newRow("user") << "users" << QByteArray(R"({"display_name": "Jonas", "username": "jonas", "file_count": 7})")
-                          << "Jonas" << "@jonas • 7 files";
-    QTest::newRow("user without file_count") << "users" << QByteArray(R"({"display_name": "Jonas", "username": "jonas"})")
-                                             << "Jonas" << "@jonas • 0 files";
+                          << "Jonas"
+                          << "@jonas • 7 files";
+    QTest::newRow("user without file_count")
+        << "users" << QByteArray(R"({"display_name": "Jonas", "username": "jonas"})") << "Jonas"
+        << "@jonas • 0 files";
     QTest::newRow("user with file_count null")
         << "users" << QByteArray(R"({"display_name": "Jonas", "username": "jonas", "file_count": null})") << "Jonas"
         << "@jonas • 0 files";
     QTest::newRow("file") << "files"
                           << QByteArray(R"({"filename": "report.docx", "owner_name": "Maya", "file_size": 1536})")
-                          << "report.docx" << "Maya • 1.5 KB";
-    QTest::newRow("file without owner and size") << "files" << QByteArray(R"({"filename": "report.docx"})")
-                                                 << "report.docx" << "Unknown • 0 B";
+                          << "report.docx"
+                          << "Maya • 1.5 KB";
+    QTest::newRow("file without owner and size")
+        << "files" << QByteArray(R"({"filename": "report.docx"})") << "report.docx"
+        << "Unknown • 0 B";
     QTest::newRow("file with nulls") << "files"
-                                     << QByteArray(R"({"filename": "a", "owner_name": null, "file_size": null})")
-                                     << "a" << "Unknown • 0 B";
-    QTest::newRow("file size with a fraction") << "files"
-                                               << QByteArray(R"({"filename": "a", "owner_name": "M", "file_size": 1536.9})")
-                                               << "a" << "M • 1.5 KB";
+                                     << QByteArray(R"({"filename": "a", "owner_name": null, "file_size": null})") << "a"
+                                     << "Unknown • 0 B";
+    QTest::newRow("file size with a fraction")
+        << "files" << QByteArray(R"({"filename": "a", "owner_name": "M", "file_size": 1536.9})") << "a"
+        << "M • 1.5 KB";
     QTest::newRow("file size as text") << "files"
                                        << QByteArray(R"({"filename": "a", "owner_name": "M", "file_size": "1536"})")
-                                       << "a" << "M • unknown size";
-    QTest::newRow("file size beyond 64 bits") << "files"
-                                              << QByteArray(R"({"filename": "a", "owner_name": "M", "file_size": 1e30})")
-                                              << "a" << "M • 8589934592.0 GB";
+                                       << "a"
+                                       << "M • unknown size";
+    QTest::newRow("file size beyond 64 bits")
+        << "files" << QByteArray(R"({"filename": "a", "owner_name": "M", "file_size": 1e30})") << "a"
+        << "M • 8589934592.0 GB";
     QTest::newRow("file without filename") << "files" << QByteArray(R"({"owner_name": "M"})") << "Unnamed file"
                                            << "M • 0 B";
-    QTest::newRow("lock") << "locks"
-                          << QByteArray(R"({"file_id": 3, "filename": "report.docx", "locked_by_name": "Priya", "duration_minutes": 47})")
-                          << "report.docx" << "Edited by Priya • 47m ago";
-    QTest::newRow("lock without duration") << "locks"
-                                           << QByteArray(R"({"file_id": 3, "filename": "r", "locked_by_name": "Priya"})")
-                                           << "r" << "Edited by Priya • 0m ago";
-    QTest::newRow("lock without holder") << "locks" << QByteArray(R"({"file_id": 3, "filename": "r", "duration_minutes": 5})")
-                                         << "r" << "Edited by Unknown • 5m ago";
-    QTest::newRow("log entry") << "logs" << QByteArray(R"({"timestamp": "2025-01-02 03:04:05", "description": "Hub started"})")
-                               << "[03:04:05]" << "Hub started";
-    QTest::newRow("log entry without description") << "logs" << QByteArray(R"({"timestamp": "2025-01-02 03:04:05"})")
-                                                   << "[03:04:05]" << "";
+    QTest::newRow("lock")
+        << "locks"
+        << QByteArray(R"({"file_id": 3, "filename": "report.docx", "locked_by_name": "Priya", "duration_minutes": 47})")
+        << "report.docx"
+        << "Edited by Priya • 47m ago";
+    QTest::newRow("lock without duration")
+        << "locks" << QByteArray(R"({"file_id": 3, "filename": "r", "locked_by_name": "Priya"})") << "r"
+        << "Edited by Priya • 0m ago";
+    QTest::newRow("lock without holder") << "locks"
+                                         << QByteArray(R"({"file_id": 3, "filename": "r", "duration_minutes": 5})")
+                                         << "r"
+                                         << "Edited by Unknown • 5m ago";
+    QTest::newRow("log entry") << "logs"
+                               << QByteArray(R"({"timestamp": "2025-01-02 03:04:05", "description": "Hub started"})")
+                               << "[03:04:05]"
+                               << "Hub started";
+    QTest::newRow("log entry without description")
+        << "logs" << QByteArray(R"({"timestamp": "2025-01-02 03:04:05"})") << "[03:04:05]"
+        << "";
 }
 
 void TestDashboardTabs::rowTexts()
@@ -379,7 +401,8 @@ void TestDashboardTabs::lockedBadgeOnlyForTheNumberOne()
 {
     QFETCH(QByteArray, isLocked);
     QFETCH(QString, badge);
-    const auto tab = shownTab(QStringLiteral("files"), records(R"([{"filename": "a", "is_locked": )" + isLocked + "}]"));
+    const auto tab =
+        shownTab(QStringLiteral("files"), records(R"([{"filename": "a", "is_locked": )" + isLocked + "}]"));
     QCOMPARE(rowOf(*tab, 0).data(RecordListModel::BadgeRole).toString(), badge);
 }
 
@@ -410,7 +433,8 @@ void TestDashboardTabs::emptyTextTakesThePlaceOfTheList_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("record");
     QTest::addColumn<QString>("text");
-    QTest::newRow("approvals") << "approvals" << QByteArray(R"({"id": 1, "display_name": "A"})") << "No pending approvals";
+    QTest::newRow("approvals") << "approvals" << QByteArray(R"({"id": 1, "display_name": "A"})")
+                               << "No pending approvals";
     QTest::newRow("users") << "users" << QByteArray(R"({"id": 1, "display_name": "A"})") << "No users";
     QTest::newRow("files") << "files" << QByteArray(R"({"filename": "a"})") << "No files uploaded yet";
     QTest::newRow("locks") << "locks" << QByteArray(R"({"file_id": 1, "filename": "a"})") << "No active locks";
@@ -457,7 +481,8 @@ void TestDashboardTabs::rowsSpeakTheirTitleAndSubtitle()
 
 void TestDashboardTabs::buttonsSayWhichRowTheyActOn()
 {
-    const auto approvals = shownTab(QStringLiteral("approvals"), records(R"([{"id": 1, "display_name": "Maya Lind"}])"));
+    const auto approvals =
+        shownTab(QStringLiteral("approvals"), records(R"([{"id": 1, "display_name": "Maya Lind"}])"));
     const auto users = shownTab(QStringLiteral("users"), records(R"([{"id": 2, "display_name": "Jonas"}])"));
     const auto locks = shownTab(QStringLiteral("locks"), records(R"([{"file_id": 3, "filename": "report.docx"}])"));
     struct Expected {
@@ -505,7 +530,8 @@ void TestDashboardTabs::tabGoesFromTheListToTheCurrentRowsButtons()
             reached << QApplication::focusWidget()->accessibleName();
         }
     }
-    QCOMPARE(reached, (QStringList{"Approve A", "Deny A", "Pending sign-ups", "Approve B", "Deny B", "Pending sign-ups"}));
+    QCOMPARE(reached,
+             (QStringList{"Approve A", "Deny A", "Pending sign-ups", "Approve B", "Deny B", "Pending sign-ups"}));
 }
 
 void TestDashboardTabs::approvalIds_data()
@@ -531,8 +557,8 @@ void TestDashboardTabs::approvalIds()
     QFETCH(QByteArray, id);
     QFETCH(bool, enabled);
     QFETCH(qint64, sent);
-    const auto tab = shownTab(QStringLiteral("approvals"),
-                              records(R"([{"display_name": "Maya Lind", "id": )" + id + "}]"));
+    const auto tab =
+        shownTab(QStringLiteral("approvals"), records(R"([{"display_name": "Maya Lind", "id": )" + id + "}]"));
     RecordTab& approvals = *tab;
     ActionSpy approved(approvals, dashboard_tabs::Approve);
     ActionSpy denied(approvals, dashboard_tabs::Deny);
@@ -571,7 +597,8 @@ void TestDashboardTabs::userIds_data()
     QTest::newRow("text with a percent") << QByteArray(R"("50%")") << "50%25";
     QTest::newRow("text beyond ASCII") << QByteArray(R"("Zoë")") << "Zo%C3%AB";
     QTest::newRow("text of 256 characters") << R"(")" + QByteArray(256, 'u') + R"(")" << QString(256, u'u');
-    QTest::newRow("text of 257 characters") << R"(")" + QByteArray(257, 'u') + R"(")" << "";
+    QTest::newRow("text of 257 characters") << R"(")" + QByteArray(257, 'u') + R"(")"
+                                            << "";
     QTest::newRow("dot") << QByteArray(R"(".")") << "";
     QTest::newRow("dot dot") << QByteArray(R"("..")") << "";
     QTest::newRow("empty text") << QByteArray(R"("")") << "";
@@ -606,8 +633,9 @@ void TestDashboardTabs::userIds()
 void TestDashboardTabs::deleteNamesTheUserAsTheRowShowsThem()
 {
     const QString name = QStringLiteral("Jo\nnas\u202E\r\n") + QString(100000, u'x');
-    const auto tab = shownTab(QStringLiteral("users"), QJsonArray{QJsonObject{{QStringLiteral("id"), 3},
-                                                                              {QStringLiteral("display_name"), name}}});
+    const auto tab =
+        shownTab(QStringLiteral("users"),
+                 QJsonArray{QJsonObject{{QStringLiteral("id"), 3}, {QStringLiteral("display_name"), name}}});
     ActionSpy deleted(*tab, dashboard_tabs::DeleteUser);
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = tab->findChild<QToolButton*>(QStringLiteral("deleteUserButton"))) && button->isVisible());
@@ -749,7 +777,8 @@ void TestDashboardTabs::contextMenuOffersTheRowsActions()
 
     // From the pointer: the row under it, which becomes the selected one.
     const QRect second = list->visualRect(rowOf(approvals, 1));
-    QContextMenuEvent fromMouse(QContextMenuEvent::Mouse, second.center(), list->viewport()->mapToGlobal(second.center()));
+    QContextMenuEvent fromMouse(QContextMenuEvent::Mouse, second.center(),
+                                list->viewport()->mapToGlobal(second.center()));
     QApplication::sendEvent(list->viewport(), &fromMouse);
     QTRY_VERIFY((menu = openMenu()));
     QCOMPARE(list->currentIndex().row(), 1);
@@ -772,8 +801,9 @@ void TestDashboardTabs::contextMenuOffersTheRowsActions()
 void TestDashboardTabs::menuItemsStayOneShortLine()
 {
     const QString name = QStringLiteral("Maya\tLind\nOkafor") + QString(1000, u'w');
-    const auto tab = shownTab(QStringLiteral("approvals"), QJsonArray{QJsonObject{{QStringLiteral("id"), 1},
-                                                                                  {QStringLiteral("display_name"), name}}});
+    const auto tab =
+        shownTab(QStringLiteral("approvals"),
+                 QJsonArray{QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("display_name"), name}}});
     QListView* list = listOf(*tab);
     list->setFocus();
     list->setCurrentIndex(rowOf(*tab, 0));
@@ -783,8 +813,8 @@ void TestDashboardTabs::menuItemsStayOneShortLine()
     QTRY_VERIFY((menu = openMenu()));
     QCOMPARE(menu->actions().size(), 2);
     for (QAction* action : menu->actions()) {
-        QVERIFY2(action->text().startsWith(QStringLiteral("Approve Maya Lind Okafor")) ||
-                     action->text().startsWith(QStringLiteral("Deny Maya Lind Okafor")),
+        QVERIFY2(action->text().startsWith(QStringLiteral("Approve Maya Lind Okafor"))
+                     || action->text().startsWith(QStringLiteral("Deny Maya Lind Okafor")),
                  qPrintable(action->text().left(40)));
         QVERIFY(action->text().endsWith(u'…'));
     }
@@ -846,7 +876,8 @@ void TestDashboardTabs::reloadKeepsScrollAndSelection()
 {
     QJsonArray users;
     for (int id = 1; id <= 300; ++id)
-        users.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("display_name"), QStringLiteral("U%1").arg(id)}});
+        users.append(
+            QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("display_name"), QStringLiteral("U%1").arg(id)}});
     const auto tab = shownTab(QStringLiteral("users"), users);
     RecordTab& usersTab = *tab;
     QListView* list = listOf(usersTab);
@@ -914,7 +945,8 @@ void TestDashboardTabs::wheelOverAButtonScrollsTheList()
 void TestDashboardTabs::oddEntriesGiveRowsWithoutActions()
 {
     const QJsonArray odd = records(R"([5, "text", null, [], {}, {"display_name": {"x": 1}, "filename": 7}])");
-    const std::pair<const char*, int> kinds[] = {{"approvals", 2}, {"users", 1}, {"files", 0}, {"locks", 1}, {"logs", 0}};
+    const std::pair<const char*, int> kinds[] = {
+        {"approvals", 2}, {"users", 1}, {"files", 0}, {"locks", 1}, {"logs", 0}};
     for (const auto& [kind, actionsPerRow] : kinds) {
         const auto tab = shownTab(QString::fromLatin1(kind), odd);
         QCOMPARE(listOf(*tab)->model()->rowCount(), odd.size());
@@ -926,7 +958,6 @@ void TestDashboardTabs::oddEntriesGiveRowsWithoutActions()
         listOf(*tab)->grab(); // every row painted
     }
 }
-
 
 void TestDashboardTabs::findNarrowsTheRows_data()
 {

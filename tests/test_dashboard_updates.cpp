@@ -98,9 +98,8 @@ void TestDashboardUpdates::failedCheckLeavesTheDashboardAsItWas()
     DashboardFixture f;
     f.hub().setReply(kCheck, {status, body});
     int answered = 0;
-    connect(&f.hub(), &FakeHub::replySent, this, [&answered](const HttpRequest& request) {
-        answered += request.path() == kCheck;
-    });
+    connect(&f.hub(), &FakeHub::replySent, this,
+            [&answered](const HttpRequest& request) { answered += request.path() == kCheck; });
     QVERIFY(f.openLoaded(checkAfter(50ms)));
     QTRY_COMPARE(answered, 1);
     QTest::qWait(200); // a dialog or a notice would be up by now

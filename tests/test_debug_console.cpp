@@ -89,7 +89,8 @@ void TestDebugConsole::unreadStreamNeverHoldsThePrinter()
     const QList<QByteArray> lines = readPipe(2000).split('\n');
     QVERIFY(lines.size() > 2);
     const QByteArray notice = lines[lines.size() - 2];
-    QVERIFY2(notice.startsWith("[CONSOLE] ") && notice.endsWith(" lines dropped: the standard error stream was not being read"),
+    QVERIFY2(notice.startsWith("[CONSOLE] ")
+                 && notice.endsWith(" lines dropped: the standard error stream was not being read"),
              notice.constData());
     const qsizetype kept = lines.size() - 2;
     for (qsizetype i = 0; i < kept; ++i)

@@ -24,11 +24,13 @@ struct Client {
         QObject::connect(&socket, &QWebSocket::connected, &socket, [this] { seen << QStringLiteral("connected"); });
         QObject::connect(&socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &socket,
                          [this] { seen << QStringLiteral("error"); });
-        QObject::connect(&socket, &QWebSocket::disconnected, &socket, [this] { seen << QStringLiteral("disconnected"); });
+        QObject::connect(&socket, &QWebSocket::disconnected, &socket,
+                         [this] { seen << QStringLiteral("disconnected"); });
         QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
                          [this](const QString& text) { seen << QStringLiteral("text ") + text; });
-        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket,
-                         [this](const QByteArray& bytes) { seen << QStringLiteral("binary ") + QString::fromLatin1(bytes.toHex()); });
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, &socket, [this](const QByteArray& bytes) {
+            seen << QStringLiteral("binary ") + QString::fromLatin1(bytes.toHex());
+        });
         socket.open(QUrl(url));
     }
 

@@ -231,15 +231,16 @@ void TestHostileHub::redirectIsNotFollowed()
     QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 10000);
     QCOMPARE(elsewhere.requests().size(), 0);
     QCOMPARE(server.requests().size(), 1);
-    QCOMPARE(ended->failure(), client == Client::Health ? QStringLiteral("not healthy")
-                                                        : QStringLiteral("Redirect not followed (HTTP %1)").arg(status));
+    QCOMPARE(ended->failure(), client == Client::Health
+                                   ? QStringLiteral("not healthy")
+                                   : QStringLiteral("Redirect not followed (HTTP %1)").arg(status));
 }
 
 void TestHostileHub::replyFraming_data()
 {
     QTest::addColumn<QByteArray>("reply"); // the bytes sent, then the connection closed
-    QTest::addColumn<QString>("failure");  // empty: the request completes with {"a":1}
-    QTest::addColumn<bool>("byteByByte");  // the bytes one at a time, each in a read of its own
+    QTest::addColumn<QString>("failure"); // empty: the request completes with {"a":1}
+    QTest::addColumn<bool>("byteByByte"); // the bytes one at a time, each in a read of its own
 
     const QString malformed = QStringLiteral("Malformed HTTP reply");
     const QString cutShort = QStringLiteral("The remote host closed the connection");

@@ -43,7 +43,8 @@ const go = () => new Promise((done) => {
 // A child left behind by a failed test ends by itself.
 setTimeout(() => process.exit(99), 60000).unref();
 (async () => {
-)") + body.toUtf8() + QByteArrayLiteral("\n})();\n");
+)") + body.toUtf8()
+           + QByteArrayLiteral("\n})();\n");
 }
 
 // The pieces of the lines that start with `prefix`, without it.
@@ -102,31 +103,34 @@ void TestHubLaunch::findsFirstExistingCandidate_data()
 {
     // Folders are relative to a fresh temporary folder T; "%T" in the expected script
     // stands for it. An empty script means that none is found.
-    QTest::addColumn<QStringList>("hubs");   // folders that hold server_core/src/index.js
-    QTest::addColumn<QString>("base");       // base folder, absolute or under T
-    QTest::addColumn<QString>("current");    // current directory, under T
-    QTest::addColumn<QString>("script");     // the path reported
-    QTest::addColumn<QString>("working");    // the folder that holds server_core, under T
+    QTest::addColumn<QStringList>("hubs"); // folders that hold server_core/src/index.js
+    QTest::addColumn<QString>("base"); // base folder, absolute or under T
+    QTest::addColumn<QString>("current"); // current directory, under T
+    QTest::addColumn<QString>("script"); // the path reported
+    QTest::addColumn<QString>("working"); // the folder that holds server_core, under T
 
-    QTest::newRow("beside the executable, not the copy above")
-        << QStringList{"hub/console", "hub"} << "hub/console" << "run/deep"
-        << "%T/hub/console/" + kEntry << "hub/console";
-    QTest::newRow("above the executable") << QStringList{"hub"} << "hub/console" << "run/deep"
+    QTest::newRow("beside the executable, not the copy above") << QStringList{"hub/console", "hub"} << "hub/console"
+                                                               << "run/deep"
+                                                               << "%T/hub/console/" + kEntry << "hub/console";
+    QTest::newRow("above the executable") << QStringList{"hub"} << "hub/console"
+                                          << "run/deep"
                                           << "%T/hub/" + kEntry << "hub";
     QTest::newRow("base folder ending in a separator") << QStringList{"hub/console"} << "hub/console/"
-                                                       << "run/deep" << "%T/hub/console//" + kEntry
-                                                       << "hub/console";
-    QTest::newRow("in the current directory") << QStringList{"work"} << "elsewhere/console" << "work"
-                                              << kEntry << "work";
-    QTest::newRow("above the current directory") << QStringList{"work"} << "elsewhere/console" << "work/run"
+                                                       << "run/deep"
+                                                       << "%T/hub/console//" + kEntry << "hub/console";
+    QTest::newRow("in the current directory") << QStringList{"work"} << "elsewhere/console"
+                                              << "work" << kEntry << "work";
+    QTest::newRow("above the current directory") << QStringList{"work"} << "elsewhere/console"
+                                                 << "work/run"
                                                  << "../" + kEntry << "work";
-    QTest::newRow("executable in the root, whose parent is itself")
-        << QStringList{"work"} << "/" << "work" << kEntry << "work";
+    QTest::newRow("executable in the root, whose parent is itself") << QStringList{"work"} << "/"
+                                                                    << "work" << kEntry << "work";
     QTest::newRow("shell characters in the folder name")
-        << QStringList{kShellFolder + "/console"} << kShellFolder + "/console" << "run/deep"
+        << QStringList{kShellFolder + "/console"} << kShellFolder + "/console"
+        << "run/deep"
         << "%T/" + kShellFolder + "/console/" + kEntry << kShellFolder + "/console";
-    QTest::newRow("two levels above is too far")
-        << QStringList{""} << "hub/console" << "run/deep" << QString() << QString();
+    QTest::newRow("two levels above is too far") << QStringList{""} << "hub/console"
+                                                 << "run/deep" << QString() << QString();
 }
 
 void TestHubLaunch::findsFirstExistingCandidate()
@@ -155,8 +159,7 @@ void TestHubLaunch::findsFirstExistingCandidate()
     QVERIFY(found);
     const QString expected = QString(script).replace(QStringLiteral("%T"), root);
     QCOMPARE(found->path, expected);
-    QCOMPARE(QFileInfo(found->workingFolder).canonicalFilePath(),
-             QFileInfo(root + u'/' + working).canonicalFilePath());
+    QCOMPARE(QFileInfo(found->workingFolder).canonicalFilePath(), QFileInfo(root + u'/' + working).canonicalFilePath());
     QCOMPARE(_lines, QStringList{QStringLiteral("[BOOT] Found server at: ") + expected});
 }
 
@@ -174,11 +177,11 @@ void TestHubLaunch::childOutputAndExitAreRelayed_data()
     // "%SCRIPT" and "%CWD" in the expected output stand for the script's absolute
     // path and the working folder.
     QTest::addColumn<QString>("body");
-    QTest::addColumn<bool>("relative");      // the script path as a relative candidate gives it
-    QTest::addColumn<bool>("screenGone");    // the state object is gone before the child ends
-    QTest::addColumn<QStringList>("out");    // pieces relayed as "[SERVER] "
-    QTest::addColumn<QStringList>("err");    // pieces relayed as "[SERVER ERR] "
-    QTest::addColumn<QStringList>("exit");   // "[BOOT] " pieces after the PID line
+    QTest::addColumn<bool>("relative"); // the script path as a relative candidate gives it
+    QTest::addColumn<bool>("screenGone"); // the state object is gone before the child ends
+    QTest::addColumn<QStringList>("out"); // pieces relayed as "[SERVER] "
+    QTest::addColumn<QStringList>("err"); // pieces relayed as "[SERVER ERR] "
+    QTest::addColumn<QStringList>("exit"); // "[BOOT] " pieces after the PID line
 
     const QString failing = QStringLiteral("process.stdout.write(process.argv[1] + '\\n' + process.cwd() + '\\n');\n"
                                            "process.stderr.write('port taken');\n"
@@ -187,17 +190,15 @@ void TestHubLaunch::childOutputAndExitAreRelayed_data()
         << failing << true << false << QStringList{"%SCRIPT\n%CWD\n"} << QStringList{"port taken"}
         << QStringList{"Server exited with code 3"};
     QTest::newRow("fails after the screen has gone")
-        << failing << false << true << QStringList{"%SCRIPT\n%CWD\n"} << QStringList{"port taken"}
-        << QStringList{};
+        << failing << false << true << QStringList{"%SCRIPT\n%CWD\n"} << QStringList{"port taken"} << QStringList{};
     QTest::newRow("one line in one write, then ends normally")
-        << "process.stdout.write('Hub listening\\n');\nawait go();" << false << false
-        << QStringList{"Hub listening\n"} << QStringList{} << QStringList{};
+        << "process.stdout.write('Hub listening\\n');\nawait go();" << false << false << QStringList{"Hub listening\n"}
+        << QStringList{} << QStringList{};
     QTest::newRow("character split across two writes")
         << "await out([0xE2]);\nawait pause(100);\nawait out([0x9C, 0x93, 0x0A]);\nawait go();" << false << false
         << QStringList{"✓\n"} << QStringList{} << QStringList{};
-    QTest::newRow("bytes that are not UTF-8")
-        << "await out([0x41, 0xFF, 0x42, 0x0A]);\nawait go();" << false << false
-        << QStringList{"A\uFFFDB\n"} << QStringList{} << QStringList{};
+    QTest::newRow("bytes that are not UTF-8") << "await out([0x41, 0xFF, 0x42, 0x0A]);\nawait go();" << false << false
+                                              << QStringList{"A\uFFFDB\n"} << QStringList{} << QStringList{};
 }
 
 void TestHubLaunch::childOutputAndExitAreRelayed()

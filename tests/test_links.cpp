@@ -217,9 +217,11 @@ void TestLinks::registrationFailureIsReportedAndStartGoesOn()
     QStringList lines;
     const ConsoleRecorder recorder(lines);
 
-    plugins::registerPlugin(QStringLiteral("link_launcher"), [] { throw std::runtime_error("no system handler table"); });
-    QCOMPARE(lines, QStringList{QStringLiteral("`link_launcher` threw an error: no system handler table. The app may not "
-                                               "function as expected until you remove this plugin from CMakeLists.txt")});
+    plugins::registerPlugin(QStringLiteral("link_launcher"),
+                            [] { throw std::runtime_error("no system handler table"); });
+    QCOMPARE(lines,
+             QStringList{QStringLiteral("`link_launcher` threw an error: no system handler table. The app may not "
+                                        "function as expected until you remove this plugin from CMakeLists.txt")});
 
     bool registered = false;
     plugins::registerPlugin(QStringLiteral("link_launcher"), [&] { registered = true; });

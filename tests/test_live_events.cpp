@@ -20,7 +20,9 @@ QList<qint64> gaps(const QList<FakeHub::Request>& attempts)
 {
     QList<qint64> result;
     for (qsizetype i = 1; i < attempts.size(); ++i)
-        result << std::chrono::duration_cast<std::chrono::milliseconds>(attempts[i].arrivedAt - attempts[i - 1].arrivedAt).count();
+        result << std::chrono::duration_cast<std::chrono::milliseconds>(attempts[i].arrivedAt
+                                                                        - attempts[i - 1].arrivedAt)
+                      .count();
     return result;
 }
 
@@ -67,9 +69,12 @@ void TestLiveEvents::urlFromBaseUrl_data()
 {
     QTest::addColumn<QString>("baseUrl");
     QTest::addColumn<QString>("url");
-    QTest::newRow("hub") << "http://127.0.0.1:8080" << "ws://127.0.0.1:8080";
-    QTest::newRow("host by name") << "http://localhost:8080" << "ws://localhost:8080";
-    QTest::newRow("first http only") << "http://httphost:1" << "ws://httphost:1";
+    QTest::newRow("hub") << "http://127.0.0.1:8080"
+                         << "ws://127.0.0.1:8080";
+    QTest::newRow("host by name") << "http://localhost:8080"
+                                  << "ws://localhost:8080";
+    QTest::newRow("first http only") << "http://httphost:1"
+                                     << "ws://httphost:1";
 }
 
 void TestLiveEvents::urlFromBaseUrl()
@@ -143,9 +148,10 @@ void TestLiveEvents::onlyThreeEventsReload()
 void TestLiveEvents::everyEventItsOwnLoad()
 {
     DashboardFixture f;
-    f.hub().setSocketScript({false,
-                             {Event::text(50ms, R"({"type":"user_approved"})"), Event::text(51ms, R"({"type":"file_shared"})"),
-                              Event::text(52ms, R"({"type":"hub_online"})")}});
+    f.hub().setSocketScript(
+        {false,
+         {Event::text(50ms, R"({"type":"user_approved"})"), Event::text(51ms, R"({"type":"file_shared"})"),
+          Event::text(52ms, R"({"type":"hub_online"})")}});
     QVERIFY(f.openLoaded());
     QTRY_COMPARE(f.hub().requests().size(), 7 + 21);
     QTRY_VERIFY(!f.state().isLoading);
@@ -206,7 +212,9 @@ void TestLiveEvents::descriptorsStayBoundedWhileRepliesStall()
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
     if (!descriptors.exists())
         QSKIP("the open descriptors cannot be counted here");
-    const auto inUse = [&] { return int(descriptors.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size()); };
+    const auto inUse = [&] {
+        return int(descriptors.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+    };
     DashboardFixture f(true, 300ms);
     QVERIFY(f.openLoaded());
     QTRY_COMPARE(f.hub().openSockets().size(), 1);

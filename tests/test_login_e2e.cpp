@@ -61,8 +61,10 @@ void TestLoginEndToEnd::signInChangePasswordAndSignInAgain()
     {
         ApiService unused(_baseUrl);
         LoginScreen screen(unused, [](const QString&) {});
-        username = screen.findChild<QLabel*>(QStringLiteral("hintUsername"))->text().remove(QStringLiteral("Username: "));
-        password = screen.findChild<QLabel*>(QStringLiteral("hintPassword"))->text().remove(QStringLiteral("Password: "));
+        username =
+            screen.findChild<QLabel*>(QStringLiteral("hintUsername"))->text().remove(QStringLiteral("Username: "));
+        password =
+            screen.findChild<QLabel*>(QStringLiteral("hintPassword"))->text().remove(QStringLiteral("Password: "));
     }
     QVERIFY(!username.isEmpty() && !password.isEmpty());
     const QString newPassword = QStringLiteral(" n3w pass ");

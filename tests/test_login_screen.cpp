@@ -32,9 +32,9 @@ const QString kLogin = QStringLiteral("/api/auth/login");
 struct Fixture {
     FakeHub hub;
     ApiService api;
-    QStringList tokens;                          // given to onLoginSuccess
-    QList<std::optional<QString>> storedAtCall;  // api.token() when it was called
-    std::function<void()> alsoOnCall;            // run by the callback after recording
+    QStringList tokens; // given to onLoginSuccess
+    QList<std::optional<QString>> storedAtCall; // api.token() when it was called
+    std::function<void()> alsoOnCall; // run by the callback after recording
     std::unique_ptr<LoginScreen> screen;
 
     explicit Fixture(bool hubReachable = true, Timings::ms silenceLimit = Timings{}.hubSilenceLimit)
@@ -110,43 +110,55 @@ void TestLoginScreen::signIn_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QByteArray>("expectedBody"); // empty: nothing may be sent
-    QTest::addColumn<QString>("expectedError");   // empty: signed in with token "tok-1"
+    QTest::addColumn<QString>("expectedError"); // empty: signed in with token "tok-1"
 
     const QString enter = QStringLiteral("Enter username and password");
     const QByteArray adminBody = R"({"password":"pw","username":"admin"})";
-    QTest::newRow("user name of spaces only") << "   " << "pw" << true << 200 << QByteArray() << QByteArray() << enter;
-    QTest::newRow("empty password") << "admin" << "" << true << 200 << QByteArray() << QByteArray() << enter;
+    QTest::newRow("user name of spaces only") << "   "
+                                              << "pw" << true << 200 << QByteArray() << QByteArray() << enter;
+    QTest::newRow("empty password") << "admin"
+                                    << "" << true << 200 << QByteArray() << QByteArray() << enter;
     QTest::newRow("user name trimmed, password as typed")
-        << " \tadmin  " << "  pa ss  " << true << 200 << QByteArray(R"({"token":"tok-1"})")
+        << " \tadmin  "
+        << "  pa ss  " << true << 200 << QByteArray(R"({"token":"tok-1"})")
         << QByteArray(R"({"password":"  pa ss  ","username":"admin"})") << QString();
-    QTest::newRow("refused with error") << "admin" << "pw" << true << 401
-                                        << QByteArray(R"({"error":"Invalid credentials"})") << adminBody
-                                        << "Invalid credentials";
-    QTest::newRow("refused without error") << "admin" << "pw" << true << 403 << QByteArray("{}") << adminBody
-                                           << "Request failed";
-    QTest::newRow("reply without token") << "admin" << "pw" << true << 200 << QByteArray(R"({"user":{"id":1}})")
-                                         << adminBody << R"(The hub's "token" is absent, not a text)";
-    QTest::newRow("token not a text") << "admin" << "pw" << true << 200 << QByteArray(R"({"token":42})") << adminBody
+    QTest::newRow("refused with error") << "admin"
+                                        << "pw" << true << 401 << QByteArray(R"({"error":"Invalid credentials"})")
+                                        << adminBody << "Invalid credentials";
+    QTest::newRow("refused without error") << "admin"
+                                           << "pw" << true << 403 << QByteArray("{}") << adminBody << "Request failed";
+    QTest::newRow("reply without token") << "admin"
+                                         << "pw" << true << 200 << QByteArray(R"({"user":{"id":1}})") << adminBody
+                                         << R"(The hub's "token" is absent, not a text)";
+    QTest::newRow("token not a text") << "admin"
+                                      << "pw" << true << 200 << QByteArray(R"({"token":42})") << adminBody
                                       << R"(The hub's "token" is a number, not a text)";
-    QTest::newRow("token null") << "admin" << "pw" << true << 200 << QByteArray(R"({"token":null})") << adminBody
+    QTest::newRow("token null") << "admin"
+                                << "pw" << true << 200 << QByteArray(R"({"token":null})") << adminBody
                                 << R"(The hub's "token" is null, not a text)";
     const QByteArray html = "<html>busy</html>";
-    QTest::newRow("reply not JSON") << "admin" << "pw" << true << 200 << html << adminBody << parseFailureText(html);
-    QTest::newRow("hub unreachable") << "admin" << "pw" << false << 0 << QByteArray() << QByteArray()
-                                     << "Connection refused";
+    QTest::newRow("reply not JSON") << "admin"
+                                    << "pw" << true << 200 << html << adminBody << parseFailureText(html);
+    QTest::newRow("hub unreachable") << "admin"
+                                     << "pw" << false << 0 << QByteArray() << QByteArray() << "Connection refused";
     // A token goes into every header as it is: only visible ASCII, and not too long.
     const QString invalidToken = QStringLiteral("The hub returned an invalid sign-in token");
-    QTest::newRow("token with CR LF") << "admin" << "pw" << true << 200
-                                      << QByteArray(R"({"token":"abc\r\nX-Injected: yes"})") << adminBody << invalidToken;
-    QTest::newRow("token with a control character") << "admin" << "pw" << true << 200
-                                                    << QByteArray(R"({"token":"abc\u0000def"})") << adminBody << invalidToken;
-    QTest::newRow("token with a space") << "admin" << "pw" << true << 200 << QByteArray(R"({"token":"abc def"})")
-                                        << adminBody << invalidToken;
+    QTest::newRow("token with CR LF") << "admin"
+                                      << "pw" << true << 200 << QByteArray(R"({"token":"abc\r\nX-Injected: yes"})")
+                                      << adminBody << invalidToken;
+    QTest::newRow("token with a control character")
+        << "admin"
+        << "pw" << true << 200 << QByteArray(R"({"token":"abc\u0000def"})") << adminBody << invalidToken;
+    QTest::newRow("token with a space") << "admin"
+                                        << "pw" << true << 200 << QByteArray(R"({"token":"abc def"})") << adminBody
+                                        << invalidToken;
     QTest::newRow("token longer than 4,096 characters")
-        << "admin" << "pw" << true << 200
-        << R"({"token":")" + QByteArray(constants::kTokenMaxLength + 1, 'x') + R"("})" << adminBody << invalidToken;
-    QTest::newRow("token beyond ASCII") << "admin" << "pw" << true << 200 << QByteArray(R"({"token":"abc\u00e9"})")
-                                        << adminBody << invalidToken;
+        << "admin"
+        << "pw" << true << 200 << R"({"token":")" + QByteArray(constants::kTokenMaxLength + 1, 'x') + R"("})"
+        << adminBody << invalidToken;
+    QTest::newRow("token beyond ASCII") << "admin"
+                                        << "pw" << true << 200 << QByteArray(R"({"token":"abc\u00e9"})") << adminBody
+                                        << invalidToken;
 }
 
 void TestLoginScreen::signIn()
@@ -196,7 +208,9 @@ void TestLoginScreen::tokenIsStoredBeforeCallbackAndCarriedByNextRequest()
     f.hub.setReply(kLogin, {200, R"({"token":"tok-7","user":{"id":1}})"});
     f.hub.setReply(QStringLiteral("/api/admin/users"), {200, R"({"users":[]})"});
     // The callback starts a request at once, as the dashboard that follows does.
-    f.alsoOnCall = [&f] { coro::startDetached(f.api.get(QStringLiteral("/api/admin/users")), QStringLiteral("Users")); };
+    f.alsoOnCall = [&f] {
+        coro::startDetached(f.api.get(QStringLiteral("/api/admin/users")), QStringLiteral("Users"));
+    };
     f.type(QStringLiteral("admin"), QStringLiteral("pw"));
     QTest::mouseClick(f.signIn(), Qt::LeftButton);
 
@@ -343,12 +357,18 @@ void TestLoginScreen::creditPanelOpensContactLinks_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<bool>("systemCanOpen");
 
-    QTest::newRow("e-mail line") << "developerEmailLink" << "Email" << true;
-    QTest::newRow("portfolio") << "socialIcon_Portfolio" << "Portfolio" << true;
-    QTest::newRow("whatsapp") << "socialIcon_WhatsAppChannel" << "WhatsApp Channel" << true;
-    QTest::newRow("telegram") << "socialIcon_Telegram" << "Telegram" << true;
-    QTest::newRow("tiktok") << "socialIcon_TikTok" << "TikTok" << true;
-    QTest::newRow("no handler") << "socialIcon_TikTok" << "TikTok" << false;
+    QTest::newRow("e-mail line") << "developerEmailLink"
+                                 << "Email" << true;
+    QTest::newRow("portfolio") << "socialIcon_Portfolio"
+                               << "Portfolio" << true;
+    QTest::newRow("whatsapp") << "socialIcon_WhatsAppChannel"
+                              << "WhatsApp Channel" << true;
+    QTest::newRow("telegram") << "socialIcon_Telegram"
+                              << "Telegram" << true;
+    QTest::newRow("tiktok") << "socialIcon_TikTok"
+                            << "TikTok" << true;
+    QTest::newRow("no handler") << "socialIcon_TikTok"
+                                << "TikTok" << false;
 }
 
 void TestLoginScreen::creditPanelOpensContactLinks()

@@ -199,11 +199,14 @@ void TestNodeProvisioning::installerExitCodes_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("0") << 0 << "[BOOT] Node.js installed (exit=0)" << "Node.js installed ✓";
-    QTest::newRow("3010 restart required") << 3010 << "[BOOT] Node.js installed (exit=3010)" << "Node.js installed ✓";
+    QTest::newRow("0") << 0 << "[BOOT] Node.js installed (exit=0)"
+                       << "Node.js installed ✓";
+    QTest::newRow("3010 restart required") << 3010 << "[BOOT] Node.js installed (exit=3010)"
+                                           << "Node.js installed ✓";
     QTest::newRow("1603 fatal error") << 1603 << "[BOOT] Node.js installer exit=1603"
                                       << "Node.js install failed (error 1603)";
-    QTest::newRow("1") << 1 << "[BOOT] Node.js installer exit=1" << "Node.js install failed (error 1)";
+    QTest::newRow("1") << 1 << "[BOOT] Node.js installer exit=1"
+                       << "Node.js install failed (error 1)";
 }
 
 void TestNodeProvisioning::installerExitCodes()
@@ -261,14 +264,13 @@ void TestNodeProvisioning::install_data()
         << serving(1'000'000, 1'000'000) << true << false << script << 0
         << QStringList{"[BOOT] Node.js installer checksum mismatch"}
         << QStringList{kDownloading, "Node.js download failed"} << -1.0 << false << false << false;
-    QTest::newRow("HTTP 404")
-        << serving(9, 9, 404) << true << true << script << 0
-        << QStringList{"[BOOT] Node.js download failed: HTTP 404"}
-        << QStringList{kDownloading, "Node.js download failed"} << 0.0 << false << false << false;
-    QTest::newRow("connection refused")
-        << DownloadReply{} << false << true << script << 0
-        << QStringList{"[BOOT] Node.js download error: Connection refused"}
-        << QStringList{kDownloading, "Failed to download Node.js"} << 0.0 << false << false << false;
+    QTest::newRow("HTTP 404") << serving(9, 9, 404) << true << true << script << 0
+                              << QStringList{"[BOOT] Node.js download failed: HTTP 404"}
+                              << QStringList{kDownloading, "Node.js download failed"} << 0.0 << false << false << false;
+    QTest::newRow("connection refused") << DownloadReply{} << false << true << script << 0
+                                        << QStringList{"[BOOT] Node.js download error: Connection refused"}
+                                        << QStringList{kDownloading, "Failed to download Node.js"} << 0.0 << false
+                                        << false << false;
     QTest::newRow("stalled transfer: partial file removed")
         << stalling(serving(1'000'000, 1'000'000), 300'000) << true << true << script << 0
         << QStringList{"[BOOT] Node.js download error: Operation canceled"}
@@ -279,10 +281,10 @@ void TestNodeProvisioning::install_data()
         << cutOff(serving(1'000'000, 1'000'000), 300'000) << true << true << script << 0
         << QStringList{"[BOOT] Node.js download error: Connection closed"}
         << QStringList{kDownloading, "Failed to download Node.js"} << -1.0 << false << false << false;
-    QTest::newRow("installer fails")
-        << serving(1'000'000, 1'000'000) << true << true << script << 3
-        << QStringList{"[BOOT] Downloaded 1.0 MB", "[BOOT] Node.js installer exit=3"}
-        << QStringList{kDownloading, installing, "Node.js install failed (error 3)"} << -1.0 << false << true << true;
+    QTest::newRow("installer fails") << serving(1'000'000, 1'000'000) << true << true << script << 3
+                                     << QStringList{"[BOOT] Downloaded 1.0 MB", "[BOOT] Node.js installer exit=3"}
+                                     << QStringList{kDownloading, installing, "Node.js install failed (error 3)"}
+                                     << -1.0 << false << true << true;
     QTest::newRow("installer missing")
         << serving(1'000'000, 1'000'000) << true << true << Installer::Missing << 0
         << QStringList{"[BOOT] Downloaded 1.0 MB",
@@ -345,8 +347,8 @@ void TestNodeProvisioning::install()
 
     QCOMPARE(installerFiles(), fileLeft ? QStringList{"node_install.msi"} : QStringList{});
     if (reachable)
-        QCOMPARE(server.methods(), installer == Installer::Unavailable ? QList<QByteArray>()
-                                                                      : QList<QByteArray>({"HEAD", "GET"}));
+        QCOMPARE(server.methods(),
+                 installer == Installer::Unavailable ? QList<QByteArray>() : QList<QByteArray>({"HEAD", "GET"}));
     const QString arguments = _dir->filePath(QStringLiteral("arguments.txt"));
     QCOMPARE(QFile::exists(arguments), installerRan);
     if (installerRan) {

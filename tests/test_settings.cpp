@@ -72,7 +72,8 @@ void TestSettings::builtInValuesHaveNoPassword()
     QCOMPARE(email.subtitle, settings.developerEmail);
     QCOMPARE(settings.link(QStringLiteral("Telegram")).subtitle.front(), u'@');
     QCOMPARE(settings.link(QStringLiteral("TikTok")).subtitle.front(), u'@');
-    QCOMPARE(settings.link(QStringLiteral("Portfolio")).subtitle, QUrl(settings.link(QStringLiteral("Portfolio")).target).host());
+    QCOMPARE(settings.link(QStringLiteral("Portfolio")).subtitle,
+             QUrl(settings.link(QStringLiteral("Portfolio")).target).host());
 }
 
 void TestSettings::everyIconIsInTheIconFont()
@@ -106,9 +107,12 @@ void TestSettings::fileValuesOverBuiltIn_data()
 
     const Settings builtIn = Settings::builtIn();
     const ContactLink telegram = builtIn.link(QStringLiteral("Telegram"));
-    QTest::newRow("no file") << QByteArray("-") << "" << builtIn.developerName << telegram.target << telegram.color << true;
-    QTest::newRow("not JSON") << QByteArray("{ nope") << "" << builtIn.developerName << telegram.target << telegram.color << true;
-    QTest::newRow("not an object") << QByteArray("[]") << "" << builtIn.developerName << telegram.target << telegram.color << true;
+    QTest::newRow("no file") << QByteArray("-") << "" << builtIn.developerName << telegram.target << telegram.color
+                             << true;
+    QTest::newRow("not JSON") << QByteArray("{ nope") << "" << builtIn.developerName << telegram.target
+                              << telegram.color << true;
+    QTest::newRow("not an object") << QByteArray("[]") << "" << builtIn.developerName << telegram.target
+                                   << telegram.color << true;
     QTest::newRow("values of the wrong kind keep theirs")
         << QByteArray(R"({"defaultLogin":{"password":7},"developer":{"name":["x"]},"notifyNewSignups":"false",
                           "contactLinks":[{"label":"Telegram","target":false,"color":"no colour"}]})")
@@ -117,7 +121,9 @@ void TestSettings::fileValuesOverBuiltIn_data()
         << QByteArray(R"({"defaultLogin":{"password":"s3cret"},"developer":{"name":"Dervalo"},"notifyNewSignups":false,
                           "contactLinks":[{"label":"Telegram","target":"https://t.me/other","color":"#FF112233"},
                                           {"label":"Mastodon","target":"https://example.org/@x"}]})")
-        << "s3cret" << "Dervalo" << "https://t.me/other" << QRgb(0xFF112233) << false;
+        << "s3cret"
+        << "Dervalo"
+        << "https://t.me/other" << QRgb(0xFF112233) << false;
 }
 
 void TestSettings::fileValuesOverBuiltIn()

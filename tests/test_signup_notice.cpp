@@ -138,13 +138,12 @@ void TestSignupNotice::pendingChanges_data()
     QTest::newRow("three new, in the hub's order")
         << Loads{{1}, {4, 1, 2, 3}} << -1 << -1 << true << service << "3 new sign-ups"
         << QStringList{"Name 4 (@user4)", "Name 2 (@user2)", "Name 3 (@user3)"} << "";
-    QTest::newRow("one gone, one new, same count")
-        << Loads{{1, 2}, {2, 5}} << -1 << -1 << true << service << "New sign-up" << QStringList{"Name 5 (@user5)"} << "";
-    QTest::newRow("from none to one")
-        << Loads{{}, {7}} << -1 << -1 << true << service << "New sign-up" << QStringList{"Name 7 (@user7)"} << "";
-    QTest::newRow("then the same set again")
-        << Loads{{1}, {1, 2}, {1, 2}} << -1 << -1 << true << service << "New sign-up" << QStringList{"Name 2 (@user2)"}
-        << "";
+    QTest::newRow("one gone, one new, same count") << Loads{{1, 2}, {2, 5}} << -1 << -1 << true << service
+                                                   << "New sign-up" << QStringList{"Name 5 (@user5)"} << "";
+    QTest::newRow("from none to one") << Loads{{}, {7}} << -1 << -1 << true << service << "New sign-up"
+                                      << QStringList{"Name 7 (@user7)"} << "";
+    QTest::newRow("then the same set again") << Loads{{1}, {1, 2}, {1, 2}} << -1 << -1 << true << service
+                                             << "New sign-up" << QStringList{"Name 2 (@user2)"} << "";
     QTest::newRow("a shrink") << Loads{{1, 2, 3}, {1, 3}} << -1 << -1 << true << service << "" << none << "";
     QTest::newRow("same set, reordered") << Loads{{1, 2}, {2, 1}} << -1 << -1 << true << service << "" << none << "";
     QTest::newRow("first complete load after one that raised")
@@ -155,11 +154,12 @@ void TestSignupNotice::pendingChanges_data()
     QTest::newRow("cover shown") << Loads{{1}, {1, 2}} << -1 << 1 << true << service << "" << none << "";
     QTest::newRow("setting off") << Loads{{1}, {1, 2}} << -1 << -1 << false << service << "" << none << "";
     QTest::newRow("no service")
-        << Loads{{1}, {1, 2}} << -1 << -1 << true << "no service" << "" << none
+        << Loads{{1}, {1, 2}} << -1 << -1 << true << "no service"
+        << "" << none
         << "[NOTICE] Notification service unavailable (org.freedesktop.DBus.Error.ServiceUnknown); notice not shown: "
            "New sign-up";
-    QTest::newRow("no session bus") << Loads{{1}, {1, 2}} << -1 << -1 << true << "no bus" << "" << none
-                                    << "[NOTICE] No session bus; notice not shown: New sign-up";
+    QTest::newRow("no session bus") << Loads{{1}, {1, 2}} << -1 << -1 << true << "no bus"
+                                    << "" << none << "[NOTICE] No session bus; notice not shown: New sign-up";
 }
 
 void TestSignupNotice::pendingChanges()
@@ -175,9 +175,10 @@ void TestSignupNotice::pendingChanges()
 
     if (bus == u"no service")
         _service->unregisterName();
-    const QDBusConnection connection = bus == u"no bus"
-        ? QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no bus"))
-        : QDBusConnection::sessionBus();
+    const QDBusConnection connection =
+        bus == u"no bus"
+            ? QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no bus"))
+            : QDBusConnection::sessionBus();
     QStringList lines;
     const ConsoleRecorder recorder(lines);
     QWidget dashboard;
@@ -222,19 +223,23 @@ void TestSignupNotice::body_data()
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QString>("body"); // as the service receives it
 
-    QTest::newRow("markup is escaped")
-        << QJsonArray{QJsonObject{{"id", 1}, {"display_name", "<b>Tom & \"Jerry\"</b>"}, {"username", "tj<img src=x>"}}}
-        << "New sign-up" << "&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt; (@tj&lt;img src=x&gt;)";
+    QTest::newRow("markup is escaped") << QJsonArray{QJsonObject{
+        {"id", 1}, {"display_name", "<b>Tom & \"Jerry\"</b>"}, {"username", "tj<img src=x>"}}}
+                                       << "New sign-up"
+                                       << "&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt; (@tj&lt;img src=x&gt;)";
     QTest::newRow("line breaks and controls become spaces")
         << QJsonArray{QJsonObject{{"id", 1}, {"display_name", "Lena\nFischer\t"}, {"username", "le\rna"}}}
-        << "New sign-up" << "Lena Fischer  (@le na)";
+        << "New sign-up"
+        << "Lena Fischer  (@le na)";
     QTest::newRow("no display name: the user name")
-        << QJsonArray{QJsonObject{{"id", 1}, {"username", "lena"}}} << "New sign-up" << "lena (@lena)";
+        << QJsonArray{QJsonObject{{"id", 1}, {"username", "lena"}}} << "New sign-up"
+        << "lena (@lena)";
     QTest::newRow("no user name: the name alone")
-        << QJsonArray{QJsonObject{{"id", 1}, {"display_name", "Lena Fischer"}}} << "New sign-up" << "Lena Fischer";
-    QTest::newRow("a long name is cut")
-        << QJsonArray{QJsonObject{{"id", 1}, {"display_name", QString(500, u'a')}, {"username", QString(500, u'b')}}}
-        << "New sign-up" << QString(63, u'a') + "… (@" + QString(63, u'b') + "…)";
+        << QJsonArray{QJsonObject{{"id", 1}, {"display_name", "Lena Fischer"}}} << "New sign-up"
+        << "Lena Fischer";
+    QTest::newRow("a long name is cut") << QJsonArray{QJsonObject{
+        {"id", 1}, {"display_name", QString(500, u'a')}, {"username", QString(500, u'b')}}}
+                                        << "New sign-up" << QString(63, u'a') + "… (@" + QString(63, u'b') + "…)";
 
     QJsonArray five, six;
     QStringList fiveLines;

@@ -40,7 +40,8 @@ BootConfig fastBoot(const QString& folder)
 // One boot screen with what it reports: the status texts as drawn and the calls back.
 struct Boot {
     Boot(const QString& baseUrl, BootConfig config)
-        : api(baseUrl), screen(std::make_unique<AdminSplashScreen>(api, [this] { ++readyCalls; }, nullptr, config))
+        : api(baseUrl), screen(std::make_unique<AdminSplashScreen>(
+                            api, [this] { ++readyCalls; }, nullptr, config))
     {
         QObject::connect(&screen->state(), &ScreenState::changed, screen.get(),
                          [this] { statuses << screen->state().statusText; });
@@ -103,10 +104,10 @@ void TestSplashScreen::healthPollRoads_data()
     const FakeHub::Reply unavailable{.status = 503, .body = R"({"status":"ok"})"};
     QTest::newRow("healthy at once") << Replies{} << ok << true << 1;
     QTest::newRow("healthy on attempt 7") << Replies(6, unavailable) << ok << true << 7;
-    QTest::newRow("200 with another status") << Replies{} << FakeHub::Reply{.body = R"({"status":"starting"})"} << false
-                                             << 20;
-    QTest::newRow("200 with a status that is no text") << Replies{} << FakeHub::Reply{.body = R"({"status":true})"}
-                                                       << false << 20;
+    QTest::newRow("200 with another status")
+        << Replies{} << FakeHub::Reply{.body = R"({"status":"starting"})"} << false << 20;
+    QTest::newRow("200 with a status that is no text")
+        << Replies{} << FakeHub::Reply{.body = R"({"status":true})"} << false << 20;
     QTest::newRow("200 without status") << Replies{} << FakeHub::Reply{.body = "{}"} << false << 20;
     QTest::newRow("non-200 with ok") << Replies{} << unavailable << false << 20;
     QTest::newRow("empty body") << Replies{} << FakeHub::Reply{.body = ""} << false << 20;
@@ -209,10 +210,13 @@ void TestSplashScreen::disposedScreenIsLeftAlone()
     config.timings.readyHandOverDelay = 300ms;
     config.timings.healthReplyTimeout = 300ms;
     hub.setReply(kHealth, when == QStringLiteral("poll") ? FakeHub::Reply{.neverAnswer = true}
-                                                          : FakeHub::Reply{.body = R"({"status":"ok"})"});
+                                                         : FakeHub::Reply{.body = R"({"status":"ok"})"});
     // Node.js missing: a slow, valid installer download that the screen does not see end.
-    DownloadServer installerSource({.bodySize = 1'000'000, .announcedLength = 1'000'000, .pieceSize = 50'000,
-                                    .pieceDelay = 20ms, .stallAfter = std::nullopt});
+    DownloadServer installerSource({.bodySize = 1'000'000,
+                                    .announcedLength = 1'000'000,
+                                    .pieceSize = 50'000,
+                                    .pieceDelay = 20ms,
+                                    .stallAfter = std::nullopt});
     if (when == QStringLiteral("download")) {
         config.nodeCommand = QStringLiteral("velmora-test-no-such-node");
         config.installer = {.source = installerSource.url(),

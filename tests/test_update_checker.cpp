@@ -82,8 +82,8 @@ void TestUpdateChecker::replies_data()
     none("a list", 200, "[true]");
     none("screen gone before the reply", 200, R"({"updateAvailable":true,"latestVersion":"2.0.0"})", true);
 
-    QTest::newRow("only updateAvailable")
-        << 200 << QByteArray(R"({"updateAvailable":true})") << false << true << available << "v" << fixes << "" << false;
+    QTest::newRow("only updateAvailable") << 200 << QByteArray(R"({"updateAvailable":true})") << false << true
+                                          << available << "v" << fixes << "" << false;
     QTest::newRow("nulls take the defaults")
         << 200
         << QByteArray(R"({"updateAvailable":true,"latestVersion":null,"downloadUrl":null,"changelog":null,)"
@@ -96,13 +96,18 @@ void TestUpdateChecker::replies_data()
                                         << true << available << "v" << fixes << "" << false;
     QTest::newRow("everything, forced")
         << 200
-        << QByteArray(R"({"updateAvailable":true,"latestVersion":"2.0.1","downloadUrl":"https://updates.example/a b.msi",)"
-                      R"("changelog":"<b>Safer</b> eject","isForceUpdate":true,"extra":[1,2]})")
-        << false << true << "Update Required" << "v2.0.1" << "<b>Safer</b> eject" << "https://updates.example/a b.msi"
-        << true;
+        << QByteArray(
+               R"({"updateAvailable":true,"latestVersion":"2.0.1","downloadUrl":"https://updates.example/a b.msi",)"
+               R"("changelog":"<b>Safer</b> eject","isForceUpdate":true,"extra":[1,2]})")
+        << false << true << "Update Required"
+        << "v2.0.1"
+        << "<b>Safer</b> eject"
+        << "https://updates.example/a b.msi" << true;
     QTest::newRow("empty texts stay empty")
         << 200 << QByteArray(R"({"updateAvailable":true,"latestVersion":"","changelog":"","downloadUrl":""})") << false
-        << true << available << "v" << "" << "" << false;
+        << true << available << "v"
+        << ""
+        << "" << false;
 }
 
 void TestUpdateChecker::replies()
@@ -178,7 +183,8 @@ void TestUpdateChecker::replies()
     QCOMPARE(request.method, QByteArray("GET"));
     QCOMPARE(request.target, kPath + QStringLiteral("?app=admin&currentVersion=1.0.0"));
     QCOMPARE(request.headers.value("authorization"), QByteArray("Bearer tok-1"));
-    QCOMPARE(lines, QStringList{QStringLiteral("[API] GET %1%2?app=admin&currentVersion=1.0.0").arg(hub.baseUrl(), kPath)});
+    QCOMPARE(lines,
+             QStringList{QStringLiteral("[API] GET %1%2?app=admin&currentVersion=1.0.0").arg(hub.baseUrl(), kPath)});
 }
 
 void TestUpdateChecker::unreachableHubIsSilent()
@@ -231,9 +237,12 @@ void TestUpdateChecker::standInHubAnnouncement()
     const QJsonObject update = StandInHub::settings().value(QStringLiteral("update")).toObject();
     const bool forced = announcement == u"forced";
     QCOMPARE(dialog->offer().forced, forced);
-    QCOMPARE(labelText(*dialog, QStringLiteral("offerTitle")), forced ? QStringLiteral("Update Required") : QStringLiteral("Update Available"));
-    QCOMPARE(labelText(*dialog, QStringLiteral("updateVersion")), u'v' + update.value(QStringLiteral("latestVersion")).toString());
-    QCOMPARE(labelText(*dialog, QStringLiteral("updateChangelog")), update.value(QStringLiteral("changelog")).toString());
+    QCOMPARE(labelText(*dialog, QStringLiteral("offerTitle")),
+             forced ? QStringLiteral("Update Required") : QStringLiteral("Update Available"));
+    QCOMPARE(labelText(*dialog, QStringLiteral("updateVersion")),
+             u'v' + update.value(QStringLiteral("latestVersion")).toString());
+    QCOMPARE(labelText(*dialog, QStringLiteral("updateChangelog")),
+             update.value(QStringLiteral("changelog")).toString());
     QCOMPARE(dialog->offer().downloadUrl, update.value(QStringLiteral("downloadUrl")).toString());
     dialog->reject();
     QTRY_COMPARE(result, std::optional<bool>(true));

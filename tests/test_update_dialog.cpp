@@ -192,7 +192,8 @@ void TestUpdateDialog::phasesShowTheirParts()
     QVERIFY(f.shows(QStringLiteral("offerIcon")) && !f.shows(QStringLiteral("downloadingIcon"))
             && !f.shows(QStringLiteral("completeIcon")));
     QCOMPARE(inkOf(f.find(QStringLiteral("offerIcon"))), tint);
-    QCOMPARE(f.text(QStringLiteral("offerTitle")), forced ? QStringLiteral("Update Required") : QStringLiteral("Update Available"));
+    QCOMPARE(f.text(QStringLiteral("offerTitle")),
+             forced ? QStringLiteral("Update Required") : QStringLiteral("Update Available"));
     QCOMPARE(inkOf(f.find(QStringLiteral("offerTitle"))), forced ? tint : QColor(Qt::white));
     QVERIFY(!f.shows(QStringLiteral("completeTitle")));
     QCOMPARE(f.text(QStringLiteral("updateVersion")), QStringLiteral("v2.0.0"));
@@ -201,7 +202,8 @@ void TestUpdateDialog::phasesShowTheirParts()
     QVERIFY(f.find<QLabel>(QStringLiteral("updateChangelog"))->textFormat() == Qt::PlainText);
     QCOMPARE(f.shows(QStringLiteral("laterButton")), !forced);
     QVERIFY(f.shows(QStringLiteral("downloadButton")));
-    QCOMPARE(f.button(QStringLiteral("downloadButton"))->text(), forced ? QStringLiteral("Update Now") : QStringLiteral("Download"));
+    QCOMPARE(f.button(QStringLiteral("downloadButton"))->text(),
+             forced ? QStringLiteral("Update Now") : QStringLiteral("Download"));
     QVERIFY(!f.shows(QStringLiteral("updateProgressBar")) && !f.shows(QStringLiteral("installButton")));
 
     // Downloading: no button at all.
@@ -223,7 +225,8 @@ void TestUpdateDialog::phasesShowTheirParts()
     QVERIFY(f.shows(QStringLiteral("completeTitle")) && !f.shows(QStringLiteral("offerTitle")));
     QCOMPARE(f.text(QStringLiteral("completeTitle")), QStringLiteral("Download Complete"));
     QCOMPARE(inkOf(f.find(QStringLiteral("completeTitle"))), green);
-    QCOMPARE(f.text(QStringLiteral("updateCompleteText")), QStringLiteral("Update downloaded. The app will restart to install."));
+    QCOMPARE(f.text(QStringLiteral("updateCompleteText")),
+             QStringLiteral("Update downloaded. The app will restart to install."));
     QVERIFY(!f.shows(QStringLiteral("updateProgressBar")) && f.shows(QStringLiteral("installButton")));
     QCOMPARE(f.text(QStringLiteral("updateVersion")), QStringLiteral("v2.0.0"));
     QCOMPARE(QAccessible::queryAccessibleInterface(f.button(QStringLiteral("installButton")))->text(QAccessible::Name),
@@ -246,7 +249,8 @@ void TestUpdateDialog::progressShowsEachPercentThenCompletes()
     for (qsizetype tick = 0; tick < percents.size(); ++tick) {
         if (tick > 0)
             f.dialog->state().advance();
-        QTRY_COMPARE(f.text(QStringLiteral("updateProgressText")), QStringLiteral("%1% \u2014 Downloading...").arg(percents[tick]));
+        QTRY_COMPARE(f.text(QStringLiteral("updateProgressText")),
+                     QStringLiteral("%1% \u2014 Downloading...").arg(percents[tick]));
         QCOMPARE(f.dialog->state().phase(), Phase::Downloading);
         QVERIFY(bar->value() > lastValue);
         lastValue = bar->value();
@@ -421,27 +425,47 @@ void TestUpdateDialog::installHandsOverOnlyWebAddresses_data()
     QTest::addColumn<QString>("received");
 
     const QString meta = QStringLiteral("https://updates.example/get update.msi?a=1&b=2|3^4<5>6%7\"8'9 & calc.exe");
-    QTest::newRow("https") << "https://updates.example/admin-2.0.msi" << "https://updates.example/admin-2.0.msi";
-    QTest::newRow("http with port") << "http://127.0.0.1:8080/files/update.msi" << "http://127.0.0.1:8080/files/update.msi";
+    QTest::newRow("https") << "https://updates.example/admin-2.0.msi"
+                           << "https://updates.example/admin-2.0.msi";
+    QTest::newRow("http with port") << "http://127.0.0.1:8080/files/update.msi"
+                                    << "http://127.0.0.1:8080/files/update.msi";
     QTest::newRow("spaces and metacharacters") << meta << meta;
-    QTest::newRow("capitals") << "HTTPS://Updates.Example/Admin.msi" << "https://updates.example/Admin.msi";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("blank") << "   " << "";
-    QTest::newRow("file URL") << "file:///C:/Windows/System32/calc.exe" << "";
-    QTest::newRow("file URL with host") << "file://server/share/setup.exe" << "";
-    QTest::newRow("drive path") << "C:\\Updates\\setup.exe" << "";
-    QTest::newRow("slashed drive path") << "C:/Updates/setup.bat" << "";
-    QTest::newRow("bare name") << "setup.exe" << "";
-    QTest::newRow("relative path") << "updates/install.bat" << "";
-    QTest::newRow("UNC path") << "\\\\server\\share\\setup.exe" << "";
-    QTest::newRow("POSIX path") << "/tmp/update.sh" << "";
-    QTest::newRow("javascript") << "javascript:alert(1)" << "";
-    QTest::newRow("command text") << "& calc.exe" << "";
-    QTest::newRow("no host") << "https:///setup.exe" << "";
-    QTest::newRow("no slashes") << "http:setup.exe" << "";
-    QTest::newRow("other scheme") << "ftp://updates.example/setup.exe" << "";
-    QTest::newRow("shell scheme") << "ms-settings:windowsupdate" << "";
-    QTest::newRow("space before scheme") << " https://updates.example/a.msi" << "";
+    QTest::newRow("capitals") << "HTTPS://Updates.Example/Admin.msi"
+                              << "https://updates.example/Admin.msi";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blank") << "   "
+                           << "";
+    QTest::newRow("file URL") << "file:///C:/Windows/System32/calc.exe"
+                              << "";
+    QTest::newRow("file URL with host") << "file://server/share/setup.exe"
+                                        << "";
+    QTest::newRow("drive path") << "C:\\Updates\\setup.exe"
+                                << "";
+    QTest::newRow("slashed drive path") << "C:/Updates/setup.bat"
+                                        << "";
+    QTest::newRow("bare name") << "setup.exe"
+                               << "";
+    QTest::newRow("relative path") << "updates/install.bat"
+                                   << "";
+    QTest::newRow("UNC path") << "\\\\server\\share\\setup.exe"
+                              << "";
+    QTest::newRow("POSIX path") << "/tmp/update.sh"
+                                << "";
+    QTest::newRow("javascript") << "javascript:alert(1)"
+                                << "";
+    QTest::newRow("command text") << "& calc.exe"
+                                  << "";
+    QTest::newRow("no host") << "https:///setup.exe"
+                             << "";
+    QTest::newRow("no slashes") << "http:setup.exe"
+                                << "";
+    QTest::newRow("other scheme") << "ftp://updates.example/setup.exe"
+                                  << "";
+    QTest::newRow("shell scheme") << "ms-settings:windowsupdate"
+                                  << "";
+    QTest::newRow("space before scheme") << " https://updates.example/a.msi"
+                                         << "";
 }
 
 void TestUpdateDialog::installHandsOverOnlyWebAddresses()
@@ -530,10 +554,14 @@ void TestUpdateDialog::exitFollowsTwoSecondsLater_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("meanwhile");
 
-    QTest::newRow("with a URL") << "https://updates.example/admin-2.0.msi" << "";
-    QTest::newRow("without a URL") << "" << "";
-    QTest::newRow("dialog closed meanwhile") << "https://updates.example/admin-2.0.msi" << "escape";
-    QTest::newRow("dialog gone meanwhile") << "" << "delete";
+    QTest::newRow("with a URL") << "https://updates.example/admin-2.0.msi"
+                                << "";
+    QTest::newRow("without a URL") << ""
+                                   << "";
+    QTest::newRow("dialog closed meanwhile") << "https://updates.example/admin-2.0.msi"
+                                             << "escape";
+    QTest::newRow("dialog gone meanwhile") << ""
+                                           << "delete";
 }
 
 void TestUpdateDialog::exitFollowsTwoSecondsLater()

@@ -43,7 +43,10 @@ void writeOut(const QByteArray& bytes)
 // then their count is written.
 class Queue {
 public:
-    Queue() { std::thread([this] { run(); }).detach(); }
+    Queue()
+    {
+        std::thread([this] { run(); }).detach();
+    }
 
     void push(QByteArray line)
     {
@@ -81,7 +84,7 @@ private:
             }
             if (_lines.empty() && _dropped > 0) {
                 const QByteArray notice = QByteArray("[CONSOLE] ") + QByteArray::number(_dropped)
-                    + " lines dropped: the standard error stream was not being read\n";
+                                          + " lines dropped: the standard error stream was not being read\n";
                 lock.unlock();
                 writeOut(notice);
                 lock.lock();

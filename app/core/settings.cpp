@@ -103,7 +103,8 @@ Settings Settings::load(const QString& path)
     Settings settings = builtIn();
     const auto json = readObject(path);
     if (const auto* reason = std::get_if<QString>(&json)) {
-        debug_console::print(QStringLiteral("[SETTINGS] %1 is not usable (%2); built-in values are used").arg(path, *reason));
+        debug_console::print(
+            QStringLiteral("[SETTINGS] %1 is not usable (%2); built-in values are used").arg(path, *reason));
         return settings;
     }
     apply(std::get<QJsonObject>(json), settings);

@@ -35,7 +35,8 @@ ChangePasswordDialog::ChangePasswordDialog(ApiService& api, QWidget* parent)
       _currentInput(hiddenField(QStringLiteral("Current Password"), QStringLiteral("currentPasswordField"))),
       _newInput(hiddenField(QStringLiteral("New Password (min 4 chars)"), QStringLiteral("newPasswordField"))),
       _confirmInput(hiddenField(QStringLiteral("Confirm New Password"), QStringLiteral("confirmPasswordField"))),
-      _errorLabel(new FormError(QStringLiteral("changePasswordError"))), _changeButton(new BusyButton(QStringLiteral("Change Password"), 16))
+      _errorLabel(new FormError(QStringLiteral("changePasswordError"))),
+      _changeButton(new BusyButton(QStringLiteral("Change Password"), 16))
 {
     const QString title = QStringLiteral("🔑 Change Password");
     setObjectName(QStringLiteral("changePasswordDialog"));
@@ -130,7 +131,8 @@ QCoro::Task<> ChangePasswordDialog::_changePassword()
     QPointer self(this);
     _state.startRequest();
     try {
-        const QJsonObject body{{QStringLiteral("currentPassword"), current}, {QStringLiteral("newPassword"), newPassword}};
+        const QJsonObject body{{QStringLiteral("currentPassword"), current},
+                               {QStringLiteral("newPassword"), newPassword}};
         co_await _api.post(QStringLiteral("/api/auth/change-password"), body);
         // A dialog closed meanwhile ("Cancel") is left alone.
         if (!self || !isVisible())

@@ -57,8 +57,9 @@ SocialLinksDialog::SocialLinksDialog(QWidget* parent) : BarrierDialog(parent)
     layout->addWidget(textLabel(settings.developerDescription, AppTheme::font(13), QColor::fromRgba(palette::muted)), 0,
                       Qt::AlignHCenter);
     layout->addSpacing(4);
-    layout->addWidget(textLabel(settings.developerEmail, AppTheme::font(11), palette::withOpacity(palette::accent, 0.7)),
-                      0, Qt::AlignHCenter);
+    layout->addWidget(
+        textLabel(settings.developerEmail, AppTheme::font(11), palette::withOpacity(palette::accent, 0.7)), 0,
+        Qt::AlignHCenter);
     layout->addSpacing(20);
     for (qsizetype i = 0; i < settings.contactLinks.size(); ++i) {
         if (i > 0)

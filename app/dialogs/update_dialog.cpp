@@ -82,14 +82,15 @@ QCoro::Task<bool> handOver(QString text)
 // A raised button in one colour with a leading icon.
 QPushButton* filledButton(const QString& text, const QString& icon, QRgb fill, const QString& objectName)
 {
-    auto* button = new QPushButton(icons::icon(icon, 18, QColor::fromRgba(palette::bright), palette::withOpacity(palette::bright, 0.38)), text);
+    auto* button = new QPushButton(
+        icons::icon(icon, 18, QColor::fromRgba(palette::bright), palette::withOpacity(palette::bright, 0.38)), text);
     button->setObjectName(objectName);
     button->setIconSize(QSize(18, 18));
     const QColor color = QColor::fromRgba(fill);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %3; }"
-                                         " QPushButton:hover { background: %2; }")
-                              .arg(color.name(QColor::HexArgb), color.lighter(115).name(QColor::HexArgb),
-                                   palette::css(palette::bright)));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %3; }"
+                       " QPushButton:hover { background: %2; }")
+            .arg(color.name(QColor::HexArgb), color.lighter(115).name(QColor::HexArgb), palette::css(palette::bright)));
     return button;
 }
 
@@ -118,9 +119,9 @@ QFrame* changelogBox(const QString& text)
     layout->setSpacing(8);
     layout->addWidget(AppTheme::label(QStringLiteral("What's new:"), AppTheme::font(14, QFont::DemiBold),
                                       QColor::fromRgba(palette::bright)));
-    QLabel* changelog = wrapped(AppTheme::label(cutText(text, kChangelogMaxLength), AppTheme::font(13),
-                                                QColor::fromRgba(palette::bodyText)),
-                                QStringLiteral("updateChangelog"));
+    QLabel* changelog = wrapped(
+        AppTheme::label(cutText(text, kChangelogMaxLength), AppTheme::font(13), QColor::fromRgba(palette::bodyText)),
+        QStringLiteral("updateChangelog"));
     changelog->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* scroll = new ScrollArea;
     scroll->setObjectName(QStringLiteral("changelogScroll"));
@@ -159,8 +160,7 @@ void UpdateDialog::setProcessExit(std::function<void(int code)> exit)
 }
 
 UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& timings)
-    : BarrierDialog(parent), _offer(std::move(offer)), _exitDelay(timings.exitDelay),
-      _state(timings.updateProgressTick)
+    : BarrierDialog(parent), _offer(std::move(offer)), _exitDelay(timings.exitDelay), _state(timings.updateProgressTick)
 {
     const QRgb tint = _offer.forced ? palette::danger : palette::accent;
     const QString offerTitle = _offer.forced ? QStringLiteral("Update Required") : QStringLiteral("Update Available");
@@ -172,8 +172,8 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
                                  " QProgressBar { background: %3; border: none; border-radius: 4px; }"
                                  " QProgressBar::chunk { background: %4; border-radius: 4px; }")
                       .arg(palette::css(palette::surface), palette::css(palette::pageBackground),
-                           palette::css(palette::fieldFill), palette::css(palette::accent),
-                           palette::css(tint, 0.15), palette::css(tint, 0.3)));
+                           palette::css(palette::fieldFill), palette::css(palette::accent), palette::css(tint, 0.15),
+                           palette::css(tint, 0.3)));
 
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("updateCard"));
@@ -191,9 +191,11 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
         badgeLayout->addWidget(icon, 0, Qt::AlignCenter);
 
     const QFont titleFont = AppTheme::font(22, QFont::Bold);
-    _offerTitle = AppTheme::label(offerTitle, titleFont, QColor::fromRgba(_offer.forced ? palette::danger : palette::bright));
+    _offerTitle =
+        AppTheme::label(offerTitle, titleFont, QColor::fromRgba(_offer.forced ? palette::danger : palette::bright));
     _offerTitle->setObjectName(QStringLiteral("offerTitle"));
-    _completeTitle = AppTheme::label(QStringLiteral("Download Complete"), titleFont, QColor::fromRgba(palette::success));
+    _completeTitle =
+        AppTheme::label(QStringLiteral("Download Complete"), titleFont, QColor::fromRgba(palette::success));
     _completeTitle->setObjectName(QStringLiteral("completeTitle"));
     // One line however long the hub's version: the card's buttons stay on it.
     QLabel* version = AppTheme::label(QString(), AppTheme::font(14), QColor::fromRgba(palette::muted));
@@ -210,9 +212,10 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     _progressText = AppTheme::label(QString(), AppTheme::font(13), QColor::fromRgba(palette::muted));
     _progressText->setObjectName(QStringLiteral("updateProgressText"));
 
-    QLabel* completeText = wrapped(AppTheme::label(QStringLiteral("Update downloaded. The app will restart to install."),
-                                                   AppTheme::font(14), QColor::fromRgba(palette::muted)),
-                                   QStringLiteral("updateCompleteText"));
+    QLabel* completeText =
+        wrapped(AppTheme::label(QStringLiteral("Update downloaded. The app will restart to install."),
+                                AppTheme::font(14), QColor::fromRgba(palette::muted)),
+                QStringLiteral("updateCompleteText"));
     completeText->setAlignment(Qt::AlignCenter);
     _installError = new FormError(QStringLiteral("installError"));
     _installError->setAlignment(Qt::AlignCenter);

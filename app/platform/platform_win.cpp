@@ -72,7 +72,8 @@ NodeInstaller nodeInstaller()
     installer.localPath = QDir::toNativeSeparators(tempFolder()) + QStringLiteral("\\node_install.msi");
     installer.sha256 = constants::kNodeInstallerSha256;
     installer.program = QStringLiteral("msiexec");
-    installer.arguments = {QStringLiteral("/i"), installer.localPath, QStringLiteral("/quiet"), QStringLiteral("/norestart")};
+    installer.arguments = {QStringLiteral("/i"), installer.localPath, QStringLiteral("/quiet"),
+                           QStringLiteral("/norestart")};
     return installer;
 }
 
@@ -82,7 +83,8 @@ QCoro::Task<bool> canOpenLink(QUrl url)
     // Without an output buffer the call only reports the size it would need.
     const std::wstring scheme = url.scheme().toStdWString();
     DWORD size = 0;
-    const HRESULT result = AssocQueryStringW(ASSOCF_IS_PROTOCOL, ASSOCSTR_COMMAND, scheme.c_str(), L"open", nullptr, &size);
+    const HRESULT result =
+        AssocQueryStringW(ASSOCF_IS_PROTOCOL, ASSOCSTR_COMMAND, scheme.c_str(), L"open", nullptr, &size);
     co_return (result == S_FALSE && size > 0);
 }
 

@@ -102,7 +102,7 @@ void ApiService::setToken(const QString& token)
     // Visible ASCII only: nothing that could end the header line or add another. A
     // longer one would be copied into every request.
     const bool usable = token.size() <= constants::kTokenMaxLength
-        && std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c > u' ' && c <= u'~'; });
+                        && std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c > u' ' && c <= u'~'; });
     if (!usable)
         throw TypeError(QStringLiteral("The hub returned an invalid sign-in token"));
     _token = token;
@@ -154,7 +154,8 @@ QCoro::Task<QJsonObject> ApiService::deleteResource(QString path)
 
 QCoro::Task<QJsonObject> ApiService::send(QByteArray method, QUrl url, std::optional<QByteArray> body)
 {
-    debug_console::print(QStringLiteral("[API] %1 %2").arg(QString::fromLatin1(method), url.toString(QUrl::FullyEncoded)));
+    debug_console::print(
+        QStringLiteral("[API] %1 %2").arg(QString::fromLatin1(method), url.toString(QUrl::FullyEncoded)));
     const std::shared_ptr<Shared> shared = _shared;
     const Shared::InFlight inFlight(shared);
 

@@ -64,7 +64,7 @@ HttpExchange::HttpExchange(Request request, Limits limits) : _request(std::move(
     _deadline.setSingleShot(true);
     connect(&_deadline, &QTimer::timeout, this, [this] {
         onFailure(_socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("Reply took too long")
-                                                                   : QStringLiteral("Connection timed out"));
+                                                                     : QStringLiteral("Connection timed out"));
     });
     _silence.setSingleShot(true);
     // A coarse timer may fire 5 % early; the limit is a minimum.
@@ -146,12 +146,9 @@ bool HttpExchange::consume()
     _received += arrived;
     for (;;) {
         switch (step()) {
-        case Step::NeedsMore:
-            return false;
-        case Step::Ends:
-            return true;
-        case Step::Goes:
-            break;
+        case Step::NeedsMore: return false;
+        case Step::Ends: return true;
+        case Step::Goes: break;
         }
     }
 }
@@ -221,8 +218,7 @@ HttpExchange::Step HttpExchange::step()
         if (_received.isEmpty())
             return Step::NeedsMore;
         return takeBody(_received.size());
-    case Stage::Ended:
-        return Step::Ends;
+    case Stage::Ended: return Step::Ends;
     }
     return Step::Ends;
 }

@@ -29,9 +29,9 @@ bool isStatusError(QNetworkReply::NetworkError error)
 {
     using E = QNetworkReply::NetworkError;
     return error == E::NoError || error == E::ProtocolInvalidOperationError
-        || error == E::ProxyAuthenticationRequiredError
-        || (error >= E::ContentAccessDenied && error <= E::UnknownContentError)
-        || (error >= E::InternalServerError && error <= E::UnknownServerError);
+           || error == E::ProxyAuthenticationRequiredError
+           || (error >= E::ContentAccessDenied && error <= E::UnknownContentError)
+           || (error >= E::InternalServerError && error <= E::UnknownServerError);
 }
 
 } // namespace
@@ -79,9 +79,8 @@ QJsonObject parseObject(const QByteArray& body)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw FormatError(QStringLiteral("Reply is not JSON: %1 at offset %2")
-                              .arg(parseError.errorString())
-                              .arg(parseError.offset));
+        throw FormatError(
+            QStringLiteral("Reply is not JSON: %1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
     if (!document.isObject())
         throw TypeError(QStringLiteral("Reply is %1, not a JSON object")
                             .arg(document.isArray() ? QStringLiteral("a list") : QStringLiteral("not an object")));

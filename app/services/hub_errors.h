@@ -41,4 +41,3 @@ class FormatError : public HubError {
 class TypeError : public HubError {
     using HubError::HubError;
 };
-

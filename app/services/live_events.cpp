@@ -18,7 +18,7 @@ constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 bool isReloadEvent(const QJsonValue& type)
 {
     return type == QJsonValue(QStringLiteral("user_approved")) || type == QJsonValue(QStringLiteral("file_shared"))
-        || type == QJsonValue(QStringLiteral("hub_online"));
+           || type == QJsonValue(QStringLiteral("hub_online"));
 }
 
 } // namespace
@@ -79,7 +79,7 @@ void LiveEvents::open()
 void LiveEvents::checkLimits(const QTcpSocket& transport)
 {
     const bool headTooLong = _socket.state() == QAbstractSocket::ConnectingState
-        && transport.bytesAvailable() >= constants::kReplyHeadMaxBytes;
+                             && transport.bytesAvailable() >= constants::kReplyHeadMaxBytes;
     // Ends as a failed connection: the end schedules the next attempt.
     if (headTooLong || _socket.bytesToWrite() > kMaxUnsentBytes)
         _socket.abort();

@@ -58,16 +58,15 @@ void AdminShell::refresh()
     _screen.reset();
     switch (wanted) {
     case Screen::Splash:
-        _screen = std::make_unique<AdminSplashScreen>(_api, [this] { _onServerReady(); }, this);
+        _screen = std::make_unique<AdminSplashScreen>(
+            _api, [this] { _onServerReady(); }, this);
         break;
     case Screen::Login:
-        _screen = std::make_unique<LoginScreen>(_api, [this](const QString& token) { _onLoginSuccess(token); }, this);
+        _screen = std::make_unique<LoginScreen>(
+            _api, [this](const QString& token) { _onLoginSuccess(token); }, this);
         break;
-    case Screen::Dashboard:
-        _screen = std::make_unique<DashboardScreen>(_api, Timings{}, this);
-        break;
-    case Screen::None:
-        break;
+    case Screen::Dashboard: _screen = std::make_unique<DashboardScreen>(_api, Timings{}, this); break;
+    case Screen::None: break;
     }
     _shown = wanted;
     layout()->addWidget(_screen.get());

@@ -6,14 +6,14 @@
 
 // How the rows of one list look as cards.
 struct CardLook {
-    bool roundLeading = true;   // a circle; else a block with corner radius 8
+    bool roundLeading = true; // a circle; else a block with corner radius 8
     QColor leadingFill = {};
     QColor leadingInk = {};
-    QString leadingIcon = {};   // empty: the first character of the title
+    QString leadingIcon = {}; // empty: the first character of the title
     QFont::Weight titleWeight = QFont::Normal;
-    QString badgeIcon = {};     // beside the badge text of a row that has one
+    QString badgeIcon = {}; // beside the badge text of a row that has one
     QColor badgeColor = {};
-    int trailingWidth = 0;      // kept free at the right end for the row's buttons
+    int trailingWidth = 0; // kept free at the right end for the row's buttons
 };
 
 // Paints each row of a record list as a card on the surface colour: a leading avatar

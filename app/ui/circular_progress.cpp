@@ -30,7 +30,8 @@ public:
 } // namespace
 
 CircularProgress::CircularProgress(int diameter, const QColor& color, qreal strokeWidth, QWidget* parent)
-    : QWidget(parent), _color(color), _strokeWidth(strokeWidth), _turn(curves::clock(this, std::chrono::milliseconds(1333), -1))
+    : QWidget(parent), _color(color), _strokeWidth(strokeWidth),
+      _turn(curves::clock(this, std::chrono::milliseconds(1333), -1))
 {
     accessible::provide<CircularProgress, CircularProgressInterface>();
     setFixedSize(diameter, diameter);

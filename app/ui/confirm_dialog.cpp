@@ -16,7 +16,8 @@
 
 ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QString& confirmLabel, QRgb confirmColor,
                              QWidget* parent, Emphasis emphasis)
-    : BarrierDialog(parent), _cancelButton(new QPushButton(QStringLiteral("Cancel"))), _confirmButton(new QPushButton(confirmLabel))
+    : BarrierDialog(parent), _cancelButton(new QPushButton(QStringLiteral("Cancel"))),
+      _confirmButton(new QPushButton(confirmLabel))
 {
     setObjectName(QStringLiteral("confirmDialog"));
     setWindowTitle(title);
@@ -82,14 +83,8 @@ QCoro::Task<bool> ConfirmDialog::ask()
 void ConfirmDialog::answer(Answer answer)
 {
     switch (answer) {
-    case Answer::Confirm:
-        _confirmButton->click();
-        break;
-    case Answer::Cancel:
-        _cancelButton->click();
-        break;
-    case Answer::Dismiss:
-        reject();
-        break;
+    case Answer::Confirm: _confirmButton->click(); break;
+    case Answer::Cancel: _cancelButton->click(); break;
+    case Answer::Dismiss: reject(); break;
     }
 }

@@ -54,8 +54,8 @@ void FindBar::setCount(int shown, int total)
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool escape = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
-                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    const bool escape = (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+                        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
     if (watched != _field->edit() || !escape)
         return QWidget::eventFilter(watched, event);
     // Taken here, ahead of any shortcut of the window's for Escape.

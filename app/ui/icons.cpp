@@ -26,7 +26,8 @@ bool loadFont()
     // system's fonts: the system's copies may include a compressed web format (WOFF2)
     // that takes long to open, and of equal faces the one registered last is used.
     const bool systemHasIt = QFontDatabase::families().contains(kFamily);
-    const int id = QFontDatabase::addApplicationFont(paths::dataDir() + QStringLiteral("/fonts/MaterialIcons-Regular.ttf"));
+    const int id =
+        QFontDatabase::addApplicationFont(paths::dataDir() + QStringLiteral("/fonts/MaterialIcons-Regular.ttf"));
     const QStringList registered = QFontDatabase::applicationFontFamilies(id);
     if (registered.isEmpty())
         return systemHasIt;

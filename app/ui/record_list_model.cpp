@@ -41,16 +41,11 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
         return {};
     const QJsonObject& record = _records[size_t(index.row())];
     switch (role) {
-    case RecordRole:
-        return record;
-    case KeyRole:
-        return _keyField.isEmpty() ? QVariant() : record.value(_keyField).toVariant();
-    case Qt::DisplayRole:
-        return bounded(_describe(record).title);
-    case SubtitleRole:
-        return bounded(_describe(record).subtitle);
-    case BadgeRole:
-        return bounded(_describe(record).badge);
+    case RecordRole: return record;
+    case KeyRole: return _keyField.isEmpty() ? QVariant() : record.value(_keyField).toVariant();
+    case Qt::DisplayRole: return bounded(_describe(record).title);
+    case SubtitleRole: return bounded(_describe(record).subtitle);
+    case BadgeRole: return bounded(_describe(record).badge);
     case Qt::ForegroundRole: {
         const QColor color = _describe(record).color;
         return color.isValid() ? QVariant(color) : QVariant();
@@ -68,7 +63,6 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
                 parts << bounded(part);
         return parts.join(QStringLiteral(", "));
     }
-    default:
-        return {};
+    default: return {};
     }
 }

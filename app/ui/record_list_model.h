@@ -14,7 +14,7 @@ struct RecordRow {
     QString title = {};
     QString subtitle = {};
     QString badge = {}; // empty: no badge
-    QColor color = {};  // the row's own text colour; invalid: the delegate's
+    QColor color = {}; // the row's own text colour; invalid: the delegate's
 };
 
 // A list of hub records, one row each, in the order given. A reload replaces the rows
@@ -28,7 +28,7 @@ public:
         SubtitleRole = Qt::UserRole + 1,
         BadgeRole,
         RecordRole, // the record as a QJsonObject
-        KeyRole,    // the value of the record's key field, for finding it again after a reload
+        KeyRole, // the value of the record's key field, for finding it again after a reload
         FindTextRole, // the texts the row shows, one a line, for a find in the list
     };
 

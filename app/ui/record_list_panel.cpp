@@ -130,8 +130,8 @@ void RecordListPanel::restorePlace()
         // it is shown again; the reader's place is the scroll position kept.
         const bool autoScroll = _view->hasAutoScroll();
         _view->setAutoScroll(false);
-        _view->selectionModel()->setCurrentIndex(
-            index, selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Clear);
+        _view->selectionModel()->setCurrentIndex(index, selected ? QItemSelectionModel::ClearAndSelect
+                                                                 : QItemSelectionModel::Clear);
         _view->setAutoScroll(autoScroll);
     }
     _view->doItemsLayout();

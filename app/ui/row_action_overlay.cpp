@@ -179,9 +179,9 @@ void RowActionOverlay::showMenu(const QModelIndex& index, const QPoint& globalPo
     title.replace(QLatin1Char('&'), QLatin1String("&&"));
     for (size_t a = 0; a < _actions.size(); ++a) {
         const RowAction& action = _actions[a];
-        QAction* item = menu->addAction(icons::icon(action.icon, 18, QColor::fromRgba(action.color),
-                                                    palette::withOpacity(palette::muted, 0.5)),
-                                        action.nameFormat.arg(title));
+        QAction* item = menu->addAction(
+            icons::icon(action.icon, 18, QColor::fromRgba(action.color), palette::withOpacity(palette::muted, 0.5)),
+            action.nameFormat.arg(title));
         item->setShortcut(action.key);
         item->setEnabled(isEnabled(action, index));
         connect(item, &QAction::triggered, this, [this, a, target] {
@@ -258,8 +258,7 @@ bool RowActionOverlay::eventFilter(QObject* watched, QEvent* event)
             // After the list has laid its rows out for the new size.
             QMetaObject::invokeMethod(this, &RowActionOverlay::place, Qt::QueuedConnection);
         break;
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

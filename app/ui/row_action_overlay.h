@@ -18,11 +18,11 @@ class QToolButton;
 // One action of a list's rows, shown as an icon button at the right end of each row.
 struct RowAction {
     QString objectName;
-    QString icon;                  // Material Icons name
+    QString icon; // Material Icons name
     QRgb color;
-    QString nameFormat;            // accessible name and menu text; %1 is the row's title
-    QString toolTip = {};          // empty: none
-    QKeySequence key = {};         // acts on the selected row; empty: none
+    QString nameFormat; // accessible name and menu text; %1 is the row's title
+    QString toolTip = {}; // empty: none
+    QKeySequence key = {}; // acts on the selected row; empty: none
     std::function<bool(const QJsonObject&)> enabled = {}; // empty: always
 };
 

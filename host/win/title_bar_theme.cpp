@@ -15,8 +15,9 @@ std::optional<BOOL> TitleBarDarkMode()
 {
     DWORD light = 0;
     DWORD size = sizeof light;
-    const LSTATUS read = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                                      L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
+    const LSTATUS read =
+        RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                     L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
     if (read != ERROR_SUCCESS)
         return std::nullopt;
     return light == 0 ? TRUE : FALSE;
@@ -35,8 +36,8 @@ std::optional<BOOL> ApplyTitleBarTheme(HWND window)
 std::optional<BOOL> FollowThemeChange(HWND window, UINT message, LPARAM lParam)
 {
     const bool themeChanged = message == WM_DWMCOLORIZATIONCOLORCHANGED
-        || (message == WM_SETTINGCHANGE && lParam
-            && std::wcscmp(reinterpret_cast<const wchar_t*>(lParam), L"ImmersiveColorSet") == 0);
+                              || (message == WM_SETTINGCHANGE && lParam
+                                  && std::wcscmp(reinterpret_cast<const wchar_t*>(lParam), L"ImmersiveColorSet") == 0);
     if (!themeChanged)
         return std::nullopt;
     return ApplyTitleBarTheme(window);

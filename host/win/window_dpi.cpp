@@ -33,7 +33,7 @@ bool EnableNonClientDpiScalingIfOffered(HWND window)
     static const auto enable = [] {
         const HMODULE user32 = GetModuleHandleW(L"user32.dll");
         return user32 ? reinterpret_cast<EnableNonClientDpiScaling>(
-                            reinterpret_cast<void*>(GetProcAddress(user32, "EnableNonClientDpiScaling")))
+                   reinterpret_cast<void*>(GetProcAddress(user32, "EnableNonClientDpiScaling")))
                       : nullptr;
     }();
     if (enable)

@@ -32,8 +32,8 @@ void TestHostInstall::installedConsoleBoots()
     QTemporaryDir prefix;
     QVERIFY(prefix.isValid());
     QProcess install;
-    install.start(QStringLiteral(CMAKE_COMMAND),
-                  {QStringLiteral("--install"), QStringLiteral(VELMORA_BUILD_DIR), QStringLiteral("--prefix"), prefix.path()});
+    install.start(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(VELMORA_BUILD_DIR),
+                                                  QStringLiteral("--prefix"), prefix.path()});
     QVERIFY(install.waitForFinished(120000));
     QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
 

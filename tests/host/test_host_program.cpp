@@ -146,7 +146,8 @@ void TestHostProgram::handsTheArgumentsOn_data()
     QTest::newRow("none") << QStringList{};
     QTest::newRow("a flag and two words") << QStringList{QStringLiteral("--verbose"), QStringLiteral("two words")};
     QTest::newRow("an empty one kept") << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")};
-    QTest::newRow("not ASCII") << QStringList{QStringLiteral("Grüße"), QStringLiteral("日本語"), QStringLiteral("🙂")};
+    QTest::newRow("not ASCII") << QStringList{QStringLiteral("Grüße"), QStringLiteral("日本語"),
+                                              QStringLiteral("🙂")};
     // The application object takes its own options out of argv; the app still gets them.
     QTest::newRow("options of the UI toolkit") << QStringList{QStringLiteral("-style"), QStringLiteral("fusion")};
 }
@@ -175,7 +176,7 @@ void TestHostProgram::opensTheWindowAndEndsWithZeroWhenClosed_data()
 
     const auto one = [](const char* dpi) {
         return QByteArray(R"([{"name": "only", "x": 0, "y": 0, "width": 3840, "height": 2160, "logicalDpi": )") + dpi
-            + "}]";
+               + "}]";
     };
     QTest::newRow("96 dpi") << one("96") << QStringLiteral("only") << 1.0 << QSize(1280, 720);
     QTest::newRow("120 dpi") << one("120") << QStringLiteral("only") << 1.25 << QSize(1600, 900);

@@ -130,7 +130,8 @@ void renderDashboardShots(const ShotWriter& write)
         auto* tabs = screen.findChild<QTabBar*>(QStringLiteral("dashboardTabs"));
         for (int i = 0; i < kTabNames.size(); ++i) {
             tabs->setCurrentIndex(i);
-            write(QStringLiteral("dashboard_screen_%1_%2").arg(kTabNames[i], filled ? QStringLiteral("filled") : QStringLiteral("empty")),
+            write(QStringLiteral("dashboard_screen_%1_%2")
+                      .arg(kTabNames[i], filled ? QStringLiteral("filled") : QStringLiteral("empty")),
                   screen);
         }
     }
@@ -149,10 +150,9 @@ void renderDashboardShots(const ShotWriter& write)
     tabs->setCurrentIndex(1);
     QTest::qWait(50);
     // The focus mark of each kind of control; the tab bar's as a click leaves it.
-    for (const auto& [control, reason] : {std::pair{"developerInfoButton", Qt::TabFocusReason},
-                                          std::pair{"dashboardTabs", Qt::MouseFocusReason},
-                                          std::pair{"deleteUserButton", Qt::TabFocusReason},
-                                          std::pair{"refreshButton", Qt::TabFocusReason}}) {
+    for (const auto& [control, reason] :
+         {std::pair{"developerInfoButton", Qt::TabFocusReason}, std::pair{"dashboardTabs", Qt::MouseFocusReason},
+          std::pair{"deleteUserButton", Qt::TabFocusReason}, std::pair{"refreshButton", Qt::TabFocusReason}}) {
         screen.findChild<QWidget*>(QString::fromLatin1(control))->setFocus(reason);
         QTest::qWait(20);
         write(QStringLiteral("dashboard_focus_%1").arg(QString::fromLatin1(control)), screen);

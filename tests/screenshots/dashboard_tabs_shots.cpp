@@ -62,7 +62,8 @@ void renderDashboardTabsShots(const ShotWriter& write)
         {"id": 4, "display_name": "Priya Raman", "username": "priya", "file_count": 1},
         {"id": 9, "display_name": "Élodie Martin", "username": "elodie", "role": "user"},
         {"id": [9], "display_name": "Broken Id", "username": "broken", "role": "user", "file_count": 2}
-    ])json"), QStringLiteral("ma"));
+    ])json"),
+              QStringLiteral("ma"));
     renderTab(write, QStringLiteral("dashboard_files"), dashboard_tabs::files(), records(R"json([
         {"id": 1, "filename": "Quarterly report.docx", "owner_name": "Maya Okafor", "file_size": 1843200, "is_locked": 1},
         {"id": 2, "filename": "Budget 2025.xlsx", "owner_name": "Jonas Weber", "file_size": 48213, "is_locked": 1},

@@ -17,8 +17,8 @@ void fillScreen(QWidget& screen)
     AppTheme::setBackground(screen, palette::pageBackground);
     auto* layout = new QVBoxLayout(&screen);
     layout->setContentsMargins(32, 24, 32, 24);
-    layout->addWidget(AppTheme::label(QStringLiteral("Dashboard"), AppTheme::headlineMedium(),
-                                      QColor::fromRgba(palette::bright)));
+    layout->addWidget(
+        AppTheme::label(QStringLiteral("Dashboard"), AppTheme::headlineMedium(), QColor::fromRgba(palette::bright)));
     layout->addStretch();
     screen.resize(1280, 720);
     screen.show();
@@ -44,9 +44,9 @@ void renderUpdateShots(const ShotWriter& write)
     for (const bool forced : {false, true}) {
         QWidget screen;
         fillScreen(screen);
-        UpdateDialog dialog({QStringLiteral("1.2.0"), QStringLiteral("https://updates.example/admin-1.2.0.msi"),
-                             changelog, forced},
-                            &screen, timings);
+        UpdateDialog dialog(
+            {QStringLiteral("1.2.0"), QStringLiteral("https://updates.example/admin-1.2.0.msi"), changelog, forced},
+            &screen, timings);
         dialog.open();
         const QString kind = forced ? QStringLiteral("forced") : QStringLiteral("offer");
         shoot(write, QStringLiteral("update_%1").arg(kind), screen, dialog);

@@ -110,7 +110,8 @@ DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFra
     _changePasswordButton =
         headerButton(QStringLiteral("changePasswordButton"), QStringLiteral("lock"), QStringLiteral("Change Password"));
     connect(_changePasswordButton, &QToolButton::clicked, this, &DashboardHeader::changePasswordClicked);
-    _ejectButton = headerButton(QStringLiteral("safeEjectButton"), QStringLiteral("usb"), QStringLiteral("Safe Eject USB"));
+    _ejectButton =
+        headerButton(QStringLiteral("safeEjectButton"), QStringLiteral("usb"), QStringLiteral("Safe Eject USB"));
     _ejectProgress = new CircularProgress(18, QColor::fromRgba(palette::warning), 2, _ejectButton);
     _ejectProgress->setObjectName(QStringLiteral("safeEjectProgress"));
     _ejectProgress->hide();

@@ -46,9 +46,9 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     : QWidget(parent), _api(api), _timings(timings),
       _channel(api.baseUrl(), timings.reconnectDelay, timings.liveHandshakeTimeout), _content(new QWidget(this)),
       _header(new DashboardHeader(api.baseUrl(), _content)), _tabArea(new QStackedWidget(_content)),
-      _tabPages(new QStackedWidget(_tabArea)),
-      _approvalsTab(_buildApprovalsTab()), _usersTab(_buildUsersTab()), _filesTab(_buildFilesTab()),
-      _locksTab(_buildLocksTab()), _logsTab(_buildLogsTab()), _refreshButton(new QToolButton(_content))
+      _tabPages(new QStackedWidget(_tabArea)), _approvalsTab(_buildApprovalsTab()), _usersTab(_buildUsersTab()),
+      _filesTab(_buildFilesTab()), _locksTab(_buildLocksTab()), _logsTab(_buildLogsTab()),
+      _refreshButton(new QToolButton(_content))
 {
     // Each part is made inside its parent: one moved into the screen afterwards would be
     // restyled under the application's style sheet once more.
@@ -92,13 +92,15 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     _refreshButton->setCursor(Qt::PointingHandCursor);
     // Hover lightens the disc; the focus rings it in white, which stands out against
     // the page round it.
-    _refreshButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 2px solid %1; border-radius: %2px; }"
-                                                 "QToolButton:hover { background: %3; border-color: %3; }"
-                                                 "QToolButton:focus { border-color: %4; }")
-                                      .arg(palette::css(palette::accent))
-                                      .arg(kFabSize / 2)
-                                      .arg(palette::css(palette::accentHover), palette::css(palette::bright)));
-    connect(_refreshButton, &QToolButton::clicked, this, [this] { coro::startDetached(_loadData(), QStringLiteral("Refresh")); });
+    _refreshButton->setStyleSheet(
+        QStringLiteral("QToolButton { background: %1; border: 2px solid %1; border-radius: %2px; }"
+                       "QToolButton:hover { background: %3; border-color: %3; }"
+                       "QToolButton:focus { border-color: %4; }")
+            .arg(palette::css(palette::accent))
+            .arg(kFabSize / 2)
+            .arg(palette::css(palette::accentHover), palette::css(palette::bright)));
+    connect(_refreshButton, &QToolButton::clicked, this,
+            [this] { coro::startDetached(_loadData(), QStringLiteral("Refresh")); });
     chainFocus();
 
     _overlay = new UsbOverlay(this);
@@ -178,8 +180,9 @@ RecordTab* DashboardScreen::_buildFilesTab()
 RecordTab* DashboardScreen::_buildLocksTab()
 {
     auto* tab = new RecordTab(dashboard_tabs::locks(), _tabPages);
-    connect(tab, &RecordTab::actionRequested, this,
-            [this](int, const QString& fileId) { coro::startDetached(_breakLock(fileId), QStringLiteral("Break lock")); });
+    connect(tab, &RecordTab::actionRequested, this, [this](int, const QString& fileId) {
+        coro::startDetached(_breakLock(fileId), QStringLiteral("Break lock"));
+    });
     return tab;
 }
 
@@ -328,8 +331,9 @@ QCoro::Task<> DashboardScreen::_denyUser(QString id)
 QCoro::Task<> DashboardScreen::_deleteUser(QString id, QString displayName)
 {
     QPointer self(this);
-    ConfirmDialog dialog(QStringLiteral("Delete User"), QStringLiteral("Delete %1? This cannot be undone.").arg(displayName),
-                         QStringLiteral("Delete"), palette::danger, this, ConfirmDialog::Emphasis::Text);
+    ConfirmDialog dialog(QStringLiteral("Delete User"),
+                         QStringLiteral("Delete %1? This cannot be undone.").arg(displayName), QStringLiteral("Delete"),
+                         palette::danger, this, ConfirmDialog::Emphasis::Text);
     const bool confirmed = co_await dialog.ask();
     if (!self || !confirmed)
         co_return;

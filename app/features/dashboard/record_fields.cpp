@@ -34,14 +34,10 @@ std::optional<QString> shownText(const QJsonObject& record, const QString& key)
 {
     const QJsonValue value = record.value(key);
     switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double:
-        return decimalText(value);
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        return std::nullopt;
+    case QJsonValue::String: return value.toString();
+    case QJsonValue::Double: return decimalText(value);
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default: return std::nullopt;
     }
 }
 

@@ -19,7 +19,7 @@ class RecordListPanel;
 
 // What the row actions of a tab send for a record.
 enum class RecordId {
-    Integer,     // a JSON whole number of at most 2^53 in magnitude, in decimal
+    Integer, // a JSON whole number of at most 2^53 in magnitude, in decimal
     PathSegment, // that, or a short text, percent-encoded as one path segment
 };
 

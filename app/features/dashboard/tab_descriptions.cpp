@@ -95,11 +95,12 @@ TabDescription users()
                          .nameFormat = QStringLiteral("Delete %1"),
                          .key = QKeySequence(Qt::Key_Delete)}},
             // Administrators are not listed, so they can never be deleted from here.
-            .listed = [](const QJsonObject& record) {
-                // Read in place: a value made to compare with would cost every record an allocation.
-                const QJsonValue role = record.value(QLatin1StringView("role"));
-                return !role.isString() || role.toString() != QLatin1StringView("admin");
-            },
+            .listed =
+                [](const QJsonObject& record) {
+                    // Read in place: a value made to compare with would cost every record an allocation.
+                    const QJsonValue role = record.value(QLatin1StringView("role"));
+                    return !role.isString() || role.toString() != QLatin1StringView("admin");
+                },
             .card = {.leadingFill = palette::withOpacity(palette::accent, 0.2),
                      .leadingInk = QColor::fromRgba(palette::accent)}};
 }
@@ -111,11 +112,11 @@ TabDescription files()
             .emptyText = QStringLiteral("No files uploaded yet"),
             .describe = [](const QJsonObject& record) -> RecordRow {
                 const QJsonValue locked = record.value(QStringLiteral("is_locked"));
-                return {.title = shownText(record, QStringLiteral("filename"), QStringLiteral("Unnamed file")),
-                        .subtitle = QStringLiteral("%1 • %2")
-                                        .arg(shownText(record, QStringLiteral("owner_name"), QStringLiteral("Unknown")),
-                                             sizeText(record)),
-                        .badge = locked.isDouble() && locked.toDouble() == 1 ? QStringLiteral("Locked") : QString()};
+                return {
+                    .title = shownText(record, QStringLiteral("filename"), QStringLiteral("Unnamed file")),
+                    .subtitle = QStringLiteral("%1 • %2").arg(
+                        shownText(record, QStringLiteral("owner_name"), QStringLiteral("Unknown")), sizeText(record)),
+                    .badge = locked.isDouble() && locked.toDouble() == 1 ? QStringLiteral("Locked") : QString()};
             },
             .card = {.roundLeading = false,
                      .leadingFill = palette::withOpacity(palette::fileTile, 0.3),
@@ -132,9 +133,10 @@ TabDescription locks()
             .emptyText = QStringLiteral("No active locks"),
             .describe = [](const QJsonObject& record) -> RecordRow {
                 return {.title = shownText(record, QStringLiteral("filename"), QStringLiteral("Unnamed file")),
-                        .subtitle = QStringLiteral("Edited by %1 • %2m ago")
-                                        .arg(shownText(record, QStringLiteral("locked_by_name"), QStringLiteral("Unknown")),
-                                             shownText(record, QStringLiteral("duration_minutes"), QStringLiteral("0")))};
+                        .subtitle =
+                            QStringLiteral("Edited by %1 • %2m ago")
+                                .arg(shownText(record, QStringLiteral("locked_by_name"), QStringLiteral("Unknown")),
+                                     shownText(record, QStringLiteral("duration_minutes"), QStringLiteral("0")))};
             },
             .idField = QStringLiteral("file_id"),
             .actions = {{.objectName = QStringLiteral("breakLockButton"),

@@ -15,8 +15,8 @@ UsbOverlay::UsbOverlay(QWidget* parent) : QWidget(parent), _checkAgain(new QPush
     setObjectName(QStringLiteral("usbOverlay"));
 
     QLabel* icon = icons::label(QStringLiteral("usb"), 80, QColor::fromRgba(palette::danger));
-    QLabel* heading = AppTheme::label(QStringLiteral("⚠️ USB STORAGE DISCONNECTED"), AppTheme::font(22, QFont::Bold),
-                                      QColor::fromRgba(palette::danger));
+    QLabel* heading = AppTheme::label(QStringLiteral("⚠️ USB STORAGE DISCONNECTED"),
+                                      AppTheme::font(22, QFont::Bold), QColor::fromRgba(palette::danger));
     heading->setObjectName(QStringLiteral("usbOverlayHeading"));
     heading->setAlignment(Qt::AlignCenter);
     QLabel* text = AppTheme::label(QStringLiteral("Please reinsert the USB drive to resume operations.\n"

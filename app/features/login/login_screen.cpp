@@ -62,7 +62,8 @@ QWidget* logoTile()
 
 LoginScreen::LoginScreen(ApiService& api, std::function<void(const QString&)> onLoginSuccess, QWidget* parent)
     : QWidget(parent), _api(api), _onLoginSuccess(std::move(onLoginSuccess)),
-      _usernameInput(new TextField(QStringLiteral("Username"))), _passwordInput(new TextField(QStringLiteral("Password"))),
+      _usernameInput(new TextField(QStringLiteral("Username"))),
+      _passwordInput(new TextField(QStringLiteral("Password"))),
       _errorLabel(new FormError(QStringLiteral("loginError"))),
       _signInButton(new BusyButton(QStringLiteral("Sign In"), 20))
 {
@@ -141,22 +142,23 @@ LoginScreen::LoginScreen(ApiService& api, std::function<void(const QString&)> on
     connect(_usernameInput->edit(), &QLineEdit::returnPressed, this, [this] { _passwordInput->setFocus(); });
     connect(_passwordInput->edit(), &QLineEdit::returnPressed, this,
             [this] { coro::startDetached(_login(), QStringLiteral("Sign-in")); });
-    connect(_signInButton, &QPushButton::clicked, this, [this] { coro::startDetached(_login(), QStringLiteral("Sign-in")); });
+    connect(_signInButton, &QPushButton::clicked, this,
+            [this] { coro::startDetached(_login(), QStringLiteral("Sign-in")); });
     connect(&_state, &ScreenState::changed, this, &LoginScreen::refresh);
 }
 
 QWidget* LoginScreen::buildHintPanel()
 {
     const Settings& settings = Settings::current();
-    QFrame* hint = panel(QStringLiteral("hintPanel"), QColor::fromRgba(0xFF1A3A4A), palette::withOpacity(palette::accent, 0.3),
-                         8, 12);
+    QFrame* hint = panel(QStringLiteral("hintPanel"), QColor::fromRgba(0xFF1A3A4A),
+                         palette::withOpacity(palette::accent, 0.3), 8, 12);
     auto* lines = qobject_cast<QVBoxLayout*>(hint->layout());
     const QColor secondary = palette::withOpacity(palette::bright, 0.7);
     lines->addWidget(textLabel(QStringLiteral("Default Admin Login:"), AppTheme::font(11, QFont::DemiBold),
                                QColor::fromRgba(palette::accent)));
     lines->addSpacing(4);
-    lines->addWidget(textLabel(QStringLiteral("Username: %1").arg(settings.defaultUsername), AppTheme::font(12), secondary,
-                               QStringLiteral("hintUsername")));
+    lines->addWidget(textLabel(QStringLiteral("Username: %1").arg(settings.defaultUsername), AppTheme::font(12),
+                               secondary, QStringLiteral("hintUsername")));
     // Without a password in the settings file there is nothing true to show.
     if (!settings.defaultPassword.isEmpty())
         lines->addWidget(textLabel(QStringLiteral("Password: %1").arg(settings.defaultPassword), AppTheme::font(12),

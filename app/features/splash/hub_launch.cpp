@@ -27,8 +27,8 @@ void relay(QProcess* process, QProcess::ProcessChannel channel, QString prefix)
     const auto signal = isOutput ? &QProcess::readyReadStandardOutput : &QProcess::readyReadStandardError;
     QObject::connect(process, signal, process,
                      [process, isOutput, prefix, decoder = QStringDecoder(QStringDecoder::Utf8)]() mutable {
-                         const QByteArray bytes = isOutput ? process->readAllStandardOutput()
-                                                           : process->readAllStandardError();
+                         const QByteArray bytes =
+                             isOutput ? process->readAllStandardOutput() : process->readAllStandardError();
                          const QString text = decoder.decode(bytes);
                          if (!text.isEmpty())
                              debug_console::print(prefix + text);
@@ -49,10 +49,14 @@ std::optional<EntryScript> findEntryScript(const QString& baseFolder)
     const QString backslashed = QStringLiteral("server_core\\src\\index.js");
     const QString slashed = QStringLiteral("server_core/src/index.js");
     const QStringList candidates{
-        baseFolder + u'\\' + backslashed, baseFolder + u'/' + slashed,
-        parentFolder + u'\\' + backslashed, parentFolder + u'/' + slashed,
-        backslashed, slashed,
-        QStringLiteral("..\\") + backslashed, QStringLiteral("../") + slashed,
+        baseFolder + u'\\' + backslashed,
+        baseFolder + u'/' + slashed,
+        parentFolder + u'\\' + backslashed,
+        parentFolder + u'/' + slashed,
+        backslashed,
+        slashed,
+        QStringLiteral("..\\") + backslashed,
+        QStringLiteral("../") + slashed,
     };
     // Where '\' is no separator it is read as one, so that the file tested is the one meant.
     const bool slashOnly = QDir::separator() == u'/';

@@ -201,8 +201,7 @@ QCoro::Task<> installNodeJs(QPointer<AdminSplashScreenState> state, platform::No
     }
 
     setStatus(state, QStringLiteral("Downloading Node.js (LTS)..."), 0.0);
-    const std::optional<Downloaded> downloaded =
-        co_await download(state, installer, timings);
+    const std::optional<Downloaded> downloaded = co_await download(state, installer, timings);
     if (!downloaded)
         co_return;
     if (downloaded->size < kSmallestInstaller) {

@@ -78,8 +78,8 @@ QCoro::Task<> AdminSplashScreen::_startBootSequence()
 QCoro::Task<> AdminSplashScreen::_startBackendServer()
 {
     QPointer<AdminSplashScreenState> state(&_state);
-    const bool nodeReady = co_await node_provisioning::ensureNode(state, _config.nodeCommand, _config.installer,
-                                                                  _config.timings);
+    const bool nodeReady =
+        co_await node_provisioning::ensureNode(state, _config.nodeCommand, _config.installer, _config.timings);
     if (!state || !nodeReady)
         co_return;
 
@@ -102,7 +102,8 @@ QCoro::Task<> AdminSplashScreen::_pollForServer()
         if (!self)
             co_return;
         _state.setStatus(QStringLiteral("Connecting to hub... (%1/%2)").arg(n).arg(attempts));
-        const bool healthy = co_await health_check::isHealthy(healthUrl, {_config.timings.healthConnectTimeout, _config.timings.healthReplyTimeout});
+        const bool healthy = co_await health_check::isHealthy(
+            healthUrl, {_config.timings.healthConnectTimeout, _config.timings.healthReplyTimeout});
         if (!self)
             co_return;
         if (healthy) {

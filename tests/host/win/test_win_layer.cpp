@@ -64,7 +64,8 @@ std::string show(const std::optional<BOOL>& value)
 
 std::string show(const WindowRect& r)
 {
-    return std::to_string(r.x) + ',' + std::to_string(r.y) + ' ' + std::to_string(r.width) + 'x' + std::to_string(r.height);
+    return std::to_string(r.x) + ',' + std::to_string(r.y) + ' ' + std::to_string(r.width) + 'x'
+           + std::to_string(r.height);
 }
 
 // The lines a child left in each place, "\n" after each.
@@ -94,7 +95,8 @@ void expect(const char* group, const std::string& row, const T& actual, const T&
         return;
     }
     ++failed;
-    std::printf("FAIL %s (%s): got %s, expected %s\n", group, row.c_str(), show(actual).c_str(), show(expected).c_str());
+    std::printf("FAIL %s (%s): got %s, expected %s\n", group, row.c_str(), show(actual).c_str(),
+                show(expected).c_str());
 }
 
 std::wstring repeated(wchar_t c, size_t count)
@@ -133,8 +135,8 @@ std::string outputOfChild(std::wstring commandLine, const wchar_t* variable, con
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child{};
     SetEnvironmentVariableW(variable, value);
-    const BOOL started = CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                                        &startup, &child);
+    const BOOL started =
+        CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &child);
     SetEnvironmentVariableW(variable, nullptr);
     CloseHandle(writeEnd);
     std::string output;
@@ -184,8 +186,8 @@ constexpr wchar_t kWriteLines[] = L"VELMORA_TEST_WRITE_LINES";
 int writeLines()
 {
     AttachConsoleOrOpenForDebugger();
-    for (const auto& [descriptor, handle, stream] : {std::tuple{1, STD_OUTPUT_HANDLE, stdout},
-                                                     std::tuple{2, STD_ERROR_HANDLE, stderr}}) {
+    for (const auto& [descriptor, handle, stream] :
+         {std::tuple{1, STD_OUTPUT_HANDLE, stdout}, std::tuple{2, STD_ERROR_HANDLE, stderr}}) {
         const std::string number = std::to_string(descriptor);
         const std::string viaDescriptor = "fd " + number + "\n";
         _write(descriptor, viaDescriptor.data(), static_cast<unsigned>(viaDescriptor.size()));
@@ -238,7 +240,8 @@ int holdConsole()
     PROCESS_INFORMATION child{};
     std::wstring line = L"velmora.exe";
     SetEnvironmentVariableW(kWriteLines, L"1");
-    if (CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &startup, &child)) {
+    if (CreateProcessW(self, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &startup,
+                       &child)) {
         WaitForSingleObject(child.hProcess, 30000);
         CloseHandle(child.hProcess);
         CloseHandle(child.hThread);
@@ -285,13 +288,16 @@ void testWideToUtf8()
         {"null", std::nullopt, ""},
         {"empty", L"", ""},
         {"ASCII", L"--verbose", "--verbose"},
-        {"not ASCII", L"Gr\u00fc\u00dfe \u65e5\u672c", "Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac"},
+        {"not ASCII", L"Gr\u00fc\u00dfe \u65e5\u672c",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e \xe6\x97\xa5\xe6\x9c\xac"},
         {"a surrogate pair", L"\U0001F642", "\xf0\x9f\x99\x82"},
         {"an unpaired high surrogate", std::wstring(L"a") + wchar_t(0xD83D) + L"b", ""},
         {"an unpaired low surrogate", std::wstring(1, wchar_t(0xDE42)), ""},
         {"32,767 units", repeated(L'a', 32767), std::string(32767, 'a')},
         {"longer than 32,767 units", repeated(L'a', 40000), std::string(32767, 'a')},
-        {"longer, two bytes a unit", repeated(L'\u00e9', 32768), [] {
+        {"longer, two bytes a unit", repeated(L'\u00e9', 32768),
+         [] {
              std::string s;
              for (int i = 0; i < 32767; ++i)
                  s += "\xc3\xa9";
@@ -314,7 +320,11 @@ void testCommandLine()
         {"a flag and two words", L"velmora.exe --verbose \"two words\"", {"--verbose", "two words"}},
         {"program path with a space", L"\"C:\\Program Files\\Selvane\\velmora.exe\" x", {"x"}},
         {"an empty one kept", L"velmora.exe a \"\" b", {"a", "", "b"}},
-        {"not ASCII", L"velmora.exe Gr\u00fc\u00dfe \U0001F642", {"Gr\xc3\xbc\xc3\x9f" "e", "\xf0\x9f\x99\x82"}},
+        {"not ASCII",
+         L"velmora.exe Gr\u00fc\u00dfe \U0001F642",
+         {"Gr\xc3\xbc\xc3\x9f"
+          "e",
+          "\xf0\x9f\x99\x82"}},
         {"an unpaired surrogate", std::wstring(L"velmora.exe a ") + wchar_t(0xD800) + L" b", {"a", "", "b"}},
     };
     for (const Row& row : rows)
@@ -340,7 +350,8 @@ void testConsole()
     };
     for (const Row& row : rows) {
         Destinations found;
-        for (const std::string& line : linesOf(outputOfChild(L"holder.exe", kHoldConsole, row.redirected, CREATE_NO_WINDOW))) {
+        for (const std::string& line :
+             linesOf(outputOfChild(L"holder.exe", kHoldConsole, row.redirected, CREATE_NO_WINDOW))) {
             const size_t space = line.find(' ');
             const std::string where = line.substr(0, space);
             const std::string text = line.substr(space + 1);
@@ -433,8 +444,8 @@ void testThemeChange()
     windowClass.lpfnWndProc = followThemeWindow;
     windowClass.lpszClassName = L"velmora-test-theme";
     RegisterClassW(&windowClass);
-    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        nullptr, nullptr);
+    const HWND window =
+        CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     expect("FollowThemeChange", "window created", window != nullptr, true);
 
     struct Row {
@@ -477,12 +488,8 @@ void testDpi()
     };
     const WindowRect main{10, 10, 1280, 720};
     const std::vector<Row> rows{
-        {96, {10, 10, 1280, 720}},
-        {108, {11, 11, 1440, 810}},
-        {120, {12, 12, 1600, 900}},
-        {144, {15, 15, 1920, 1080}},
-        {168, {17, 17, 2240, 1260}},
-        {192, {20, 20, 2560, 1440}},
+        {96, {10, 10, 1280, 720}},   {108, {11, 11, 1440, 810}},  {120, {12, 12, 1600, 900}},
+        {144, {15, 15, 1920, 1080}}, {168, {17, 17, 2240, 1260}}, {192, {20, 20, 2560, 1440}},
     };
     for (const Row& row : rows)
         expect("ScaleForDpi", std::to_string(row.dpi), ScaleForDpi(main, row.dpi), row.expected);
@@ -495,7 +502,8 @@ void testComApartment()
 {
     {
         const ComApartment com;
-        expect("ComApartment", "single-threaded", CoInitializeEx(nullptr, COINIT_MULTITHREADED) == RPC_E_CHANGED_MODE, true);
+        expect("ComApartment", "single-threaded", CoInitializeEx(nullptr, COINIT_MULTITHREADED) == RPC_E_CHANGED_MODE,
+               true);
     }
     const HRESULT afterwards = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     expect("ComApartment", "left when it ends", afterwards == S_OK, true);
@@ -545,12 +553,12 @@ void testResources()
 
         DWORD* translation = nullptr;
         VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length);
-        expect("version block", "US English, code page 1252", length == 4 && *translation == MAKELONG(0x409, 1252), true);
+        expect("version block", "US English, code page 1252", length == 4 && *translation == MAKELONG(0x409, 1252),
+               true);
 
         const std::vector<std::pair<const wchar_t*, const wchar_t*>> texts{
-            {L"FileVersion", L"1.1.0+1"},       {L"ProductVersion", L"1.1.0+1"},
-            {L"FileDescription", L"Selvane Admin"}, {L"ProductName", L"Selvane Admin"},
-            {L"InternalName", L"velmora"},      {L"OriginalFilename", L"velmora.exe"},
+            {L"FileVersion", L"1.1.0+1"},       {L"ProductVersion", L"1.1.0+1"}, {L"FileDescription", L"Selvane Admin"},
+            {L"ProductName", L"Selvane Admin"}, {L"InternalName", L"velmora"},   {L"OriginalFilename", L"velmora.exe"},
         };
         for (const auto& [name, expected] : texts) {
             const std::wstring actual = versionText(block, name);
@@ -604,11 +612,11 @@ void testResources()
             images.emplace_back(width == 0 ? 256 : width, *reinterpret_cast<const WORD*>(entry + 6));
         }
     }
-    const std::vector<std::pair<int, int>> expected{{256, 32}, {48, 4}, {48, 8}, {48, 32}, {32, 4},
-                                                    {32, 8},   {32, 32}, {16, 4}, {16, 8}, {16, 32}};
+    const std::vector<std::pair<int, int>> expected{{256, 32}, {48, 4},  {48, 8}, {48, 32}, {32, 4},
+                                                    {32, 8},   {32, 32}, {16, 4}, {16, 8},  {16, 32}};
     expect("icon group 101", "ten images", images == expected, true);
-    const HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101), IMAGE_ICON, 256,
-                                                     256, LR_DEFAULTCOLOR));
+    const HICON icon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101), IMAGE_ICON, 256, 256, LR_DEFAULTCOLOR));
     expect("icon group 101", "loads at 256", icon != nullptr, true);
 }
 
