@@ -13,4 +13,8 @@ cleanup() {
     rm -rf "$prefix"
 }
 trap cleanup EXIT
+# The new folder is set up before the program starts: a child process that the
+# program starts while Wine is still setting it up may never run.
+"$wine" wineboot --init
+"$wineserver" -w
 "$wine" "$@"
