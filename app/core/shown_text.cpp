@@ -13,16 +13,18 @@ bool reordersText(QChar c)
 
 QString cutText(QString text, qsizetype limit)
 {
+    if (text.size() > limit) {
+        qsizetype keep = limit - 1;
+        if (text.at(keep - 1).isHighSurrogate())
+            --keep;
+        text.truncate(keep);
+        text += u'…';
+    }
+    // After the cut, so that a long text is not walked whole; each control is one QChar.
     for (QChar& c : text)
         if (reordersText(c))
             c = QChar::ReplacementCharacter;
-    if (text.size() <= limit)
-        return text;
-    qsizetype keep = limit - 1;
-    if (text.at(keep - 1).isHighSurrogate())
-        --keep;
-    text.truncate(keep);
-    return text + u'…';
+    return text;
 }
 
 QString oneLine(QString text)
