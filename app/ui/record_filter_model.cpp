@@ -106,7 +106,7 @@ void RecordFilterModel::refresh() const
         return;
     _textEnds.reserve(size_t(rows));
     for (int row = 0; row < rows; ++row) {
-        // The line breaks between the texts keep a typed text from matching across two of them.
+        // Each row's texts end at its entry of _textEnds, so a match cannot run into the next row.
         _texts += folded(source->index(row, 0).data(RecordListModel::FindTextRole).toString());
         _textEnds.push_back(_texts.size());
     }

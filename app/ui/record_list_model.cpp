@@ -52,6 +52,7 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     }
     case FindTextRole: {
         const RecordRow row = _describe(record);
+        // The line breaks keep a typed text from matching across two of them.
         return QStringList{bounded(row.title), bounded(row.subtitle), bounded(row.badge)}.join(QLatin1Char('\n'));
     }
     case Qt::AccessibleTextRole: {

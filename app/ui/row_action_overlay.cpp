@@ -4,6 +4,7 @@
 #include "icons.h"
 #include "palette.h"
 #include "record_list_model.h"
+#include "theme.h"
 
 #include "core/shown_text.h"
 
@@ -29,13 +30,7 @@ RowActionOverlay::RowActionOverlay(QListView& list, const QString& name, QWidget
     setObjectName(name + QStringLiteral("Actions"));
     hide();
     installEventFilter(this);
-    setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: none; }"
-                                 "QToolButton:hover { background: %2; }"
-                                 "QToolButton:pressed { background: %3; }"
-                                 "QToolButton:focus { border: 2px solid %4; }")
-                      .arg(kActionSize / 2)
-                      .arg(palette::css(palette::bright, 0.08), palette::css(palette::bright, 0.16),
-                           palette::css(palette::accent)));
+    setStyleSheet(AppTheme::roundIconButtonStyle(kActionSize / 2));
     _list.installEventFilter(this);
     _viewport.installEventFilter(this);
     connect(_list.verticalScrollBar(), &QScrollBar::valueChanged, this, &RowActionOverlay::place);

@@ -127,6 +127,16 @@ QFont AppTheme::monospace(int pixelSize)
     return f;
 }
 
+QString AppTheme::roundIconButtonStyle(int radius)
+{
+    return QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent; border-radius: %1px; }"
+                          "QToolButton:hover { background: %2; }"
+                          "QToolButton:pressed { background: %3; }"
+                          "QToolButton:focus { border-color: %4; }")
+        .arg(radius)
+        .arg(palette::css(palette::bright, 0.08), palette::css(palette::bright, 0.16), palette::css(palette::accent));
+}
+
 void AppTheme::makeCard(QFrame& frame)
 {
     // Its shade is a border along the lower edge, as the list cards paint theirs: a

@@ -33,6 +33,10 @@ public:
     static QFont bodyMedium() { return font(14); }
     static QFont bodySmall() { return font(12); }
 
+    // The style sheet of a round icon-only tool button of `radius`: a faint disc on hover,
+    // a darker one pressed, an accent ring when focused. The border is always there, so
+    // the ring does not move the icon.
+    static QString roundIconButtonStyle(int radius);
     // Turns a frame into a card of the theme: surface fill, radius 12, a shade below.
     static void makeCard(QFrame& frame);
     // A horizontal divider line of the theme.

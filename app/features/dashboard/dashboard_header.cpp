@@ -41,13 +41,8 @@ QToolButton* headerButton(const QString& objectName, const QString& icon, const 
     button->setFixedSize(40, 40);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setCursor(Qt::PointingHandCursor);
-    // The focus is a ring, as on the rows' buttons; the hover only a faint disc. The
-    // border is always there so that the ring does not move the icon.
-    button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent;"
-                                         " border-radius: 20px; }"
-                                         "QToolButton:hover { background: %1; }"
-                                         "QToolButton:focus { border-color: %2; }")
-                              .arg(palette::css(palette::bright, 0.08), palette::css(palette::accent)));
+    // The focus is a ring, as on the rows' buttons.
+    button->setStyleSheet(AppTheme::roundIconButtonStyle(20));
     return button;
 }
 

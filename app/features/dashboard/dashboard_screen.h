@@ -25,7 +25,7 @@ class DashboardScreen : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DashboardScreen)
 public:
-    // Seven requests, so seven connections, each.
+    // At most this many loads at once; each is seven requests, so seven connections.
     static constexpr int kMaxLoadsInFlight = 16;
 
     explicit DashboardScreen(ApiService& api, Timings timings = {}, QWidget* parent = nullptr);
