@@ -1,11 +1,17 @@
 #include "http_exchange.h"
 
 #include "core/constants.h"
+#include "http_reply.h"
 #include "hub_errors.h"
 
 #include <QNetworkProxy>
 
-#include <QCoroSignal>
+#include <QFuture>
+#include <QThread>
+
+#include <QCoroFuture>
+
+#include <memory>
 
 #include <algorithm>
 
@@ -57,9 +63,32 @@ QByteArray requestBytes(const HttpExchange::Request& request)
     return bytes + request.body;
 }
 
+// The thread every exchange runs on, from its first request to the program's end.
+class NetworkThread {
+    Q_DISABLE_COPY_MOVE(NetworkThread)
+public:
+    NetworkThread()
+    {
+        _thread.setObjectName(QStringLiteral("Hub requests"));
+        _thread.start();
+    }
+    ~NetworkThread()
+    {
+        _thread.quit();
+        _thread.wait();
+    }
+    QThread* thread() { return &_thread; }
+
+private:
+    QThread _thread;
+};
+
+Q_GLOBAL_STATIC(NetworkThread, networkThread)
+
 } // namespace
 
-HttpExchange::HttpExchange(Request request, Limits limits) : _request(std::move(request)), _limits(limits)
+HttpExchange::HttpExchange(Request request, Limits limits)
+    : _request(std::move(request)), _limits(limits), _deadline(this), _silence(this), _socket(this)
 {
     _deadline.setSingleShot(true);
     connect(&_deadline, &QTimer::timeout, this, [this] {
@@ -84,6 +113,10 @@ HttpExchange::HttpExchange(Request request, Limits limits) : _request(std::move(
 
     // The loopback hub is reached directly, never through a proxy of the environment.
     _socket.setProxy(QNetworkProxy::NoProxy);
+}
+
+void HttpExchange::start()
+{
     if (_limits.connect)
         _deadline.start(*_limits.connect);
     if (_limits.silence)
@@ -93,13 +126,17 @@ HttpExchange::HttpExchange(Request request, Limits limits) : _request(std::move(
 
 QCoro::Task<HttpExchange::Reply> HttpExchange::send(Request request, Limits limits)
 {
-    HttpExchange exchange(std::move(request), limits);
-    // A failure may already have come while connecting began.
-    if (exchange._stage != Stage::Ended)
-        co_await qCoro(&exchange, &HttpExchange::ended);
-    if (exchange._failure)
-        throw TransportError(*exchange._failure);
-    co_return Reply{exchange._status, exchange._body};
+    // Deleted on its own thread, which closes its connection: also when the caller
+    // drops this request before its end.
+    const std::unique_ptr<HttpExchange, http_reply::DeleteLater> exchange(new HttpExchange(std::move(request), limits));
+    const QFuture<void> ended = QtFuture::connect(exchange.get(), &HttpExchange::ended);
+    exchange->moveToThread(networkThread()->thread());
+    QMetaObject::invokeMethod(exchange.get(), &HttpExchange::start, Qt::QueuedConnection);
+    co_await ended;
+    // Once it has ended, the exchange changes none of these.
+    if (exchange->_failure)
+        throw TransportError(*exchange->_failure);
+    co_return Reply{exchange->_status, exchange->_body};
 }
 
 void HttpExchange::onConnected()

@@ -15,8 +15,9 @@
 // One HTTP/1.1 request to the hub on a connection of its own. The request is written
 // once: whatever the hub then does (closes, resets, sends garbage, redirects), nothing
 // is sent again and nothing is followed. The reply's head and body are bounded in size
-// and, where asked, in time. Everything runs on the caller's event loop, with no
-// thread of its own, so nothing ever has to wait for one.
+// and, where asked, in time. Every exchange runs on one thread of the requests' own,
+// so a busy screen never holds a request back from the wire or its reply from being
+// read; the caller's coroutine resumes on the caller's thread.
 //
 // Why not QNetworkAccessManager: when the server closes the connection before its
 // reply, Qt 6.4's sends the request again by itself, and no request attribute turns
@@ -65,6 +66,8 @@ private:
     enum class Step { NeedsMore, Goes, Ends };
 
     HttpExchange(Request request, Limits limits);
+    // On the exchange's own thread.
+    void start();
 
     // Each handler below ends the exchange, if it does, as its very last act: once
     // `ended` is out, the awaiting coroutine may destroy the exchange.
@@ -91,7 +94,8 @@ private:
     int _status = 0;
     QByteArray _body;
     std::optional<QString> _failure;
-    // Last, so that they go first, while what their signals reach is still whole.
+    // Last, so that they go first, while what their signals reach is still whole;
+    // children, so that they move to the exchange's thread with it.
     QTimer _deadline;
     QTimer _silence;
     QTcpSocket _socket;
