@@ -77,6 +77,9 @@ private:
 
     ApiService& _api;
     const Timings _timings;
+    // Sent before anything of the screen is made, so the hub works on them meanwhile;
+    // the first load takes them.
+    std::vector<QCoro::Task<QJsonObject>> _firstLoadRequests;
     DashboardScreenState _state;
     LiveEvents _channel;
     // Loads are numbered as they start.
