@@ -4,10 +4,7 @@
 
 #include <algorithm>
 
-RecordFilterModel::RecordFilterModel(Accept accept, QObject* parent)
-    : QSortFilterProxyModel(parent), _accept(std::move(accept))
-{
-}
+RecordFilterModel::RecordFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {}
 
 void RecordFilterModel::setSourceModel(QAbstractItemModel* source)
 {
@@ -56,12 +53,6 @@ void RecordFilterModel::setFindText(const QString& text)
     invalidate();
 }
 
-int RecordFilterModel::listedCount() const
-{
-    refresh();
-    return _listedCount;
-}
-
 QString RecordFilterModel::folded(const QString& text)
 {
     // Most texts are plain ASCII, which has nothing to decompose.
@@ -74,11 +65,13 @@ QString RecordFilterModel::folded(const QString& text)
 
 bool RecordFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
-    refresh();
-    if (sourceParent.isValid() || sourceRow < 0 || size_t(sourceRow) >= _listed.size() || !_listed[size_t(sourceRow)])
+    if (sourceParent.isValid() || sourceRow < 0)
         return false;
     if (_findText.isEmpty())
         return true;
+    refresh();
+    if (size_t(sourceRow) >= _textEnds.size())
+        return false;
     const qsizetype begin = sourceRow == 0 ? 0 : _textEnds[size_t(sourceRow) - 1];
     return QStringView(_texts).sliced(begin, _textEnds[size_t(sourceRow)] - begin).contains(_findText);
 }
@@ -88,22 +81,12 @@ void RecordFilterModel::refresh() const
     if (!_stale)
         return;
     _stale = false;
-    const QAbstractItemModel* source = sourceModel();
-    const int rows = source ? source->rowCount() : 0;
-    _listed.assign(size_t(rows), true);
-    _listedCount = rows;
-    if (_accept) {
-        for (int row = 0; row < rows; ++row) {
-            if (!_accept(source->index(row, 0).data(RecordListModel::RecordRole).toJsonObject())) {
-                _listed[size_t(row)] = false;
-                --_listedCount;
-            }
-        }
-    }
     _texts.clear();
     _textEnds.clear();
     if (!_finding)
         return;
+    const QAbstractItemModel* source = sourceModel();
+    const int rows = source ? source->rowCount() : 0;
     _textEnds.reserve(size_t(rows));
     for (int row = 0; row < rows; ++row) {
         // Each row's texts end at its entry of _textEnds, so a match cannot run into the next row.

@@ -3,27 +3,21 @@
 #include <QJsonObject>
 #include <QSortFilterProxyModel>
 
-#include <functional>
 #include <vector>
 
-// The rows of a record list whose record passes a test and whose shown texts (title,
-// subtitle and badge) contain the find text, ignoring case and accents; in their order.
+// The rows of a record list whose shown texts (title, subtitle and badge) contain the
+// find text, ignoring case and accents; in their order.
 class RecordFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordFilterModel)
 public:
-    using Accept = std::function<bool(const QJsonObject&)>;
-
-    // accept: empty takes every record.
-    explicit RecordFilterModel(Accept accept, QObject* parent = nullptr);
+    explicit RecordFilterModel(QObject* parent = nullptr);
 
     // While finding, the rows' texts are kept folded, so that a keystroke only compares;
     // the end of finding gives all the rows back.
     void setFinding(bool finding);
-    // Empty: every row that passes the test. Finds from now on, in one change of layout.
+    // Empty: every row. Finds from now on, in one change of layout.
     void setFindText(const QString& text);
-    // The rows that pass the test, whether they hold the find text or not.
-    int listedCount() const;
 
     void setSourceModel(QAbstractItemModel* source) override;
 
@@ -37,13 +31,10 @@ private:
     // Reads the source's rows again once they have changed.
     void refresh() const;
 
-    const Accept _accept;
     bool _finding = false;
     QString _findText; // folded
     // Per source row, filled when first needed after the rows change.
     mutable bool _stale = true;
-    mutable std::vector<bool> _listed;
-    mutable int _listedCount = 0;
     // The rows' folded texts end to end; row n's ends at _textEnds[n].
     mutable QString _texts;
     mutable std::vector<qsizetype> _textEnds;

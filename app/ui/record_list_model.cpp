@@ -14,8 +14,9 @@ QString bounded(QString text)
 
 } // namespace
 
-RecordListModel::RecordListModel(Describe describe, QString keyField, QObject* parent)
-    : QAbstractListModel(parent), _describe(std::move(describe)), _keyField(std::move(keyField))
+RecordListModel::RecordListModel(Describe describe, QString keyField, Listed listed, QObject* parent)
+    : QAbstractListModel(parent), _describe(std::move(describe)), _keyField(std::move(keyField)),
+      _listed(std::move(listed))
 {
 }
 
@@ -25,8 +26,11 @@ void RecordListModel::setRecords(const QJsonArray& records)
     _records.clear();
     _records.reserve(records.size());
     // Entries that are not objects have no fields to show; they read as empty records.
-    for (const QJsonValue& record : records)
-        _records.push_back(record.toObject());
+    for (const QJsonValue& value : records) {
+        QJsonObject record = value.toObject();
+        if (!_listed || _listed(record))
+            _records.push_back(std::move(record));
+    }
     endResetModel();
 }
 

@@ -17,8 +17,8 @@ struct RecordRow {
     QColor color = {}; // the row's own text colour; invalid: the delegate's
 };
 
-// A list of hub records, one row each, in the order given. A reload replaces the rows
-// whole; each row's texts come from the describing function when asked for, so a list
+// A list of hub records, one row each, in the order given, but for those it does not
+// list. A reload replaces the rows whole; each row's texts come from the describing function when asked for, so a list
 // of any length costs one record per row and nothing more.
 class RecordListModel : public QAbstractListModel {
     Q_OBJECT
@@ -33,9 +33,11 @@ public:
     };
 
     using Describe = std::function<RecordRow(const QJsonObject&)>;
+    using Listed = std::function<bool(const QJsonObject&)>;
 
     // keyField names the field that tells one record from another; empty: none does.
-    RecordListModel(Describe describe, QString keyField, QObject* parent = nullptr);
+    // listed picks the records that get a row; empty: all do.
+    RecordListModel(Describe describe, QString keyField, Listed listed = {}, QObject* parent = nullptr);
 
     void setRecords(const QJsonArray& records);
 
@@ -45,5 +47,6 @@ public:
 private:
     const Describe _describe;
     const QString _keyField;
+    const Listed _listed;
     std::vector<QJsonObject> _records;
 };

@@ -12,8 +12,9 @@
 
 RecordTab::RecordTab(TabDescription description, QWidget* parent)
     : QWidget(parent), _idField(description.idField), _idKind(description.idKind),
-      _model(new RecordListModel(std::move(description.describe), description.idField, this)),
-      _shown(new RecordFilterModel(std::move(description.listed), this)), _findBar(new FindBar(description.name)),
+      _model(new RecordListModel(std::move(description.describe), description.idField, std::move(description.listed),
+                                 this)),
+      _shown(new RecordFilterModel(this)), _findBar(new FindBar(description.name)),
       _panel(new RecordListPanel(description.name, description.listName, description.emptyText, this))
 {
     setObjectName(description.name + QStringLiteral("Tab"));
@@ -94,7 +95,7 @@ void RecordTab::closeFind()
 
 void RecordTab::followRows()
 {
-    const int listed = _shown->listedCount();
+    const int listed = _model->rowCount();
     _findBar->setCount(_shown->rowCount(), listed);
     // With rows in the list, none shown means the find matched none.
     _panel->setNoMatches(listed > 0);

@@ -37,7 +37,7 @@ struct TabDescription {
     // Left to right; each is enabled on the rows whose id it can send.
     std::vector<RowAction> actions = {};
     // The records shown; empty: all of them.
-    std::function<bool(const QJsonObject&)> listed = {};
+    RecordListModel::Listed listed = {};
     // The rows are cards in this look, their right end kept free for the actions...
     CardLook card = {};
     // ...unless this makes a delegate of the list's own, whose rows have each their own height.
