@@ -8,6 +8,7 @@
 #include "hub_record.h"
 
 #include <QJsonDocument>
+#include <QMutex>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -32,13 +33,39 @@ constexpr std::chrono::milliseconds kTrimDelay{500};
 } // namespace
 
 struct ApiService::Shared {
-    struct Parsed {
-        size_t hash;
-        qsizetype size;
-        QJsonObject object;
+    // The last GET reply for each URL that parsed; read and written by the replies'
+    // worker threads.
+    class Parsed {
+    public:
+        // `body` parsed; the object of the last GET reply for `getUrl` when `body` repeats it.
+        QJsonObject parse(const std::optional<QString>& getUrl, const QByteArray& body)
+        {
+            if (!getUrl)
+                return http_reply::parseObject(body);
+            const size_t hash = qHash(body, QHashSeed::globalSeed());
+            {
+                const QMutexLocker lock(&_mutex);
+                const auto last = _lastGets.constFind(*getUrl);
+                if (last != _lastGets.cend() && last->size == body.size() && last->hash == hash)
+                    return last->object;
+            }
+            const QJsonObject object = http_reply::parseObject(body);
+            const QMutexLocker lock(&_mutex);
+            _lastGets.insert(*getUrl, {hash, body.size(), object});
+            return object;
+        }
+
+    private:
+        struct Reply {
+            size_t hash;
+            qsizetype size;
+            QJsonObject object;
+        };
+        QMutex _mutex;
+        QHash<QString, Reply> _lastGets;
     };
-    // The last GET reply for each URL that parsed.
-    QHash<QString, Parsed> lastGets;
+    // Apart, so that a reply parsed after this service is gone holds only it.
+    std::shared_ptr<Parsed> parsed = std::make_shared<Parsed>();
     int inFlight = 0;
     QTimer trim;
 
@@ -53,21 +80,6 @@ struct ApiService::Shared {
             QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
         });
-    }
-
-    // `body` parsed; the object of the last GET reply for `getUrl` when `body` repeats it.
-    QCoro::Task<QJsonObject> parse(std::optional<QString> getUrl, QByteArray body)
-    {
-        if (!getUrl)
-            co_return co_await http_reply::parseObjectAside(std::move(body));
-        const size_t hash = qHash(body, QHashSeed::globalSeed());
-        const qsizetype size = body.size();
-        const auto last = lastGets.constFind(*getUrl);
-        if (last != lastGets.cend() && last->size == size && last->hash == hash)
-            co_return last->object;
-        const QJsonObject object = co_await http_reply::parseObjectAside(std::move(body));
-        lastGets.insert(*getUrl, {hash, size, object});
-        co_return object;
     }
 
     // Counts a request in flight while it lives; the last to end starts the trim's delay.
@@ -162,18 +174,21 @@ QCoro::Task<QJsonObject> ApiService::send(QByteArray method, QUrl url, std::opti
     // A connection of its own for each request: nothing is shared or reused between them.
     HttpExchange::Request request{method, url, headers(), body.value_or(QByteArray())};
     const HttpExchange::Limits limits{constants::kHubReplyMaxBytes, std::nullopt, std::nullopt, _silenceLimit};
-    const HttpExchange::Reply reply = co_await HttpExchange::send(std::move(request), limits);
-
-    // A redirect is never followed: it would take the request, its body and the token
-    // elsewhere.
-    if (reply.status >= 300 && reply.status < 400)
-        throw RedirectError(QStringLiteral("Redirect not followed (HTTP %1)").arg(reply.status));
     std::optional<QString> getUrl;
     if (method == "GET")
         getUrl = url.toString();
-    const QJsonObject object = co_await shared->parse(std::move(getUrl), reply.body);
-    if (reply.status < 400)
-        co_return object;
-
-    throw ApiException(hub_record::text(object, QStringLiteral("error")).value_or(QStringLiteral("Request failed")));
+    HttpExchange::Read read = [parsed = shared->parsed, getUrl](const HttpExchange::Reply& reply) {
+        // A redirect is never followed: it would take the request, its body and the
+        // token elsewhere.
+        if (reply.status >= 300 && reply.status < 400)
+            throw RedirectError(QStringLiteral("Redirect not followed (HTTP %1)").arg(reply.status));
+        const QJsonObject object = parsed->parse(getUrl, reply.body);
+        if (reply.status < 400)
+            return object;
+        throw ApiException(
+            hub_record::text(object, QStringLiteral("error")).value_or(QStringLiteral("Request failed")));
+    };
+    // Named, not a temporary of the co_await: GCC 12 may destroy such a temporary twice.
+    const QJsonObject object = co_await HttpExchange::send(std::move(request), limits, std::move(read));
+    co_return object;
 }

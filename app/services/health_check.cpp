@@ -13,9 +13,11 @@ QCoro::Task<bool> isHealthy(QUrl url, Limits limits)
     HttpExchange::Request request{"GET", url, {{"Content-Type", "application/json"}}, {}};
     const HttpExchange::Limits exchangeLimits{constants::kHealthReplyMaxBytes, limits.connect, limits.reply};
     try {
-        const HttpExchange::Reply reply = co_await HttpExchange::send(std::move(request), exchangeLimits);
-        const QJsonObject body = http_reply::parseObject(reply.body);
-        co_return reply.status == 200 && body.value(QStringLiteral("status")) == QStringLiteral("ok");
+        HttpExchange::Read read = [](const HttpExchange::Reply& reply) {
+            return reply.status == 200 ? http_reply::parseObject(reply.body) : QJsonObject();
+        };
+        const QJsonObject body = co_await HttpExchange::send(std::move(request), exchangeLimits, std::move(read));
+        co_return body.value(QStringLiteral("status")) == QStringLiteral("ok");
     } catch (const std::exception&) {
         co_return false;
     }

@@ -8,10 +8,13 @@
 
 #include <QFuture>
 #include <QThread>
+#include <QThreadPool>
 
 #include <QCoroFuture>
 
+#include <exception>
 #include <memory>
+#include <variant>
 
 #include <algorithm>
 
@@ -124,19 +127,33 @@ void HttpExchange::start()
     _socket.connectToHost(_request.url.host(), quint16(_request.url.port(80)));
 }
 
-QCoro::Task<HttpExchange::Reply> HttpExchange::send(Request request, Limits limits)
+QCoro::Task<QJsonObject> HttpExchange::send(Request request, Limits limits, Read read)
 {
     // Deleted on its own thread, which closes its connection: also when the caller
     // drops this request before its end.
     const std::unique_ptr<HttpExchange, http_reply::DeleteLater> exchange(new HttpExchange(std::move(request), limits));
-    const QFuture<void> ended = QtFuture::connect(exchange.get(), &HttpExchange::ended);
+    // What `read` raises comes back to this thread and is raised here.
+    using Outcome = std::variant<QJsonObject, std::exception_ptr>;
+    QFuture<Outcome> outcome =
+        QtFuture::connect(exchange.get(), &HttpExchange::ended)
+            .then(
+                QThreadPool::globalInstance(),
+                [read = std::move(read)](const std::tuple<std::optional<QString>, int, QByteArray>& ended) -> Outcome {
+                    const auto& [failure, status, body] = ended;
+                    try {
+                        if (failure)
+                            throw TransportError(*failure);
+                        return read(Reply{status, body});
+                    } catch (...) {
+                        return std::current_exception();
+                    }
+                });
     exchange->moveToThread(networkThread()->thread());
     QMetaObject::invokeMethod(exchange.get(), &HttpExchange::start, Qt::QueuedConnection);
-    co_await ended;
-    // Once it has ended, the exchange changes none of these.
-    if (exchange->_failure)
-        throw TransportError(*exchange->_failure);
-    co_return Reply{exchange->_status, exchange->_body};
+    const Outcome ended = co_await outcome;
+    if (const auto* failure = std::get_if<std::exception_ptr>(&ended))
+        std::rethrow_exception(*failure);
+    co_return std::get<QJsonObject>(ended);
 }
 
 void HttpExchange::onConnected()
@@ -341,5 +358,5 @@ void HttpExchange::end()
     _silence.stop();
     // What the abort reports comes back here, sees the end and does nothing.
     _socket.abort();
-    emit ended();
+    emit ended(_failure, _status, _body);
 }

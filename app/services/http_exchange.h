@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // One HTTP/1.1 request to the hub on a connection of its own. The request is written
@@ -54,11 +56,16 @@ public:
         QByteArray body;
     };
 
-    // Completes with the whole reply, whatever its status, or raises TransportError.
-    static QCoro::Task<Reply> send(Request request, Limits limits);
+    // What the caller makes of a whole reply, whatever its status; what it raises, the
+    // request raises. It runs on a worker thread as soon as the reply is in.
+    using Read = std::function<QJsonObject(const Reply&)>;
+
+    // Completes with what `read` made of the reply, or raises TransportError.
+    static QCoro::Task<QJsonObject> send(Request request, Limits limits, Read read);
 
 signals:
-    void ended();
+    // With the failure's text, or none and the reply.
+    void ended(std::optional<QString> failure, int status, QByteArray body);
 
 private:
     enum class Stage { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, UntilClose, Ended };

@@ -9,19 +9,10 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUtf8StringView>
-#include <QtConcurrent>
-
-#include <QCoroFuture>
-
-#include <exception>
-#include <variant>
 
 namespace http_reply {
 
 namespace {
-
-// Below this a body parses in well under a millisecond, less than a hand-over costs.
-constexpr qsizetype kParseInPlaceBytes = 64 * 1024;
 
 // QNetworkReply also flags replies with a status of 400 or more as errors; those are
 // answers of the hub, not failures of the transport.
@@ -85,25 +76,6 @@ QJsonObject parseObject(const QByteArray& body)
         throw TypeError(QStringLiteral("Reply is %1, not a JSON object")
                             .arg(document.isArray() ? QStringLiteral("a list") : QStringLiteral("not an object")));
     return document.object();
-}
-
-QCoro::Task<QJsonObject> parseObjectAside(QByteArray body)
-{
-    if (body.size() < kParseInPlaceBytes)
-        co_return parseObject(body);
-    // What the parse raised comes back to this thread and is raised here.
-    using Outcome = std::variant<QJsonObject, std::exception_ptr>;
-    QFuture<Outcome> parsing = QtConcurrent::run([body = std::move(body)]() -> Outcome {
-        try {
-            return parseObject(body);
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
-    const Outcome outcome = co_await parsing;
-    if (const auto* failure = std::get_if<std::exception_ptr>(&outcome))
-        std::rethrow_exception(*failure);
-    co_return std::get<QJsonObject>(outcome);
 }
 
 } // namespace http_reply

@@ -2,8 +2,6 @@
 
 #include <QJsonObject>
 
-#include <QCoroTask>
-
 #include <chrono>
 #include <memory>
 
@@ -39,10 +37,5 @@ void limitConnectTime(QNetworkReply& reply, std::chrono::milliseconds limit);
 // Decodes the body as strict UTF-8 and parses it as a JSON object; throws
 // FormatError or TypeError.
 QJsonObject parseObject(const QByteArray& body);
-
-// The same for a body of any size without holding up the event loop: a large one is
-// parsed on a worker thread (the dashboard's lists take milliseconds each), a small
-// one at once.
-QCoro::Task<QJsonObject> parseObjectAside(QByteArray body);
 
 } // namespace http_reply
