@@ -8,7 +8,9 @@
 #include "ui/palette.h"
 #include "ui/theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QTabBar>
 #include <QToolButton>
@@ -72,9 +74,42 @@ void setElidedText(QLabel* label, const QString& text)
     AppTheme::setFittedText(*label, text, kBadgeTextMaxLength, kBadgeTextWidth);
 }
 
+// A bar of text-only tabs that measures each text once. A bar measures all its tabs
+// on every label change, resize and size hint, and shaping a text with an emoji takes
+// a good part of a millisecond.
+class MeasuredTabBar : public QTabBar {
+    Q_DISABLE_COPY_MOVE(MeasuredTabBar)
+public:
+    MeasuredTabBar() = default;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        // The selected tab is keyed apart, in case the style sizes it otherwise.
+        const QString key = tabText(index) + (index == currentIndex() ? u'\n' : u'\r');
+        if (const auto known = _sizes.constFind(key); known != _sizes.cend())
+            return *known;
+        // Counts in the labels come and go; a few dozen sizes are plenty.
+        if (_sizes.size() >= kMaxSizes)
+            _sizes.clear();
+        return *_sizes.insert(key, QTabBar::tabSizeHint(index));
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            _sizes.clear();
+        QTabBar::changeEvent(event);
+    }
+
+private:
+    static constexpr qsizetype kMaxSizes = 64;
+    mutable QHash<QString, QSize> _sizes;
+};
+
 } // namespace
 
-DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFrame(parent), _tabBar(new QTabBar)
+DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFrame(parent), _tabBar(new MeasuredTabBar)
 {
     setObjectName(QStringLiteral("dashboardHeader"));
     setProperty("appBar", true);
