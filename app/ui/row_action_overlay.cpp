@@ -38,6 +38,8 @@ RowActionOverlay::RowActionOverlay(QListView& list, const QString& name, QWidget
 
 void RowActionOverlay::addAction(RowAction action)
 {
+    _icons.push_back(
+        icons::icon(action.icon, 22, QColor::fromRgba(action.color), palette::withOpacity(palette::muted, 0.5)));
     _actions.push_back(std::move(action));
 }
 
@@ -65,7 +67,8 @@ void RowActionOverlay::place()
     setGeometry(QRect(viewport->mapTo(parentWidget(), QPoint(0, 0)), viewport->size()));
     size_t used = 0;
     QRegion reach;
-    if (!_actions.empty() && !_list.isHidden() && _list.model()) {
+    // A list out of sight (on a tab not shown) gets its buttons when it is shown.
+    if (!_actions.empty() && _list.isVisible() && _list.model()) {
         for (QModelIndex index = _list.indexAt(QPoint(viewport->width() / 2, 0)); index.isValid();
              index = index.siblingAtRow(index.row() + 1)) {
             const QRect rect = _list.visualRect(index);
@@ -119,8 +122,7 @@ RowActionOverlay::ButtonSet& RowActionOverlay::buttonSet(size_t number)
             const RowAction& action = _actions[a];
             auto* button = new QToolButton(this);
             button->setObjectName(action.objectName);
-            button->setIcon(icons::icon(action.icon, 22, QColor::fromRgba(action.color),
-                                        palette::withOpacity(palette::muted, 0.5)));
+            button->setIcon(_icons[a]);
             button->setIconSize(QSize(22, 22));
             button->setAutoRaise(true);
             button->setCursor(Qt::PointingHandCursor);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QJsonObject>
 #include <QKeySequence>
 #include <QRgb>
@@ -84,6 +85,8 @@ private:
     QListView& _list;
     QWidget& _viewport;
     std::vector<RowAction> _actions;
+    // Each action's icon, drawn once for all its buttons.
+    std::vector<QIcon> _icons;
     std::vector<ButtonSet> _sets;
     QElapsedTimer _sinceRowsChanged;
 };
