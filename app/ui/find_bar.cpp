@@ -11,8 +11,8 @@
 #include <QLineEdit>
 
 FindBar::FindBar(const QString& name, QWidget* parent)
-    : QWidget(parent), _field(new TextField(QStringLiteral("Find in list"))),
-      _count(AppTheme::label(QString(), AppTheme::bodyMedium(), QColor::fromRgba(palette::muted)))
+    : QWidget(parent), _field(new TextField(QStringLiteral("Find in list"), this)),
+      _count(AppTheme::label(QString(), AppTheme::bodyMedium(), QColor::fromRgba(palette::muted), this))
 {
     setObjectName(name + QStringLiteral("FindBar"));
     _field->setObjectName(name + QStringLiteral("Find"));

@@ -16,6 +16,7 @@ namespace {
 // A list whose rows can be kept off a band along its edges.
 class InsetListView : public QListView {
 public:
+    using QListView::QListView;
     using QListView::setViewportMargins;
 };
 
@@ -23,17 +24,17 @@ public:
 
 RecordListPanel::RecordListPanel(const QString& name, const QString& listName, const QString& emptyText,
                                  QWidget* parent)
-    : QWidget(parent), _emptyWording(emptyText), _stack(new QStackedLayout(this)), _empty(new QWidget),
-      _view(new InsetListView)
+    : QWidget(parent), _emptyWording(emptyText), _stack(new QStackedLayout(this)), _empty(new QWidget(this)),
+      _view(new InsetListView(this))
 {
     auto* emptyLayout = new QVBoxLayout(_empty);
     emptyLayout->addStretch();
-    _emptyMark = AppTheme::label(QString(), AppTheme::font(48), Qt::white);
+    _emptyMark = AppTheme::label(QString(), AppTheme::font(48), Qt::white, _empty);
     _emptyMark->setAlignment(Qt::AlignCenter);
     _emptyMark->hide();
     _emptyMark->setContentsMargins(0, 0, 0, 16);
     emptyLayout->addWidget(_emptyMark);
-    _emptyText = AppTheme::label(emptyText, AppTheme::bodyLarge(), QColor::fromRgba(palette::muted));
+    _emptyText = AppTheme::label(emptyText, AppTheme::bodyLarge(), QColor::fromRgba(palette::muted), _empty);
     _emptyText->setObjectName(name + QStringLiteral("Empty"));
     _emptyText->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(_emptyText);

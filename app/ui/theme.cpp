@@ -161,9 +161,9 @@ void AppTheme::setBackground(QWidget& widget, QRgb color)
     widget.setPalette(background);
 }
 
-QLabel* AppTheme::label(const QString& text, const QFont& font, const QColor& color)
+QLabel* AppTheme::label(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(text);
+    auto* label = new QLabel(text, parent);
     // What a label shows may come from the hub or the settings: never markup.
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);

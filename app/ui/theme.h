@@ -44,7 +44,7 @@ public:
     // Fills the widget's background with one colour of its own.
     static void setBackground(QWidget& widget, QRgb color);
     // A text in one font and colour on a transparent background.
-    static QLabel* label(const QString& text, const QFont& font, const QColor& color);
+    static QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
     // Shows a text of the hub's on one line: cut to `maxLength` characters, then elided
     // to `width` pixels.
     static void setFittedText(QLabel& label, const QString& text, qsizetype maxLength, int width);

@@ -14,7 +14,7 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent)
     : QWidget(parent), _idField(description.idField), _idKind(description.idKind),
       _model(new RecordListModel(std::move(description.describe), description.idField, std::move(description.listed),
                                  this)),
-      _shown(new RecordFilterModel(this)), _findBar(new FindBar(description.name)),
+      _shown(new RecordFilterModel(this)), _findBar(new FindBar(description.name, this)),
       _panel(new RecordListPanel(description.name, description.listName, description.emptyText, this))
 {
     setObjectName(description.name + QStringLiteral("Tab"));
