@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QTimer>
 #include <QVBoxLayout>
 
 QWidget* AdminApp::build()
@@ -46,6 +47,15 @@ void AdminShell::_onLoginSuccess(const QString&)
     _state.setState([this] { _state.isLoggedIn = true; });
 }
 
+void AdminShell::prepareDashboard()
+{
+    if (_preparedDashboard)
+        return;
+    _preparedDashboard = std::make_unique<DashboardScreen>(_api, Timings{}, this, DashboardScreen::Start::Later);
+    // Styled now, not when it is first shown.
+    _preparedDashboard->ensurePolished();
+}
+
 void AdminShell::refresh()
 {
     const Screen wanted = _state.showSplash ? Screen::Splash : _state.isLoggedIn ? Screen::Dashboard : Screen::Login;
@@ -64,8 +74,20 @@ void AdminShell::refresh()
     case Screen::Login:
         _screen = std::make_unique<LoginScreen>(
             _api, [this](const QString& token) { _onLoginSuccess(token); }, this);
+        // Once the sign-in screen is up; by then a sign-in may have ended.
+        QTimer::singleShot(0, this, [this] {
+            if (_shown == Screen::Login)
+                prepareDashboard();
+        });
         break;
-    case Screen::Dashboard: _screen = std::make_unique<DashboardScreen>(_api, Timings{}, this); break;
+    case Screen::Dashboard: {
+        if (!_preparedDashboard)
+            prepareDashboard();
+        DashboardScreen* dashboard = _preparedDashboard.get();
+        _screen = std::move(_preparedDashboard);
+        dashboard->start();
+        break;
+    }
     case Screen::None: break;
     }
     _shown = wanted;

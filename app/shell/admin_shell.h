@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class DashboardScreen;
+
 // The application root: title, theme and locale for the whole UI, and the shell.
 class AdminApp {
 public:
@@ -46,9 +48,13 @@ private:
     void _onServerReady();
     void _onLoginSuccess(const QString& token);
     void refresh();
+    // Makes the dashboard behind the sign-in screen, so that a sign-in only starts and
+    // shows it.
+    void prepareDashboard();
 
     ApiService _api;
     AdminShellState _state;
     Screen _shown = Screen::None;
     std::unique_ptr<QWidget> _screen;
+    std::unique_ptr<DashboardScreen> _preparedDashboard;
 };

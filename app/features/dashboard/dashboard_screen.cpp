@@ -42,8 +42,8 @@ void feed(RecordTab* tab, const QJsonArray& records, QJsonArray& shown)
 
 } // namespace
 
-DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* parent)
-    : QWidget(parent), _api(api), _timings(timings), _firstLoadRequests(dashboard_load::send(api)),
+DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* parent, Start start)
+    : QWidget(parent), _api(api), _timings(timings),
       _channel(api.baseUrl(), timings.reconnectDelay, timings.liveHandshakeTimeout), _content(new QWidget(this)),
       _header(new DashboardHeader(api.baseUrl(), _content)), _tabArea(new QStackedWidget(_content)),
       _tabPages(new QStackedWidget(_tabArea)), _approvalsTab(_buildApprovalsTab()), _usersTab(_buildUsersTab()),
@@ -115,7 +115,8 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     connect(&_channel, &LiveEvents::dataChanged, this,
             [this] { coro::startDetached(_loadData(), QStringLiteral("Live event")); });
     refresh();
-    initState();
+    if (start == Start::Now)
+        this->start();
 }
 
 DashboardScreen::~DashboardScreen()
@@ -126,6 +127,12 @@ DashboardScreen::~DashboardScreen()
         dialog->reject();
         dialog->setParent(nullptr);
     }
+}
+
+void DashboardScreen::start()
+{
+    if (!std::exchange(_started, true))
+        initState();
 }
 
 void DashboardScreen::initState()
@@ -264,8 +271,9 @@ QCoro::Task<> DashboardScreen::_loadData()
     const quint64 load = ++_loadsStarted;
     ++_loadsInFlight;
     _state.setState([this] { _state.isLoading = true; });
-    std::vector<QCoro::Task<QJsonObject>> requests =
-        _firstLoadRequests.empty() ? dashboard_load::send(_api) : std::exchange(_firstLoadRequests, {});
+    std::vector<QCoro::Task<QJsonObject>> requests;
+    for (const dashboard_load::Request& request : dashboard_load::requests)
+        requests.push_back(_api.get(request.path, request.query));
     std::optional<std::vector<QJsonObject>> replies;
     try {
         replies = co_await coro::awaitAll(std::move(requests));

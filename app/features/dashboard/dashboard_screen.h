@@ -28,9 +28,18 @@ public:
     // At most this many loads at once; each is seven requests, so seven connections.
     static constexpr int kMaxLoadsInFlight = 16;
 
-    explicit DashboardScreen(ApiService& api, Timings timings = {}, QWidget* parent = nullptr);
+    // Later: nothing is asked of the hub until start(), so that the screen can be made
+    // while the sign-in is still under way.
+    enum class Start { Now, Later };
+
+    explicit DashboardScreen(ApiService& api, Timings timings = {}, QWidget* parent = nullptr,
+                             Start start = Start::Now);
     // Whatever is still in flight finds the screen gone and drops its outcome.
     ~DashboardScreen() override;
+
+    // Starts the loads, the live channel and the update check of a screen made to
+    // start later; once only.
+    void start();
 
     ApiService& api() const { return _api; }
     const DashboardScreenState& state() const { return _state; }
@@ -77,9 +86,6 @@ private:
 
     ApiService& _api;
     const Timings _timings;
-    // Sent before anything of the screen is made, so the hub works on them meanwhile;
-    // the first load takes them.
-    std::vector<QCoro::Task<QJsonObject>> _firstLoadRequests;
     DashboardScreenState _state;
     LiveEvents _channel;
     // Loads are numbered as they start.
@@ -87,6 +93,7 @@ private:
     quint64 _newestLoadShown = 0;
     int _loadsInFlight = 0;
     bool _loadPending = false;
+    bool _started = false;
 
     QWidget* _content;
     DashboardHeader* _header;

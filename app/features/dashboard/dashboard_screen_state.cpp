@@ -17,14 +17,6 @@ QJsonValue idOf(const QJsonValue& record)
 
 } // namespace
 
-std::vector<QCoro::Task<QJsonObject>> dashboard_load::send(ApiService& api)
-{
-    std::vector<QCoro::Task<QJsonObject>> sent;
-    for (const Request& request : requests)
-        sent.push_back(api.get(request.path, request.query));
-    return sent;
-}
-
 void DashboardScreenState::applyLoad(const std::vector<QJsonObject>& replies)
 {
     Q_ASSERT(replies.size() == kLoadReplies);

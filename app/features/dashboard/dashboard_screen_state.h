@@ -40,9 +40,6 @@ inline const std::array<Request, 7> requests{{
     {usb},
 }};
 
-// Sends one load's requests, in that order.
-std::vector<QCoro::Task<QJsonObject>> send(ApiService& api);
-
 } // namespace dashboard_load
 
 // What the dashboard shows of the hub. The records stay as the hub sent them, in its
