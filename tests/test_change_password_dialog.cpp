@@ -189,7 +189,9 @@ void TestChangePasswordDialog::hubFailuresStayInDialog()
     QFETCH(FakeHub::Reply, reply);
     QFETCH(QString, expectedError);
     using namespace std::chrono_literals;
-    Fixture f(hubReachable, 300ms);
+    // The short limit only where the hub is meant to fall silent: requests run on a
+    // thread of their own, while this fake hub answers only when this thread comes round.
+    Fixture f(hubReachable, reply.neverAnswer ? 300ms : Timings{}.hubSilenceLimit);
     f.hub.setReply(kChange, reply);
     f.dialog->show();
     f.type(QStringLiteral("old-pass"), QStringLiteral("new-pass"), QStringLiteral("new-pass"));
