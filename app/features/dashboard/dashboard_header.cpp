@@ -168,7 +168,10 @@ DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFra
     _tabBar->setObjectName(QStringLiteral("dashboardTabs"));
     _tabBar->setDrawBase(false);
     _tabBar->setExpanding(false);
+    // A bar too narrow for its tabs scrolls them; no label is cut, and none is measured
+    // again for that on every paint.
     _tabBar->setUsesScrollButtons(true);
+    _tabBar->setElideMode(Qt::ElideNone);
     _tabBar->setFocusPolicy(Qt::StrongFocus);
     for (int i = 0; i < 5; ++i)
         _tabBar->addTab(QString());
