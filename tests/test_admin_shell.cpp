@@ -9,11 +9,14 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
+
 class TestAdminShell : public QObject {
     Q_OBJECT
 private slots:
     void flowGoesForwardWithOneApiService_data();
     void flowGoesForwardWithOneApiService();
+    void signInShowsTheDashboardMadeBehindIt();
     void theMainWindowKeepsTheShellsMinimum();
 };
 
@@ -54,6 +57,33 @@ void TestAdminShell::flowGoesForwardWithOneApiService()
     QVERIFY(shell.state().isLoggedIn);
     QVERIFY(shownAfterFirstCall.isNull()); // the sign-in screen is gone for good
     QCOMPARE(&qobject_cast<DashboardScreen*>(shell.currentScreen())->api(), &shell.api());
+}
+
+void TestAdminShell::signInShowsTheDashboardMadeBehindIt()
+{
+    FakeHub hub;
+    AdminShell shell(hub.baseUrl());
+    shell.show();
+    qobject_cast<AdminSplashScreen*>(shell.currentScreen())->onServerReady()();
+    QTRY_VERIFY(qobject_cast<LoginScreen*>(shell.currentScreen()));
+    const auto askedForUsers = [&] {
+        return std::any_of(hub.requests().cbegin(), hub.requests().cend(), [](const FakeHub::Request& request) {
+            return request.target == QLatin1String("/api/admin/users");
+        });
+    };
+
+    // Made behind the sign-in screen, out of sight, and asking the hub nothing.
+    QPointer<DashboardScreen> prepared;
+    QTRY_VERIFY((prepared = shell.findChild<DashboardScreen*>()));
+    QVERIFY(!prepared->isVisible());
+    QTest::qWait(200);
+    QVERIFY(!askedForUsers());
+
+    qobject_cast<LoginScreen*>(shell.currentScreen())->onLoginSuccess()(QStringLiteral("tok"));
+    QTRY_COMPARE(shell.currentScreen(), prepared.data());
+    QTRY_VERIFY(prepared->isVisible());
+    QTRY_VERIFY(askedForUsers());
+    QCOMPARE(shell.findChildren<DashboardScreen*>().size(), 1);
 }
 
 void TestAdminShell::theMainWindowKeepsTheShellsMinimum()

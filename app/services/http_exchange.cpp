@@ -129,8 +129,7 @@ void HttpExchange::start()
 
 QCoro::Task<QJsonObject> HttpExchange::send(Request request, Limits limits, Read read)
 {
-    // Deleted on its own thread, which closes its connection: also when the caller
-    // drops this request before its end.
+    // Deleted on its own thread once this request has ended.
     const std::unique_ptr<HttpExchange, http_reply::DeleteLater> exchange(new HttpExchange(std::move(request), limits));
     // What `read` raises comes back to this thread and is raised here.
     using Outcome = std::variant<QJsonObject, std::exception_ptr>;

@@ -77,7 +77,7 @@ private:
     void start();
 
     // Each handler below ends the exchange, if it does, as its very last act: once
-    // `ended` is out, the awaiting coroutine may destroy the exchange.
+    // `ended` is out, nothing of the exchange changes again.
     void onConnected();
     void onReadyRead();
     void onClosed();
