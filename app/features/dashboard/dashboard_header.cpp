@@ -68,10 +68,12 @@ QLabel* badge(const QString& objectName, const QFont& font, QRgb text, const QCo
     return label;
 }
 
-// A text of the hub's in the header: one line, no wider than a badge.
+// A text of the hub's in the header: one line, no wider than a badge. One already
+// shown whole, as most are, is not measured again on every load.
 void setElidedText(QLabel* label, const QString& text)
 {
-    AppTheme::setFittedText(*label, text, kBadgeTextMaxLength, kBadgeTextWidth);
+    if (label->text() != text)
+        AppTheme::setFittedText(*label, text, kBadgeTextMaxLength, kBadgeTextWidth);
 }
 
 // A bar of text-only tabs that measures each text once. A bar measures all its tabs
