@@ -16,7 +16,7 @@ const KEY_LENGTH = 64;
 // them locks the name for twice as long as the one before, up to a short cap,
 // so guessing is slow while the real owner waits seconds, never longer.
 export const FREE_SIGN_IN_ATTEMPTS = 5;
-const FIRST_LOCK_MS = 1000;
+export const FIRST_LOCK_MS = 1000;
 export const MAX_LOCK_MS = 30 * 1000;
 // A name that has seen no failure for this long starts over; failed sign-ins closer
 // together than this are also one log entry.

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { FREE_SIGN_IN_ATTEMPTS, MAX_LOCK_MS } from '../src/auth.js';
+import { FIRST_LOCK_MS, FREE_SIGN_IN_ATTEMPTS, MAX_LOCK_MS } from '../src/auth.js';
 import { createDemoData } from '../src/demo.js';
 import { MAX_PENDING_SIGNUPS } from '../src/routes.js';
 import { settings, startTestHub, suiteHub } from '../test_support/hub_harness.js';
@@ -120,9 +120,14 @@ describe('sign-in', () => {
       assert.ok(retryAfter >= 1 && retryAfter <= MAX_LOCK_MS / 1000, `Retry-After ${retryAfter}`);
       assert.equal((await signIn('maya', settings.demoPassword)).status, 200, 'other accounts are not held up');
 
-      // Guesses sent at once get no more answers than guesses one by one.
+      // Guesses sent at once get no more answers than guesses one by one: the free ones
+      // and one more, then one each time a lock runs out while the rest are checked
+      // (on a slow machine fifty checks outlast the first lock).
+      const burstStart = Date.now();
       const burst = await Promise.all(Array.from({ length: 50 }, () => signIn('jonas', 'wrong')));
-      assert.ok(burst.filter((r) => r.status === 401).length <= FREE_SIGN_IN_ATTEMPTS + 1, 'a burst is checked');
+      const locksRunOut = Math.floor((Date.now() - burstStart) / FIRST_LOCK_MS);
+      const answered = burst.filter((r) => r.status === 401).length;
+      assert.ok(answered <= FREE_SIGN_IN_ATTEMPTS + 1 + locksRunOut, `a burst is checked: ${answered} answers`);
       for (let i = 0; i < 20; i++) assert.equal((await signIn(`ghost${i}`, 'x')).status, 401);
       const after = await logs();
       for (const entry of earlier) assert.ok(after.some((l) => l.id === entry.id), `entry ${entry.id} was pushed out`);
