@@ -7,9 +7,8 @@
 //   dashboard_bench load [rounds]    from the sign-in's success (the dashboard, made behind
 //                                    the sign-in screen as the console's shell makes it, is
 //                                    started and shown) to the first frame that shows the
-//                                    loaded rows, against
-//                                    the seven GETs sent together through one
-//                                    QNetworkAccessManager and parsed
+//                                    loaded rows, against the seven GETs sent together
+//                                    through one QNetworkAccessManager and parsed
 //   dashboard_bench load100 [rounds] the same with every list cut to 100 records, both
 //                                    sides answered from memory by a relay
 //   dashboard_bench scroll           the Files tab scrolled page by page: each frame
