@@ -136,7 +136,6 @@ struct Stage {
         // Made and styled inside the window before the sign-in ends, as the console's
         // shell makes it behind the sign-in screen.
         screen = std::make_unique<DashboardScreen>(api, benchTimings(), &window, DashboardScreen::Start::Later);
-        screen->ensurePolished();
         settle(100);
         const double start = measure::nowMs();
         DashboardScreen* dashboard = screen.get();

@@ -49,11 +49,7 @@ void AdminShell::_onLoginSuccess(const QString&)
 
 void AdminShell::prepareDashboard()
 {
-    if (_preparedDashboard)
-        return;
     _preparedDashboard = std::make_unique<DashboardScreen>(_api, Timings{}, this, DashboardScreen::Start::Later);
-    // Styled now, not when it is first shown.
-    _preparedDashboard->ensurePolished();
 }
 
 void AdminShell::refresh()

@@ -18,8 +18,9 @@ struct RecordRow {
 };
 
 // A list of hub records, one row each, in the order given, but for those it does not
-// list. A reload replaces the rows whole; each row's texts come from the describing function when asked for, so a list
-// of any length costs one record per row and nothing more.
+// list. A reload replaces the rows whole; each row's texts come from the describing
+// function when asked for, so a list of any length costs one record per row and
+// nothing more.
 class RecordListModel : public QAbstractListModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordListModel)

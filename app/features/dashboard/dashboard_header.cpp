@@ -76,9 +76,9 @@ void setElidedText(QLabel* label, const QString& text)
         AppTheme::setFittedText(*label, text, kBadgeTextMaxLength, kBadgeTextWidth);
 }
 
-// A bar of text-only tabs that measures each text once. A bar measures all its tabs
-// on every label change, resize and size hint, and shaping a text with an emoji takes
-// a good part of a millisecond.
+// A bar of text-only tabs, all in one box of the style sheet, that measures each text
+// once. A bar measures all its tabs on every label change, resize and size hint, and
+// shaping a text with an emoji takes a good part of a millisecond.
 class MeasuredTabBar : public QTabBar {
     Q_DISABLE_COPY_MOVE(MeasuredTabBar)
 public:
@@ -87,14 +87,13 @@ public:
 protected:
     QSize tabSizeHint(int index) const override
     {
-        // The selected tab is keyed apart, in case the style sizes it otherwise.
-        const QString key = tabText(index) + (index == currentIndex() ? u'\n' : u'\r');
-        if (const auto known = _sizes.constFind(key); known != _sizes.cend())
+        const QString text = tabText(index);
+        if (const auto known = _sizes.constFind(text); known != _sizes.cend())
             return *known;
         // Counts in the labels come and go; a few dozen sizes are plenty.
         if (_sizes.size() >= kMaxSizes)
             _sizes.clear();
-        return *_sizes.insert(key, QTabBar::tabSizeHint(index));
+        return *_sizes.insert(text, QTabBar::tabSizeHint(index));
     }
 
     void changeEvent(QEvent* event) override

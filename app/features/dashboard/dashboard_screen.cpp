@@ -117,6 +117,8 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     refresh();
     if (start == Start::Now)
         this->start();
+    else
+        ensurePolished();
 }
 
 DashboardScreen::~DashboardScreen()

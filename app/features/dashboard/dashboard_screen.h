@@ -28,8 +28,8 @@ public:
     // At most this many loads at once; each is seven requests, so seven connections.
     static constexpr int kMaxLoadsInFlight = 16;
 
-    // Later: nothing is asked of the hub until start(), so that the screen can be made
-    // while the sign-in is still under way.
+    // Later: the screen is styled at once and asks nothing of the hub until start(), so
+    // that it can be made while the sign-in is still under way.
     enum class Start { Now, Later };
 
     explicit DashboardScreen(ApiService& api, Timings timings = {}, QWidget* parent = nullptr,
