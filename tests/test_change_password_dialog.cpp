@@ -14,8 +14,6 @@
 #include <QTest>
 #include <QTimer>
 
-Q_DECLARE_METATYPE(FakeHub::Reply)
-
 namespace {
 
 const QString kChange = QStringLiteral("/api/auth/change-password");

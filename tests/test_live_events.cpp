@@ -42,8 +42,6 @@ FakeHub::Pieces endless(const QByteArray& first, const QByteArray& piece)
 
 } // namespace
 
-Q_DECLARE_METATYPE(FakeHub::Reply)
-
 class TestLiveEvents : public QObject {
     Q_OBJECT
 private slots:
