@@ -50,6 +50,11 @@ inline constexpr std::chrono::minutes kHubAnswerLimit{2};
 inline const QString kHubTooSlow =
     QStringLiteral("The hub took longer than %1 minutes to answer").arg(kHubAnswerLimit.count());
 
+// A find in a list compares at most this much of each shown text, folded, and of the
+// text typed: each keystroke's cost stays bounded whatever the hub sends.
+inline constexpr qsizetype kFoldedTextMaxLength = 1024;
+inline constexpr qsizetype kFindTextMaxLength = 256;
+
 // A failure text on screen and in the debug console is cut to this many characters.
 inline constexpr qsizetype kFailureTextMaxLength = 300;
 // Debug lines held for a standard error stream that nobody reads, in bytes; lines
