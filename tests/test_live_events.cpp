@@ -219,7 +219,7 @@ void TestLiveEvents::descriptorsStayBoundedWhileRepliesStall()
     QVERIFY(f.openLoaded());
     QTRY_COMPARE(f.hub().openSockets().size(), 1);
     const int before = inUse();
-    for (const dashboard_load::Request& request : dashboard_load::requests)
+    for (const dashboard_load::Request& request : dashboard_load::requests())
         f.hub().setReply(request.path, reply);
 
     // Events for two seconds, 200 a second; each connection is counted at both its
