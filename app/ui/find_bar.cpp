@@ -39,9 +39,16 @@ FindBar::FindBar(const QString& name, QWidget* parent)
 
 void FindBar::open()
 {
-    show();
+    _open = true;
+    setVisible(_listShown);
     _field->edit()->setFocus(Qt::ShortcutFocusReason);
     _field->edit()->selectAll();
+}
+
+void FindBar::setListShown(bool shown)
+{
+    _listShown = shown;
+    setVisible(_open && shown);
 }
 
 void FindBar::setCount(int shown, int total)
@@ -63,6 +70,7 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         _field->setText(QString());
         _pending.stop();
+        _open = false;
         hide();
         emit closed();
     }
