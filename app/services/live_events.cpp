@@ -17,8 +17,8 @@ constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
 
 bool isReloadEvent(const QJsonValue& type)
 {
-    return type == QJsonValue(QStringLiteral("user_approved")) || type == QJsonValue(QStringLiteral("file_shared"))
-           || type == QJsonValue(QStringLiteral("hub_online"));
+    return type == QJsonValue(QStringLiteral("user_registered")) || type == QJsonValue(QStringLiteral("user_approved"))
+           || type == QJsonValue(QStringLiteral("file_shared")) || type == QJsonValue(QStringLiteral("hub_online"));
 }
 
 } // namespace
