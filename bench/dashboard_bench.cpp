@@ -72,7 +72,12 @@ std::unique_ptr<StandInHub> scaledHub()
 }
 
 constexpr int kTimeoutMs = 120000;
-constexpr int kLoadRequests = DashboardScreenState::kLoadReplies;
+
+// The requests of one load of the dashboard.
+int loadRequests()
+{
+    return int(dashboard_load::requests().size());
+}
 
 int cannotRun(const char* name, const char* why)
 {
@@ -184,7 +189,7 @@ std::optional<double> bareFetch(const QString& baseUrl, const QString& token)
     bool failed = false;
     double end = 0;
     const double start = measure::nowMs();
-    for (const dashboard_load::Request& load : dashboard_load::requests) {
+    for (const dashboard_load::Request& load : dashboard_load::requests()) {
         QUrl url(baseUrl + load.path);
         if (load.query) {
             QUrlQuery query;
@@ -197,12 +202,12 @@ std::optional<double> bareFetch(const QString& baseUrl, const QString& token)
         QObject::connect(reply, &QNetworkReply::finished, &manager, [&, reply] {
             const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
             failed = failed || reply->error() != QNetworkReply::NoError || !document.isObject();
-            if (++parsed == kLoadRequests)
+            if (++parsed == loadRequests())
                 end = measure::nowMs();
         });
     }
-    measure::waitUntil([&] { return parsed == kLoadRequests; }, kTimeoutMs);
-    if (parsed < kLoadRequests || failed)
+    measure::waitUntil([&] { return parsed == loadRequests(); }, kTimeoutMs);
+    if (parsed < loadRequests() || failed)
         return std::nullopt;
     return end - start;
 }
@@ -359,7 +364,7 @@ int benchBurst(const Burst& burst)
 {
     const char* name = burst.name;
     const int kEvents = burst.events;
-    const int kRequests = kEvents * kLoadRequests;
+    const int kRequests = kEvents * loadRequests();
     const double kStallTarget = burst.stallTarget;
     constexpr double kMemoryTarget = 1.1;
     constexpr double kFloodMemoryMiB = 512;

@@ -114,7 +114,7 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
         kWait);
 
     // A sign-up through the hub's client interface, then a file shared by a demo user:
-    // its event reloads the dashboard, which then lists both.
+    // their events reload the dashboard, which then lists both.
     const QString invite = state.health->value(QStringLiteral("inviteCode")).toString();
     ApiService client(_baseUrl);
     QVERIFY(!runToEnd(client.post(QStringLiteral("/api/auth/register"),
@@ -132,7 +132,8 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
                                             {QStringLiteral("file_size"), 250000}}))
                  .error);
     QTRY_VERIFY_WITH_TIMEOUT(hasRecord(state.pendingUsers, QStringLiteral("username"), QStringLiteral("sam")), kWait);
-    QVERIFY(hasRecord(state.files, QStringLiteral("filename"), QStringLiteral("slides.pdf")));
+    // The sign-up's own event may have brought it in a load before the file was shared.
+    QTRY_VERIFY_WITH_TIMEOUT(hasRecord(state.files, QStringLiteral("filename"), QStringLiteral("slides.pdf")), kWait);
     QVERIFY(notices.isEmpty());
 
     // Approve Sam from the row.

@@ -64,8 +64,8 @@ private slots:
     void urlFromBaseUrl_data();
     void urlFromBaseUrl();
     void connectsWithNothingOfItsOwn();
-    void onlyThreeEventsReload_data();
-    void onlyThreeEventsReload();
+    void qualifyingEventsReload_data();
+    void qualifyingEventsReload();
     void everyEventItsOwnLoad();
     void aFloodOfEventsKeepsSixteenLoadsInFlight();
     void descriptorsStayBoundedWhileRepliesStall_data();
@@ -124,7 +124,7 @@ void TestLiveEvents::connectsWithNothingOfItsOwn()
     QVERIFY(f.notices.isEmpty());
 }
 
-void TestLiveEvents::onlyThreeEventsReload_data()
+void TestLiveEvents::qualifyingEventsReload_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QByteArray>("message");
@@ -132,9 +132,11 @@ void TestLiveEvents::onlyThreeEventsReload_data()
 
     const int text = int(Event::Kind::Text);
     QTest::newRow("user_approved") << text << QByteArray(R"({"type":"user_approved","user_id":4})") << 1;
+    QTest::newRow("user_registered") << text << QByteArray(R"({"type":"user_registered","user_id":9,"username":"sam"})")
+                                     << 1;
     QTest::newRow("file_shared") << text << QByteArray(R"({"type":"file_shared"})") << 1;
     QTest::newRow("hub_online") << text << QByteArray(R"({"type":"hub_online"})") << 1;
-    QTest::newRow("other type") << text << QByteArray(R"({"type":"user_registered"})") << 0;
+    QTest::newRow("other type") << text << QByteArray(R"({"type":"user_denied"})") << 0;
     QTest::newRow("type in capitals") << text << QByteArray(R"({"type":"HUB_ONLINE"})") << 0;
     QTest::newRow("type not text") << text << QByteArray(R"({"type":1})") << 0;
     QTest::newRow("no type") << text << QByteArray(R"({"kind":"file_shared"})") << 0;
@@ -145,7 +147,7 @@ void TestLiveEvents::onlyThreeEventsReload_data()
     QTest::newRow("binary") << int(Event::Kind::Binary) << QByteArray(R"({"type":"file_shared"})") << 0;
 }
 
-void TestLiveEvents::onlyThreeEventsReload()
+void TestLiveEvents::qualifyingEventsReload()
 {
     QFETCH(int, kind);
     QFETCH(QByteArray, message);
@@ -237,7 +239,7 @@ void TestLiveEvents::descriptorsStayBoundedWhileRepliesStall()
     QVERIFY(f.openLoaded());
     QTRY_COMPARE(f.hub().openSockets().size(), 1);
     const int before = inUse();
-    for (const dashboard_load::Request& request : dashboard_load::requests)
+    for (const dashboard_load::Request& request : dashboard_load::requests())
         f.hub().setReply(request.path, reply);
 
     // Events for two seconds, 200 a second; each connection is counted at both its

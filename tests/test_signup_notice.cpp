@@ -36,19 +36,20 @@ QJsonObject pendingRecord(int id)
 
 // The seven replies of a load with these pending ids; `broken` gives a locks reply
 // of the wrong kind, which makes the load raise.
-std::vector<QJsonObject> load(const QList<int>& pendingIds, bool usbConnected, bool broken)
+dashboard_load::Replies load(const QList<int>& pendingIds, bool usbConnected, bool broken)
 {
-    QJsonArray pending;
+    using namespace dashboard_load;
+    QJsonArray pendingList;
     for (int id : pendingIds)
-        pending.append(pendingRecord(id));
-    const QJsonValue locks = broken ? QJsonValue(QJsonObject()) : QJsonValue(QJsonArray());
-    return {QJsonObject{{QStringLiteral("hubInitialized"), true}},
-            QJsonObject{{QStringLiteral("pending"), pending}},
-            QJsonObject{{QStringLiteral("users"), QJsonArray()}},
-            QJsonObject{{QStringLiteral("files"), QJsonArray()}},
-            QJsonObject{{QStringLiteral("locks"), locks}},
-            QJsonObject{{QStringLiteral("logs"), QJsonArray()}},
-            QJsonObject{{QStringLiteral("connected"), usbConnected}, {QStringLiteral("info"), QJsonObject()}}};
+        pendingList.append(pendingRecord(id));
+    const QJsonValue locksList = broken ? QJsonValue(QJsonObject()) : QJsonValue(QJsonArray());
+    return {{health, QJsonObject{{QStringLiteral("hubInitialized"), true}}},
+            {pending, QJsonObject{{QStringLiteral("pending"), pendingList}}},
+            {users, QJsonObject{{QStringLiteral("users"), QJsonArray()}}},
+            {files, QJsonObject{{QStringLiteral("files"), QJsonArray()}}},
+            {locks, QJsonObject{{QStringLiteral("locks"), locksList}}},
+            {logs, QJsonObject{{QStringLiteral("logs"), QJsonArray()}}},
+            {usb, QJsonObject{{QStringLiteral("connected"), usbConnected}, {QStringLiteral("info"), QJsonObject()}}}};
 }
 
 // Waits for the service's answer to a call sent after everything sent before it on

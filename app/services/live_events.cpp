@@ -31,8 +31,8 @@ const QByteArray kAcceptSuffix = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
 bool isReloadEvent(const QJsonValue& type)
 {
-    return type == QJsonValue(QStringLiteral("user_approved")) || type == QJsonValue(QStringLiteral("file_shared"))
-           || type == QJsonValue(QStringLiteral("hub_online"));
+    return type == QJsonValue(QStringLiteral("user_registered")) || type == QJsonValue(QStringLiteral("user_approved"))
+           || type == QJsonValue(QStringLiteral("file_shared")) || type == QJsonValue(QStringLiteral("hub_online"));
 }
 
 // Whether a comma-separated header value lists the token, in any case.

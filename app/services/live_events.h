@@ -31,7 +31,7 @@ public:
     void open();
 
 signals:
-    // A "user_approved", "file_shared" or "hub_online" event arrived.
+    // A "user_registered", "user_approved", "file_shared" or "hub_online" event arrived.
     void dataChanged();
 
 private:
