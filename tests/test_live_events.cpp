@@ -181,7 +181,7 @@ void TestLiveEvents::everyEventItsOwnLoad()
 
 void TestLiveEvents::aFloodOfEventsKeepsSixteenLoadsInFlight()
 {
-    constexpr int kBound = DashboardScreen::kMaxLoadsInFlight;
+    constexpr int kBound = 16;
     const QString event = QStringLiteral(R"({"type":"file_shared"})");
     DashboardFixture f;
     QVERIFY(f.openLoaded());
@@ -253,7 +253,7 @@ void TestLiveEvents::descriptorsStayBoundedWhileRepliesStall()
     events.start(5);
     QTest::qWait(2000);
     events.stop();
-    QVERIFY2(most <= before + 2 * DashboardScreen::kMaxLoadsInFlight * 7 + 32,
+    QVERIFY2(most <= before + 2 * 16 * 7 + 32,
              qPrintable(QStringLiteral("%1 descriptors at most, %2 before").arg(most).arg(before)));
 
     // Once the hub answers again, so does the console.
