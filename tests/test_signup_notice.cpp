@@ -4,6 +4,7 @@
 
 #include "features/dashboard/dashboard_screen_state.h"
 #include "features/dashboard/signup_notice.h"
+#include "services/hub_rows.h"
 #include "platform/freedesktop_notice.h"
 #include "services/hub_errors.h"
 
@@ -22,6 +23,13 @@
 namespace {
 
 using Loads = QList<QList<int>>;
+
+// Pending sign-ups as a load reads them.
+std::vector<hub_rows::Signup> signupRows(const QJsonArray& signups)
+{
+    const QByteArray reply = QJsonDocument(QJsonObject{{QStringLiteral("pending"), signups}}).toJson();
+    return *hub_rows::read<hub_rows::Signup>(reply, QLatin1StringView("pending")).list.rows;
+}
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
@@ -43,13 +51,14 @@ dashboard_load::Replies load(const QList<int>& pendingIds, bool usbConnected, bo
     for (int id : pendingIds)
         pendingList.append(pendingRecord(id));
     const QJsonValue locksList = broken ? QJsonValue(QJsonObject()) : QJsonValue(QJsonArray());
-    return {{health, QJsonObject{{QStringLiteral("hubInitialized"), true}}},
-            {pending, QJsonObject{{QStringLiteral("pending"), pendingList}}},
-            {users, QJsonObject{{QStringLiteral("users"), QJsonArray()}}},
-            {files, QJsonObject{{QStringLiteral("files"), QJsonArray()}}},
-            {locks, QJsonObject{{QStringLiteral("locks"), locksList}}},
-            {logs, QJsonObject{{QStringLiteral("logs"), QJsonArray()}}},
-            {usb, QJsonObject{{QStringLiteral("connected"), usbConnected}, {QStringLiteral("info"), QJsonObject()}}}};
+    return readReplies(
+        {{health, QJsonObject{{QStringLiteral("hubInitialized"), true}}},
+         {pending, QJsonObject{{QStringLiteral("pending"), pendingList}}},
+         {users, QJsonObject{{QStringLiteral("users"), QJsonArray()}}},
+         {files, QJsonObject{{QStringLiteral("files"), QJsonArray()}}},
+         {locks, QJsonObject{{QStringLiteral("locks"), locksList}}},
+         {logs, QJsonObject{{QStringLiteral("logs"), QJsonArray()}}},
+         {usb, QJsonObject{{QStringLiteral("connected"), usbConnected}, {QStringLiteral("info"), QJsonObject()}}}});
 }
 
 // Waits for the service's answer to a call sent after everything sent before it on
@@ -264,7 +273,7 @@ void TestSignupNotice::body()
 
     QWidget dashboard;
     SignupNotice notice(&dashboard, true, std::make_unique<FreedesktopNotice>(QDBusConnection::sessionBus()));
-    notice.announce(signups);
+    notice.announce(signupRows(signups));
     QTRY_COMPARE(_service->calls.size(), 1);
     QCOMPARE(_service->calls.first().summary, summary);
     QCOMPARE(_service->calls.first().body, body);

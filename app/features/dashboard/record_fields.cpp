@@ -27,11 +27,6 @@ std::optional<QString> shownText(const QJsonObject& record, const QString& key)
     }
 }
 
-QString shownText(const QJsonObject& record, const QString& key, const QString& fallback)
-{
-    return shownText(record, key).value_or(fallback);
-}
-
 std::optional<QString> numberText(const QJsonObject& record, const QString& key)
 {
     const QJsonValue value = record.value(key);
@@ -48,32 +43,17 @@ std::optional<QString> anyText(const QJsonObject& record, const QString& key)
     return shownText(record, key);
 }
 
-std::optional<qint64> integerId(const QJsonValue& value)
+QString personName(const hub_rows::Shown& displayName, const hub_rows::Shown& username)
 {
-    return value.isDouble() ? hub_rows::wholeId(value.toDouble(), value.toInteger()) : std::nullopt;
-}
-
-std::optional<QString> pathSegment(const QJsonValue& value)
-{
-    if (const std::optional<qint64> id = integerId(value))
-        return QString::number(*id);
-    return value.isString() ? hub_rows::textSegment(value.toString()) : std::nullopt;
-}
-
-QString personName(const QJsonObject& record)
-{
-    for (const QString& key : {QStringLiteral("display_name"), QStringLiteral("username")}) {
-        const QString name = shownText(record, key, QString());
-        if (!name.trimmed().isEmpty())
-            return name;
-    }
+    for (const hub_rows::Shown& name : {displayName, username})
+        if (name && !name->trimmed().isEmpty())
+            return *name;
     return QStringLiteral("Unnamed");
 }
 
-QString handlePrefix(const QJsonObject& record)
+QString handlePrefix(const hub_rows::Shown& username)
 {
-    const QString username = shownText(record, QStringLiteral("username"), QString());
-    return username.isEmpty() ? QString() : QStringLiteral("@%1 • ").arg(username);
+    return username && !username->isEmpty() ? QStringLiteral("@%1 • ").arg(*username) : QString();
 }
 
 } // namespace record_fields

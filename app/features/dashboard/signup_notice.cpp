@@ -3,7 +3,6 @@
 #include "core/shown_text.h"
 #include "record_fields.h"
 
-#include <QJsonObject>
 #include <QWidget>
 
 #ifdef Q_OS_WIN
@@ -25,10 +24,10 @@ QString shownName(const QString& text)
 }
 
 // "Lena Fischer (@lena)", or the name alone without a user name.
-QString signupLine(const QJsonObject& record)
+QString signupLine(const hub_rows::Signup& signup)
 {
-    const QString line = shownName(record_fields::personName(record));
-    const QString username = record_fields::shownText(record, QStringLiteral("username"), QString());
+    const QString line = shownName(record_fields::personName(signup.displayName, signup.username));
+    const QString username = signup.username.value_or(QString());
     return username.isEmpty() ? line : QStringLiteral("%1 (@%2)").arg(line, shownName(username));
 }
 
@@ -56,16 +55,16 @@ SignupNotice::SignupNotice(QWidget* dashboard, bool enabled, std::unique_ptr<Des
     });
 }
 
-void SignupNotice::announce(const QJsonArray& signups)
+void SignupNotice::announce(const std::vector<hub_rows::Signup>& signups)
 {
-    if (!_enabled || signups.isEmpty())
+    if (!_enabled || signups.empty())
         return;
+    const auto count = qsizetype(signups.size());
     QStringList lines;
-    for (qsizetype i = 0; i < std::min(signups.size(), kMaxLines); ++i)
-        lines << signupLine(signups.at(i).toObject());
-    if (signups.size() > kMaxLines)
+    for (qsizetype i = 0; i < std::min(count, kMaxLines); ++i)
+        lines << signupLine(signups[size_t(i)]);
+    if (count > kMaxLines)
         lines << QStringLiteral("…");
-    const QString summary =
-        signups.size() == 1 ? QStringLiteral("New sign-up") : QStringLiteral("%1 new sign-ups").arg(signups.size());
+    const QString summary = count == 1 ? QStringLiteral("New sign-up") : QStringLiteral("%1 new sign-ups").arg(count);
     _system->show(summary, lines, QStringLiteral("Review"));
 }

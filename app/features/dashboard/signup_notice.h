@@ -2,11 +2,12 @@
 
 #include "core/settings.h"
 #include "platform/desktop_notice.h"
+#include "services/hub_rows.h"
 
-#include <QJsonArray>
 #include <QObject>
 
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -24,7 +25,7 @@ public:
                           std::unique_ptr<DesktopNotice> system = systemNotice());
 
     // One notification for these pending sign-ups; none for an empty list.
-    void announce(const QJsonArray& signups);
+    void announce(const std::vector<hub_rows::Signup>& signups);
 
 signals:
     // The notice's action was taken; the window is raised right after.
