@@ -1,5 +1,7 @@
 #include "record_fields.h"
 
+#include "core/shown_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -103,6 +105,24 @@ QString handlePrefix(const QJsonObject& record)
 {
     const QString username = shownText(record, QStringLiteral("username"), QString());
     return username.isEmpty() ? QString() : QStringLiteral("@%1 • ").arg(username);
+}
+
+QStringList personLines(const QJsonArray& records)
+{
+    constexpr qsizetype kMaxLines = 5;
+    // A name or a username of the hub's, cut to this many characters.
+    constexpr qsizetype kMaxNameLength = 64;
+    const auto shown = [](const QString& text) { return cutText(oneLine(text), kMaxNameLength); };
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(records.size(), kMaxLines); ++i) {
+        const QJsonObject record = records.at(i).toObject();
+        const QString name = shown(personName(record));
+        const QString username = shownText(record, QStringLiteral("username"), QString());
+        lines << (username.isEmpty() ? name : QStringLiteral("%1 (@%2)").arg(name, shown(username)));
+    }
+    if (records.size() > kMaxLines)
+        lines << QStringLiteral("…");
+    return lines;
 }
 
 } // namespace record_fields

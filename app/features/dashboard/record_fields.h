@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -39,5 +41,9 @@ QString personName(const QJsonObject& record);
 
 // "@{username} • " for a record with a username; empty without one.
 QString handlePrefix(const QJsonObject& record);
+
+// People named one a line, "Lena Fischer (@lena)" (the name alone without a username),
+// each one line and cut; past five, the first five and a line "…".
+QStringList personLines(const QJsonArray& records);
 
 } // namespace record_fields
