@@ -47,7 +47,7 @@ struct Ended {
     }
 };
 
-QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, Timings::ms silence,
+QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, Timings::ms silence, Timings::ms answer,
                   std::shared_ptr<Ended> ended)
 {
     QElapsedTimer clock;
@@ -57,7 +57,7 @@ QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, T
             const bool healthy = co_await health_check::isHealthy(QUrl(baseUrl + kPath), limits);
             ended->healthy = healthy;
         } else {
-            ApiService api(baseUrl, silence);
+            ApiService api(baseUrl, silence, answer);
             api.setToken(QStringLiteral("tok-123"));
             const QJsonObject body{{QStringLiteral("password"), QStringLiteral("secret")}};
             QJsonObject reply;
@@ -78,10 +78,11 @@ QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, T
 // Starts the request without waiting, so that the test's own loop keeps running. The
 // outcome is shared: a failed check must leave it to a request that goes on.
 std::shared_ptr<Ended> start(Client client, const QString& baseUrl, health_check::Limits limits,
-                             Timings::ms silence = Timings{}.hubSilenceLimit)
+                             Timings::ms silence = Timings{}.hubSilenceLimit,
+                             Timings::ms answer = Timings{}.hubAnswerLimit)
 {
     auto ended = std::make_shared<Ended>();
-    coro::startDetached(run(client, baseUrl, limits, silence, ended), QStringLiteral("Request"));
+    coro::startDetached(run(client, baseUrl, limits, silence, answer, ended), QStringLiteral("Request"));
     return ended;
 }
 
@@ -109,6 +110,8 @@ private slots:
     void silentHubFailsTheRequest_data();
     void silentHubFailsTheRequest();
     void replyThatKeepsComingIsNotCut();
+    void drippedReplyFailsAtTheAnswerLimit_data();
+    void drippedReplyFailsAtTheAnswerLimit();
     void silenceLimitIsThirtySeconds();
     void ipv6HostIsBracketed();
 };
@@ -332,6 +335,29 @@ void TestHostileHub::replyThatKeepsComingIsNotCut()
     QCOMPARE(ended->failure(), std::nullopt);
     QCOMPARE(*ended->reply, (QJsonObject{{QStringLiteral("a"), 1}}));
     QVERIFY2(ended->after > 3 * kShortSilence.count(), qPrintable(QString::number(ended->after)));
+}
+
+void TestHostileHub::drippedReplyFailsAtTheAnswerLimit_data()
+{
+    QTest::addColumn<Client>("client");
+    QTest::newRow("sign-in") << Client::Post;
+    QTest::newRow("GET") << Client::Get;
+    QTest::newRow("DELETE") << Client::Delete;
+}
+
+void TestHostileHub::drippedReplyFailsAtTheAnswerLimit()
+{
+    QFETCH(Client, client);
+    // The real limit is two minutes; this test hands in a short one.
+    QCOMPARE(Timings{}.hubAnswerLimit, 120s);
+
+    // A byte every 50 ms, never silent for the 300 ms the silence rule allows.
+    HostileServer server(Script::drip(50ms));
+    const auto ended = start(client, server.baseUrl(), kGenerous, kShortSilence, 800ms);
+    QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 5000);
+    QCOMPARE(ended->failure(), QStringLiteral("The hub took longer than 2 minutes to answer"));
+    QVERIFY2(ended->after >= 780, qPrintable(QString::number(ended->after)));
+    QCOMPARE(server.requests().size(), 1);
 }
 
 void TestHostileHub::silenceLimitIsThirtySeconds()

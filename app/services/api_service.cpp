@@ -102,8 +102,9 @@ struct ApiService::Shared {
     };
 };
 
-ApiService::ApiService(QString baseUrl, Timings::ms silenceLimit)
-    : _baseUrl(std::move(baseUrl)), _silenceLimit(silenceLimit), _shared(std::make_shared<Shared>())
+ApiService::ApiService(QString baseUrl, Timings::ms silenceLimit, Timings::ms answerLimit)
+    : _baseUrl(std::move(baseUrl)), _silenceLimit(silenceLimit), _answerLimit(answerLimit),
+      _shared(std::make_shared<Shared>())
 {
 }
 
@@ -173,7 +174,8 @@ QCoro::Task<QJsonObject> ApiService::send(QByteArray method, QUrl url, std::opti
 
     // A connection of its own for each request: nothing is shared or reused between them.
     HttpExchange::Request request{method, url, headers(), body.value_or(QByteArray())};
-    const HttpExchange::Limits limits{constants::kHubReplyMaxBytes, std::nullopt, std::nullopt, _silenceLimit};
+    const HttpExchange::Limits limits{constants::kHubReplyMaxBytes, std::nullopt, _answerLimit, _silenceLimit,
+                                      constants::kHubTooSlow};
     std::optional<QString> getUrl;
     if (method == "GET")
         getUrl = url.toString();

@@ -29,8 +29,10 @@ using Query = QList<std::pair<QString, QString>>;
 class ApiService {
     Q_DISABLE_COPY_MOVE(ApiService)
 public:
-    // A request fails once no byte of its reply has come for `silenceLimit`.
-    explicit ApiService(QString baseUrl, Timings::ms silenceLimit = Timings{}.hubSilenceLimit);
+    // A request fails once no byte of its reply has come for `silenceLimit`, and once its
+    // whole reply has not come `answerLimit` after it was sent.
+    explicit ApiService(QString baseUrl, Timings::ms silenceLimit = Timings{}.hubSilenceLimit,
+                        Timings::ms answerLimit = Timings{}.hubAnswerLimit);
     ~ApiService();
 
     const QString& baseUrl() const { return _baseUrl; }
@@ -54,6 +56,7 @@ private:
 
     const QString _baseUrl;
     const Timings::ms _silenceLimit;
+    const Timings::ms _answerLimit;
     std::optional<QString> _token;
     // Held by each request too, which may finish after this object is gone.
     struct Shared;

@@ -94,12 +94,13 @@ HttpExchange::HttpExchange(Request request, Limits limits)
     : _request(std::move(request)), _limits(limits), _deadline(this), _silence(this), _socket(this)
 {
     _deadline.setSingleShot(true);
+    // A coarse timer may fire 5 % early; each limit is a minimum.
+    _deadline.setTimerType(Qt::PreciseTimer);
     connect(&_deadline, &QTimer::timeout, this, [this] {
-        onFailure(_socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("Reply took too long")
+        onFailure(_socket.state() == QAbstractSocket::ConnectedState ? _limits.replyTooSlow
                                                                      : QStringLiteral("Connection timed out"));
     });
     _silence.setSingleShot(true);
-    // A coarse timer may fire 5 % early; the limit is a minimum.
     _silence.setTimerType(Qt::PreciseTimer);
     connect(&_silence, &QTimer::timeout, this, [this] { onFailure(constants::kHubSilent); });
     connect(&_socket, &QTcpSocket::connected, this, &HttpExchange::onConnected);

@@ -43,12 +43,14 @@ public:
         qint64 maxBodyBytes;
         // For the connection to be made; none: as long as the system keeps trying.
         std::optional<std::chrono::milliseconds> connect;
-        // From the connection made to the reply's end; none: no limit.
+        // From the connection made (the request sent) to the reply's end; past it the
+        // exchange fails with replyTooSlow. None: no limit.
         std::optional<std::chrono::milliseconds> reply;
         // With no byte received for this long, from the start on, the exchange fails
         // with constants::kHubSilent; a reply that keeps arriving is never cut by it.
         // None: as long as the connection stays open.
         std::optional<std::chrono::milliseconds> silence = std::nullopt;
+        QString replyTooSlow = QStringLiteral("Reply took too long");
     };
 
     struct Reply {

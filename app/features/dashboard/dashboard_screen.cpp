@@ -45,8 +45,9 @@ void feed(RecordTab* tab, const QJsonArray& records, QJsonArray& shown)
 DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* parent, Start start)
     : QWidget(parent), _api(api), _timings(timings),
       _channel(api.baseUrl(), timings.reconnectDelay, timings.liveHandshakeTimeout), _content(new QWidget(this)),
-      _header(new DashboardHeader(api.baseUrl(), _content)), _tabArea(new QStackedWidget(_content)),
-      _tabPages(new QStackedWidget(_tabArea)), _refreshButton(new QToolButton(_content))
+      _header(new DashboardHeader(api.baseUrl(), _content)), _findBars(new QWidget(_content)),
+      _tabArea(new QStackedWidget(_content)), _tabPages(new QStackedWidget(_tabArea)),
+      _refreshButton(new QToolButton(_content))
 {
     // Each part is made inside its parent: one moved into the screen afterwards would be
     // restyled under the application's style sheet once more.
@@ -64,6 +65,11 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
             [this] { coro::startDetached(_changePassword(), QStringLiteral("Change Password")); });
     connect(_header, &DashboardHeader::safeEjectClicked, this,
             [this] { coro::startDetached(_safeEject(), QStringLiteral("Safe eject")); });
+    _findBars->setObjectName(QStringLiteral("findBars"));
+    auto* findBarsLayout = new QVBoxLayout(_findBars);
+    findBarsLayout->setContentsMargins(0, 0, 0, 0);
+    findBarsLayout->setSpacing(0);
+    column->addWidget(_findBars);
     _tabArea->setObjectName(QStringLiteral("tabArea"));
     _tabArea->addWidget(new LoadingPlaceholder(_tabArea));
     _tabPages->setObjectName(QStringLiteral("tabPages"));
@@ -172,7 +178,7 @@ void DashboardScreen::_checkForUpdates()
 RecordTab* DashboardScreen::_buildTab(const DashboardTab& tab)
 {
     Q_ASSERT(tab.operations.size() == tab.description.actions.size());
-    auto* page = new RecordTab(tab.description, _tabPages);
+    auto* page = new RecordTab(tab.description, _tabPages, _findBars);
     // The confirmation of a deletion names the user as the row shows them: one line, cut.
     connect(page, &RecordTab::actionRequested, this,
             [this, operations = tab.operations](int action, const QString& id, const QString& title) {

@@ -96,6 +96,9 @@ private:
 
     QWidget* _content;
     DashboardHeader* _header;
+    // Each tab's find bar, between the tab bar and the tab area: a load's placeholder
+    // takes the tab area, never the find field's focus or keystrokes.
+    QWidget* _findBars;
     QStackedWidget* _tabArea;
     QStackedWidget* _tabPages;
     // One per entry of dashboard_tabs::tabs(), in its order.

@@ -51,7 +51,10 @@ class RecordTab : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordTab)
 public:
-    explicit RecordTab(TabDescription description, QWidget* parent = nullptr);
+    // The find bar goes at the end of findBarPlace's layout when one is given, so that
+    // the bar can stay while the tab is out of sight; it is shown only while the tab is
+    // (the current page of a stack). Without one it sits above the list.
+    explicit RecordTab(TabDescription description, QWidget* parent = nullptr, QWidget* findBarPlace = nullptr);
 
     // Replaces the rows whole; the scroll position and the selected row stay where they can.
     void setRecords(const QJsonArray& records);
@@ -68,6 +71,9 @@ signals:
     // Once per press of an enabled action, numbered as in the description. id is ready to
     // stand as one path segment; title is the row's title as shown, one line and cut.
     void actionRequested(int action, const QString& id, const QString& title);
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     std::optional<QString> idOf(const QJsonObject& record) const;
