@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -199,6 +200,7 @@ private slots:
     void aPressRightAfterAReload_data();
     void aPressRightAfterAReload();
     void pressesActOnABusyListWhoseRowsStay();
+    void aPressCountsOnce400msHavePassed();
     void keysActOnTheSelectedRow();
     void contextMenuOffersTheRowsActions();
     void menuItemsStayOneShortLine();
@@ -810,6 +812,27 @@ void TestDashboardTabs::pressesActOnABusyListWhoseRowsStay()
         QTest::mouseClick(buttonNamed(*tab, QStringLiteral("Approve User 3")), Qt::LeftButton);
     }
     QCOMPARE(approved.size(), 8);
+}
+
+void TestDashboardTabs::aPressCountsOnce400msHavePassed()
+{
+    const auto tab = shownTab(QStringLiteral("locks"), records(R"([{"file_id": 5, "filename": "a.txt"}])"));
+    ActionSpy broken(*tab, dashboard_tabs::BreakLock);
+    QToolButton* button = nullptr;
+    QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Break lock on a.txt"))));
+    // A reload that puts another lock in the row.
+    QElapsedTimer sinceReload;
+    tab->setRecords(records(R"([{"file_id": 6, "filename": "b.txt"}])"));
+    sinceReload.start();
+
+    QTest::qWait(300);
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (sinceReload.elapsed() >= 400)
+        QSKIP("the machine took longer than the guard to click");
+    QCOMPARE(broken.size(), 0);
+    QTest::qWait(int(420 - sinceReload.elapsed()));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(broken.size(), 1);
 }
 
 void TestDashboardTabs::keysActOnTheSelectedRow()
