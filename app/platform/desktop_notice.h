@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // A notification on the desktop, outside the console's window: a summary, a body of
 // plain-text lines and one action. Each system has its own (freedesktop_notice.h on
 // Linux, tray_notice.h on Windows).
@@ -12,6 +14,9 @@ class DesktopNotice : public QObject {
     Q_DISABLE_COPY_MOVE(DesktopNotice)
 public:
     using QObject::QObject;
+
+    // The system's own notifications, from this platform's file of the two above.
+    static std::unique_ptr<DesktopNotice> system();
 
     // Shows one notification under the console's name. Where the system has no way to
     // show it, one debug line says so and nothing else happens.

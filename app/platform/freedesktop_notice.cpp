@@ -20,6 +20,11 @@ const QString kClickKey = QStringLiteral("default");
 
 } // namespace
 
+std::unique_ptr<DesktopNotice> DesktopNotice::system()
+{
+    return std::make_unique<FreedesktopNotice>(QDBusConnection::sessionBus());
+}
+
 FreedesktopNotice::FreedesktopNotice(const QDBusConnection& bus, QObject* parent) : DesktopNotice(parent), _bus(bus)
 {
     // Named by the service, the signals are taken only from the name's owner.

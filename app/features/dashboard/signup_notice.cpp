@@ -6,12 +6,6 @@
 #include <QJsonObject>
 #include <QWidget>
 
-#ifdef Q_OS_WIN
-#include "tray_notice.h"
-#else
-#include "platform/freedesktop_notice.h"
-#endif
-
 namespace {
 
 // Sign-ups named in the body; more are told by an ellipsis line.
@@ -33,15 +27,6 @@ QString signupLine(const QJsonObject& record)
 }
 
 } // namespace
-
-std::unique_ptr<DesktopNotice> SignupNotice::systemNotice()
-{
-#ifdef Q_OS_WIN
-    return std::make_unique<TrayNotice>();
-#else
-    return std::make_unique<FreedesktopNotice>(QDBusConnection::sessionBus());
-#endif
-}
 
 SignupNotice::SignupNotice(QWidget* dashboard, bool enabled, std::unique_ptr<DesktopNotice> system)
     : QObject(dashboard), _dashboard(dashboard), _enabled(enabled), _system(std::move(system))

@@ -16,12 +16,9 @@ class SignupNotice : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SignupNotice)
 public:
-    // The system's own notifications on this platform.
-    static std::unique_ptr<DesktopNotice> systemNotice();
-
     // Belongs to `dashboard`; shows nothing when not `enabled`.
     explicit SignupNotice(QWidget* dashboard, bool enabled = Settings::current().notifyNewSignups,
-                          std::unique_ptr<DesktopNotice> system = systemNotice());
+                          std::unique_ptr<DesktopNotice> system = DesktopNotice::system());
 
     // One notification for these pending sign-ups; none for an empty list.
     void announce(const QJsonArray& signups);

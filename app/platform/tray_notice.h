@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop_notice.h"
+#include "desktop_notice.h"
 
 class QSystemTrayIcon;
 

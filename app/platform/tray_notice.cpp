@@ -7,6 +7,11 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 
+std::unique_ptr<DesktopNotice> DesktopNotice::system()
+{
+    return std::make_unique<TrayNotice>();
+}
+
 TrayNotice::TrayNotice(QObject* parent) : DesktopNotice(parent), _tray(new QSystemTrayIcon(this))
 {
     connect(_tray, &QSystemTrayIcon::messageClicked, this, &DesktopNotice::activated);
