@@ -7,7 +7,6 @@
 #include "dialogs/change_password_dialog.h"
 #include "ui/confirm_dialog.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>

@@ -3,7 +3,6 @@
 
 #include "dialogs/update_dialog.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 

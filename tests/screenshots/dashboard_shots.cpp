@@ -8,7 +8,6 @@
 #include "services/api_service.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDialog>
 #include <QTabBar>
 #include <QTest>
