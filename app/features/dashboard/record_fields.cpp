@@ -1,5 +1,6 @@
 #include "record_fields.h"
 
+#include "core/shown_text.h"
 #include "services/hub_rows.h"
 
 #include <QJsonArray>
@@ -54,6 +55,25 @@ QString personName(const hub_rows::Shown& displayName, const hub_rows::Shown& us
 QString handlePrefix(const hub_rows::Shown& username)
 {
     return username && !username->isEmpty() ? QStringLiteral("@%1 • ").arg(*username) : QString();
+}
+
+QStringList personLines(const std::vector<hub_rows::Signup>& people)
+{
+    constexpr qsizetype kMaxLines = 5;
+    // A name or a username of the hub's, cut to this many characters.
+    constexpr qsizetype kMaxNameLength = 64;
+    const auto shown = [](const QString& text) { return cutText(oneLine(text), kMaxNameLength); };
+    QStringList lines;
+    const auto count = qsizetype(people.size());
+    for (qsizetype i = 0; i < std::min(count, kMaxLines); ++i) {
+        const hub_rows::Signup& person = people[size_t(i)];
+        const QString name = shown(personName(person.displayName, person.username));
+        const QString username = person.username.value_or(QString());
+        lines << (username.isEmpty() ? name : QStringLiteral("%1 (@%2)").arg(name, shown(username)));
+    }
+    if (count > kMaxLines)
+        lines << QStringLiteral("…");
+    return lines;
 }
 
 } // namespace record_fields

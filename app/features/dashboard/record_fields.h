@@ -4,8 +4,10 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // Lenient reads of hub record fields for the dashboard: a field of an odd kind gives a
 // sensible text, never a failure.
@@ -27,5 +29,9 @@ QString personName(const hub_rows::Shown& displayName, const hub_rows::Shown& us
 
 // "@{username} • " for a record with a user name; empty without one.
 QString handlePrefix(const hub_rows::Shown& username);
+
+// People named one a line, "Lena Fischer (@lena)" (the name alone without a username),
+// each one line and cut; past five, the first five and a line "…".
+QStringList personLines(const std::vector<hub_rows::Signup>& people);
 
 } // namespace record_fields

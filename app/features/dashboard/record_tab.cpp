@@ -72,6 +72,11 @@ void RecordTab::setRows(std::shared_ptr<const RecordRows> rows)
     _model->setRows(std::move(rows));
 }
 
+void RecordTab::reveal(const QVariantList& ids)
+{
+    _panel->reveal(ids);
+}
+
 void RecordTab::setBottomInset(int pixels)
 {
     _panel->setBottomInset(pixels);

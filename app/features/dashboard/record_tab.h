@@ -45,6 +45,10 @@ public:
 
     // Replaces the rows whole; the scroll position and the selected row stay where they can.
     void setRows(std::shared_ptr<const RecordRows> rows);
+    // Brings the first listed of the records with these ids (as RecordListModel::KeyRole
+    // holds them) into view, current and selected, with the keyboard focus on it; with
+    // none listed, the top of the list.
+    void reveal(const QVariantList& ids);
     // Keeps this much below the last row free, for a button floating over the list.
     void setBottomInset(int pixels);
     // Its controls in the order Tab visits them, top to bottom; the list's row buttons
