@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -21,7 +22,8 @@ using Query = QList<std::pair<QString, QString>>;
 // The console's one client of the hub's REST interface. Each request completes with
 // the reply's JSON object or raises: ApiException for a status of 400 or more,
 // RedirectError for one of 300 to 399, TransportError, FormatError or TypeError
-// otherwise (hub_errors.h). Each request is one HttpExchange, never sent twice (see
+// otherwise (hub_errors.h), SessionRefused for a 401 to a request with the token.
+// Each request is one HttpExchange, never sent twice (see
 // there why not QNetworkAccessManager). A GET whose reply repeats the last one for its
 // URL byte for byte completes with the object parsed then, not parsed again, so loads
 // that find nothing new share one copy of it. Once no request has been in flight for a
@@ -36,10 +38,17 @@ public:
     const QString& baseUrl() const { return _baseUrl; }
 
     // Carried by every request once set.
-    const std::optional<QString>& token() const { return _token; }
+    const std::optional<QString>& token() const;
     // Stores the sign-in token, or raises TypeError, storing nothing, unless it can go
     // into a header as it is: visible ASCII of at most kTokenMaxLength characters.
     void setToken(const QString& token);
+
+    // The one place that decides that the session has ended: a request that carried the
+    // token is answered 401. The request raises SessionRefused; when the token it carried
+    // is still the one held, the token is dropped and `handler` is called with the hub's
+    // message, so that many refusals at once are told once. Called on the UI thread.
+    using SessionRefusedHandler = std::function<void(const QString& message)>;
+    void setSessionRefusedHandler(SessionRefusedHandler handler);
 
     QCoro::Task<QJsonObject> get(QString path, std::optional<Query> query = std::nullopt);
     QCoro::Task<QJsonObject> post(QString path, std::optional<QJsonObject> body = std::nullopt);
@@ -54,7 +63,6 @@ private:
 
     const QString _baseUrl;
     const Timings::ms _silenceLimit;
-    std::optional<QString> _token;
     // Held by each request too, which may finish after this object is gone.
     struct Shared;
     std::shared_ptr<Shared> _shared;

@@ -42,6 +42,11 @@ LiveEvents::LiveEvents(const QString& baseUrl, std::chrono::milliseconds reconne
 
     connect(&_socket, &QWebSocket::textMessageReceived, this, &LiveEvents::onMessage);
     connect(&_socket, &QWebSocket::connected, &_handshakeDeadline, &QTimer::stop);
+    connect(&_socket, &QWebSocket::connected, this, [this] {
+        _heard = true;
+        if (_attempts > 1)
+            emit connectedAgain();
+    });
     // Errors are not handled: each one is followed by the end, which is.
     connect(&_socket, &QWebSocket::disconnected, this, &LiveEvents::onEnded);
     connect(&_reconnect, &QTimer::timeout, this, &LiveEvents::open);
@@ -64,6 +69,8 @@ QString LiveEvents::urlFor(QString baseUrl)
 
 void LiveEvents::open()
 {
+    ++_attempts;
+    _heard = false;
     // No subprotocol, no token, no other header of our own.
     _socket.open(QUrl(_url));
     _handshakeDeadline.start();
@@ -72,7 +79,10 @@ void LiveEvents::open()
     const QList<QTcpSocket*> transports = _socket.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly);
     if (!transports.isEmpty()) {
         QTcpSocket* transport = transports.last();
-        connect(transport, &QTcpSocket::readyRead, this, [this, transport] { checkLimits(*transport); });
+        connect(transport, &QTcpSocket::readyRead, this, [this, transport] {
+            _heard = true;
+            checkLimits(*transport);
+        });
     }
 }
 
@@ -97,4 +107,7 @@ void LiveEvents::onEnded()
     _handshakeDeadline.stop();
     // A failed attempt reports an error and then its end: the end alone schedules.
     _reconnect.start();
+    _unheardInARow = _heard ? 0 : _unheardInARow + 1;
+    if (_unheardInARow >= kUnreachableAfter)
+        emit hubUnreachable();
 }

@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "dashboard_screen_state.h"
+#include "features/splash/boot_state.h"
 #include "services/live_events.h"
 
 #include <QJsonObject>
@@ -11,6 +12,7 @@
 
 class ApiService;
 class DashboardHeader;
+class HubStrip;
 class QStackedWidget;
 class QToolButton;
 class RecordTab;
@@ -44,6 +46,10 @@ public:
     ApiService& api() const { return _api; }
     const DashboardScreenState& state() const { return _state; }
 
+    // The console started the hub at boot this way: while the hub is not reachable, the
+    // dashboard offers to start it again.
+    void offerHubStart(BootConfig boot);
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -72,6 +78,8 @@ private:
     void _checkForUpdates();
     // Awaits an action's request, already sent; then its notice and, after a success, a reload.
     QCoro::Task<> _runAction(QCoro::Task<QJsonObject> request, QString successNotice);
+    // "Start Hub": the boot's launch and health poll once more, then a load; one at a time.
+    QCoro::Task<> _startHub();
     QCoro::Task<> _openDeveloperInfo();
     QCoro::Task<> _changePassword();
 
@@ -82,6 +90,7 @@ private:
     RecordTab* _buildLogsTab();
     void chainFocus();
     void refresh();
+    void refreshStrip();
     void setOverlayShown(bool shown);
 
     ApiService& _api;
@@ -94,9 +103,11 @@ private:
     int _loadsInFlight = 0;
     bool _loadPending = false;
     bool _started = false;
+    std::optional<BootConfig> _hubStart;
 
     QWidget* _content;
     DashboardHeader* _header;
+    HubStrip* _strip;
     QStackedWidget* _tabArea;
     QStackedWidget* _tabPages;
     RecordTab* _approvalsTab;
