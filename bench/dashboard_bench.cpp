@@ -18,9 +18,8 @@
 //                                    one more event after it
 //   dashboard_bench memory           resident memory of the dashboard, in a process of its
 //                                    own, against the bare window in its own
-//   dashboard_bench parse [rounds]   the two largest replies (users, files) parsed by the
-//                                    console against QJsonDocument alone (and simdjson,
-//                                    when built with it)
+//   dashboard_bench parse [rounds]   the two largest replies (users, files) read into the
+//                                    console's rows against QJsonDocument alone
 //   dashboard_bench show             that process: signs in to HUB_URL (from the
 //                                    environment), opens the dashboard, prints "rows shown"
 //
@@ -32,14 +31,11 @@
 #include "measure.h"
 #include "node_server.h"
 #include "window_program.h"
-#if VELMORA_BENCH_SIMDJSON
-#include "simdjson_reply.h"
-#endif
 
 #include "core/debug_console.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "services/api_service.h"
-#include "services/http_reply.h"
+#include "services/hub_rows.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
@@ -76,7 +72,12 @@ std::unique_ptr<StandInHub> scaledHub()
 }
 
 constexpr int kTimeoutMs = 120000;
-constexpr int kLoadRequests = DashboardScreenState::kLoadReplies;
+
+// The requests of one load of the dashboard.
+int loadRequests()
+{
+    return int(dashboard_load::requests().size());
+}
 
 int cannotRun(const char* name, const char* why)
 {
@@ -188,7 +189,7 @@ std::optional<double> bareFetch(const QString& baseUrl, const QString& token)
     bool failed = false;
     double end = 0;
     const double start = measure::nowMs();
-    for (const dashboard_load::Request& load : dashboard_load::requests) {
+    for (const dashboard_load::Request& load : dashboard_load::requests()) {
         QUrl url(baseUrl + load.path);
         if (load.query) {
             QUrlQuery query;
@@ -201,12 +202,12 @@ std::optional<double> bareFetch(const QString& baseUrl, const QString& token)
         QObject::connect(reply, &QNetworkReply::finished, &manager, [&, reply] {
             const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
             failed = failed || reply->error() != QNetworkReply::NoError || !document.isObject();
-            if (++parsed == kLoadRequests)
+            if (++parsed == loadRequests())
                 end = measure::nowMs();
         });
     }
-    measure::waitUntil([&] { return parsed == kLoadRequests; }, kTimeoutMs);
-    if (parsed < kLoadRequests || failed)
+    measure::waitUntil([&] { return parsed == loadRequests(); }, kTimeoutMs);
+    if (parsed < loadRequests() || failed)
         return std::nullopt;
     return end - start;
 }
@@ -363,7 +364,7 @@ int benchBurst(const Burst& burst)
 {
     const char* name = burst.name;
     const int kEvents = burst.events;
-    const int kRequests = kEvents * kLoadRequests;
+    const int kRequests = kEvents * loadRequests();
     const double kStallTarget = burst.stallTarget;
     constexpr double kMemoryTarget = 1.1;
     constexpr double kFloodMemoryMiB = 512;
@@ -486,21 +487,22 @@ int benchParse(int rounds)
     ApiService api(hub->baseUrl());
     if (hub->baseUrl().isEmpty() || !StandInHub::signInAdmin(api))
         return cannotRun("parse_reply", "the scaled hub did not come up or refused the sign-in");
-    std::vector<const char*> names{"QJsonDocument", "console"};
-    std::vector<std::function<bool(const QByteArray&)>> parsers{
-        [](const QByteArray& body) { return QJsonDocument::fromJson(body).isObject(); },
-        [](const QByteArray& body) { return !http_reply::parseObject(body).isEmpty(); },
-    };
-#if VELMORA_BENCH_SIMDJSON
-    names.insert(names.end(), {"simdjson alone", "simdjson to QJsonObject"});
-    parsers.push_back(simdjson_reply::parses);
-    parsers.push_back([](const QByteArray& body) { return simdjson_reply::object(body).has_value(); });
-#endif
+    const std::vector<const char*> names{"QJsonDocument", "console"};
     double floor = 0;
-    double console = 0;
-    for (const char* path : {"/api/admin/users", "/api/admin/files/all"}) {
+    double consoleMs = 0;
+    // Each reply as the console reads it: into the rows of its kind.
+    const auto users = [](const QByteArray& body) {
+        return !hub_rows::read<hub_rows::User>(body, QLatin1StringView("users")).rows->empty();
+    };
+    const auto files = [](const QByteArray& body) {
+        return !hub_rows::read<hub_rows::File>(body, QLatin1StringView("files")).rows->empty();
+    };
+    const auto qtReader = [](const QByteArray& body) { return QJsonDocument::fromJson(body).isObject(); };
+    const std::pair<const char*, std::function<bool(const QByteArray&)>> replies[] = {{"/api/admin/users", users},
+                                                                                      {"/api/admin/files/all", files}};
+    for (const auto& [path, console] : replies) {
         const QByteArray body = fetchBody(api.baseUrl(), *api.token(), path);
-        const std::vector<double> medians = timeParses(body, rounds, parsers);
+        const std::vector<double> medians = timeParses(body, rounds, {qtReader, console});
         if (medians.empty())
             return cannotRun("parse_reply", "a reply did not parse");
         std::printf("%s, %.2f MB, median of %d rounds:", path, double(body.size()) / 1e6, rounds);
@@ -508,9 +510,9 @@ int benchParse(int rounds)
             std::printf("%s %s %.2f ms", which ? "," : "", names[which], medians[which]);
         std::printf("\n");
         floor += medians[0];
-        console += medians[1];
+        consoleMs += medians[1];
     }
-    std::printf("RESULT parse_reply ratio=%.2f target=1.00\n", console / floor);
+    std::printf("RESULT parse_reply ratio=%.2f target=0.30\n", consoleMs / floor);
     return 0;
 }
 

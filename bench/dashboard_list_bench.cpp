@@ -9,21 +9,28 @@
 // keystroke typed into it, from the key to the filtered list painted; the longest of
 // them against 50 ms is the result.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/dashboard_list_bench [find]
+// With "find_open": the event loop's longest stall from Ctrl+F to the find bar ready
+// (the rows' texts folded) and during a reload with a find open, on 100,000 files and
+// on 15,000 sign-ups whose names hold 1,000 combining marks each; against 16 ms.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/dashboard_list_bench [find | find_open]
 
 #include "measure.h"
 
 #include "features/dashboard/tab_descriptions.h"
 
 #include "ui/find_bar.h"
+#include "ui/record_filter_model.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -62,6 +69,18 @@ QJsonArray logs(int count)
             QJsonObject{{QStringLiteral("timestamp"), QStringLiteral("2025-03-14 10:20:33")},
                         {QStringLiteral("event_type"), n % 3 == 0 ? "file_upload" : "login_failed"},
                         {QStringLiteral("description"), QStringLiteral("Entry %1 of the activity log").arg(n)}});
+    return rows;
+}
+
+// "Name 1" ... each followed by 1,000 combining marks out of canonical order.
+QJsonArray markedSignUps(int count)
+{
+    QJsonArray rows;
+    const QString marks = QStringLiteral("\u0301\u0316").repeated(500);
+    for (int n = 0; n < count; ++n)
+        rows.append(QJsonObject{{QStringLiteral("id"), n},
+                                {QStringLiteral("display_name"), QStringLiteral("Name %1").arg(n) + marks},
+                                {QStringLiteral("username"), QStringLiteral("user%1").arg(n)}});
     return rows;
 }
 
@@ -127,6 +146,85 @@ void compare(const char* name, TabDescription (*describe)(), QJsonArray (*make)(
     std::printf("  reload    %10.1f ms %10.1f ms %7.1f\n", small.reload, large.reload, large.reload / small.reload);
 }
 
+RecordFilterModel& shownBy(QListView& list)
+{
+    auto* shown = qobject_cast<RecordFilterModel*>(list.model());
+    if (!shown)
+        qFatal("the list shows no find's rows");
+    return *shown;
+}
+
+// Runs `begin` in the event loop, then the loop until `ready` holds and 50 ms more (for
+// the paint that follows): the longest time between two turns of a 1 ms timer, and how
+// long until ready, in milliseconds.
+std::pair<double, double> stallUntil(const std::function<void()>& begin, const std::function<bool()>& ready)
+{
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    const double start = measure::nowMs();
+    double last = start;
+    double longest = 0;
+    double readyAt = -1;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const double now = measure::nowMs();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (readyAt < 0 && ready())
+            readyAt = now;
+        if ((readyAt >= 0 && now - readyAt > 50) || now - start > 60000)
+            loop.quit();
+    });
+    QTimer::singleShot(0, &loop, begin);
+    tick.start();
+    loop.exec();
+    return {longest, readyAt - start};
+}
+
+// The longest stall in milliseconds, after printing the list's figures.
+double findOpenIn(const char* name, TabDescription (*describe)(), const QJsonArray& rows, const QString& typed)
+{
+    RecordTab tab(describe());
+    tab.resize(1280, 616);
+    tab.setRecords(rows);
+    tab.show();
+    QListView* list = tab.findChild<QListView*>();
+    tab.activateWindow();
+    if (!QTest::qWaitForWindowActive(&tab))
+        qFatal("the list's window is not active");
+    list->setFocus();
+    RecordFilterModel& shown = shownBy(*list);
+    const auto folded = [&shown] { return !shown.isFolding(); };
+
+    const auto [openStall, openReady] =
+        stallUntil([list] { QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier); }, folded);
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!field)
+        qFatal("Ctrl+F put the focus in no field");
+    QTest::keyClicks(field, typed);
+    measure::waitUntil([&] { return folded() && list->model()->rowCount() < rows.size(); }, 60000);
+    const int found = list->model()->rowCount();
+
+    const auto [reloadStall, reloadReady] =
+        stallUntil([&] { tab.setRecords(rows); }, [&] { return folded() && list->model()->rowCount() == found; });
+    std::printf("%-7s %lld rows: Ctrl+F longest stall %.1f ms, ready after %.1f ms; reload finding \"%s\" (%d "
+                "found) longest stall %.1f ms, ready after %.1f ms\n",
+                name, qint64(rows.size()), openStall, openReady, qPrintable(typed), found, reloadStall, reloadReady);
+    return std::max(openStall, reloadStall);
+}
+
+int findOpenBench()
+{
+    constexpr double kTarget = 16; // ms, the longest stall
+    findOpenIn("warm", dashboard_tabs::files, files(10), QStringLiteral("document"));
+    const double longest =
+        std::max(findOpenIn("files", dashboard_tabs::files, files(100000), QStringLiteral("document 77")),
+                 findOpenIn("marked", dashboard_tabs::approvals, markedSignUps(15000), QStringLiteral("name 12")));
+    std::printf("RESULT find_open ratio=%.2f target=1.00\n", longest / kTarget);
+    return 0;
+}
+
 // The longest keystroke's time in milliseconds, after printing the list's figures.
 double findIn(const char* name, TabDescription (*describe)(), const QJsonArray& rows, const QString& typed)
 {
@@ -145,6 +243,8 @@ double findIn(const char* name, TabDescription (*describe)(), const QJsonArray& 
     auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     if (!field)
         qFatal("Ctrl+F put the focus in no field");
+    // The keystrokes are timed against the rows' texts in hand; find_open times the fold.
+    measure::waitUntil([list] { return !shownBy(*list).isFolding(); }, 60000);
     const double open = measure::nowMs() - start;
 
     int finds = 0;
@@ -170,6 +270,7 @@ double findIn(const char* name, TabDescription (*describe)(), const QJsonArray& 
 
     start = measure::nowMs();
     tab.setRecords(rows);
+    measure::waitUntil([list] { return !shownBy(*list).isFolding(); }, 60000);
     list->viewport()->repaint();
     QCoreApplication::processEvents();
     const double reload = measure::nowMs() - start;
@@ -200,6 +301,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (argc > 1 && QByteArrayView(argv[1]) == "find")
         return findBench();
+    if (argc > 1 && QByteArrayView(argv[1]) == "find_open")
+        return findOpenBench();
     compare("files", dashboard_tabs::files, files);
     compare("users", dashboard_tabs::users, users);
     compare("logs", dashboard_tabs::logs, logs);

@@ -1,6 +1,9 @@
 #include "host_window.h"
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 
 HostWindow::HostWindow(QWidget* content) : _content(content)
@@ -20,6 +23,19 @@ bool HostWindow::open(QPoint origin, QSize size)
     resize(size.shrunkBy(native->frameMargins()));
     QMetaObject::invokeMethod(this, &HostWindow::makeVisible, Qt::QueuedConnection);
     return true;
+}
+
+QRect HostWindow::firstPlacement(QSize size)
+{
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(QPoint(), size);
+    const QRect area = screen->availableGeometry();
+    QRect placement(QPoint(), size.boundedTo(area.size()));
+    placement.moveCenter(area.center());
+    return placement;
 }
 
 void HostWindow::makeVisible()

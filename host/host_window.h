@@ -17,6 +17,10 @@ public:
     // system gives no native window.
     bool open(QPoint origin, QSize size);
 
+    // Where the window opens first, as its outer frame: centred on the screen that
+    // holds the pointer, at `size` made no larger than that screen's free area.
+    static QRect firstPlacement(QSize size);
+
 signals:
     void closed();
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-const QPoint kOrigin(10, 10);
 const QSize kSize(1280, 720);
 
 int fail(const QString& what)
@@ -53,10 +52,11 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("the app library's entry point gave no window content"));
 
     HostWindow window(root);
-    if (!window.open(kOrigin, kSize))
+    const QRect placement = HostWindow::firstPlacement(kSize);
+    if (!window.open(placement.topLeft(), placement.size()))
         return fail(QStringLiteral("cannot create the main window"));
     FirstFrameReport::watchIfAsked(window);
-    platform.placeMainWindow(window, kOrigin, kSize);
+    platform.placeMainWindow(window, placement.topLeft(), placement.size());
     QObject::connect(&window, &HostWindow::closed, &application, &QCoreApplication::quit);
     return QApplication::exec();
 }

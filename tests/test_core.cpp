@@ -1,4 +1,5 @@
 #include "core/coro.h"
+#include "core/find_text.h"
 #include "core/screen_state.h"
 #include "core/shown_text.h"
 #include "fixtures/console_recorder.h"
@@ -54,6 +55,12 @@ private slots:
     void recordReader();
     void cutText_data();
     void cutText();
+    void foldedForFind_data();
+    void foldedForFind();
+    void streamSafe_data();
+    void streamSafe();
+    void textFinder_data();
+    void textFinder();
 };
 
 void TestCore::awaitAllWaitsForEveryTask_data()
@@ -241,6 +248,100 @@ void TestCore::cutText()
     QFETCH(int, limit);
     QFETCH(QString, expected);
     QCOMPARE(::cutText(text, limit), expected);
+}
+
+namespace {
+
+// A run of `pairs` alternating acute and grave-below accents: out of canonical order
+// at every step.
+QString marks(int pairs)
+{
+    return QStringLiteral("\u0301\u0316").repeated(pairs);
+}
+
+} // namespace
+
+void TestCore::foldedForFind_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("folded");
+    QTest::newRow("plain") << "Lena Fischer"
+                           << "lena fischer";
+    QTest::newRow("accents") << "Tomás Díaz"
+                             << "tomas diaz";
+    // A Hangul syllable decomposes into three letters.
+    QTest::newRow("longer decomposed") << QStringLiteral("\uD55C") << QStringLiteral("\u1112\u1161\u11AB");
+    QTest::newRow("a thousand marks") << ("A" + marks(500) + "nn") << "ann";
+    QTest::newRow("bounded") << QStringLiteral("\uD55C").repeated(1000)
+                             << QStringLiteral("\u1112\u1161\u11AB").repeated(342).left(1024);
+    QTest::newRow("bounded, plain") << QString(2000, u'X') << QString(1024, u'x');
+    // Cut before a character outside the basic plane, not through it.
+    QTest::newRow("bounded, whole characters")
+        << (QString(1023, u'x') + QString::fromUcs4(U"\U0001F600")) << QString(1023, u'x');
+}
+
+void TestCore::foldedForFind()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, folded);
+    QCOMPARE(::foldedForFind(text), folded);
+}
+
+void TestCore::streamSafe_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("safe");
+    const QString acute(u'\u0301');
+    const QChar joiner(0x034F);
+    QTest::newRow("no marks") << "Tomás"
+                              << "Tomás";
+    QTest::newRow("30 marks") << ("a" + acute.repeated(30)) << ("a" + acute.repeated(30));
+    QTest::newRow("31 marks") << ("a" + acute.repeated(31)) << ("a" + acute.repeated(30) + joiner + acute);
+    QTest::newRow("70 marks") << ("a" + acute.repeated(70))
+                              << ("a" + acute.repeated(30) + joiner + acute.repeated(30) + joiner + acute.repeated(10));
+    // U+01D6 decomposes to u and two marks, which count towards the run after it.
+    QTest::newRow("marks of a decomposition")
+        << (QString(u'\u01D6') + acute.repeated(29)) << (QString(u'\u01D6') + acute.repeated(28) + joiner + acute);
+    QTest::newRow("a starter ends the run")
+        << (acute.repeated(20) + "b" + acute.repeated(20)) << (acute.repeated(20) + "b" + acute.repeated(20));
+}
+
+void TestCore::streamSafe()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, safe);
+    QCOMPARE(::streamSafe(text), safe);
+}
+
+void TestCore::textFinder_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("empty pattern") << ""
+                                   << "x" << true;
+    QTest::newRow("longer than the text") << "abc"
+                                          << "ab" << false;
+    QTest::newRow("after a false start") << "aab"
+                                         << "aaab" << true;
+    QTest::newRow("overlapping") << "abab"
+                                 << "abaabab" << true;
+    QTest::newRow("at the end") << "cd"
+                                << "abcd" << true;
+    QTest::newRow("periodic, absent") << ("b" + QString(255, u'a')) << QString(1000, u'a') << false;
+    QTest::newRow("periodic, present") << ("b" + QString(255, u'a')) << (QString(500, u'a') + "b" + QString(300, u'a'))
+                                       << true;
+    QTest::newRow("periodic, one short") << (QString(10, u'a') + "b") << (QString(9, u'a') + "b") << false;
+    QTest::newRow("outside the basic plane")
+        << QString::fromUcs4(U"\U0001F600") << QString::fromUcs4(U"x\U0001F600") << true;
+}
+
+void TestCore::textFinder()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    QCOMPARE(TextFinder(pattern).foundIn(text), found);
 }
 
 QTEST_GUILESS_MAIN(TestCore)

@@ -42,6 +42,7 @@ private slots:
     void hubDownAtOpen();
     void silentHubFailsTheLoad();
     void findIsTheShownTabsAndHoldsThroughReloads();
+    void findKeepsEveryKeyThroughALoad();
 };
 
 void TestDashboard::firstFrameBeforeAnyReply()
@@ -463,6 +464,42 @@ void TestDashboard::findIsTheShownTabsAndHoldsThroughReloads()
     QTRY_COMPARE(count->text(), QStringLiteral("1 of 1"));
     QVERIFY(f.find(QStringLiteral("filesList"))->isVisible());
     QCOMPARE(field->text(), QStringLiteral("FILE2"));
+}
+
+void TestDashboard::findKeepsEveryKeyThroughALoad()
+{
+    DashboardFixture f;
+    QVERIFY(f.openLoaded());
+    f.screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.screen.get()));
+    auto* tabs = f.find<QTabBar>(QStringLiteral("dashboardTabs"));
+    tabs->setCurrentIndex(2);
+    QTRY_VERIFY(f.find(QStringLiteral("filesList"))->isVisible());
+    tabs->setFocus();
+    QTest::keyClick(tabs, Qt::Key_F, Qt::ControlModifier);
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(field && f.find(QStringLiteral("filesFindBar"))->isAncestorOf(field));
+    QTest::keyClicks(field, QStringLiteral("fi"));
+
+    // A reload held open: the placeholder takes the tab area, the field keeps the keys.
+    f.hub().hold();
+    f.button(QStringLiteral("refreshButton"))->click();
+    auto* area = f.find<QStackedWidget>(QStringLiteral("tabArea"));
+    QTRY_COMPARE(area->currentWidget()->objectName(), QStringLiteral("loadingSkeleton"));
+    QTRY_COMPARE(f.hub().held().size(), 7);
+    QVERIFY(field->isVisible());
+    QCOMPARE(QApplication::focusWidget(), field);
+    for (const char key : {'l', 'e', '1'}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(field->text(), QStringLiteral("file1"));
+
+    f.hub().release();
+    QTRY_VERIFY(!f.state().isLoading);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTRY_COMPARE(f.find<QLabel>(QStringLiteral("filesFindCount"))->text(), QStringLiteral("1 of 1"));
+    QVERIFY(f.find(QStringLiteral("filesList"))->isVisible());
 }
 
 QTEST_MAIN(TestDashboard)

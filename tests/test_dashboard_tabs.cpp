@@ -1,3 +1,4 @@
+#include "fixtures/loop_watchdog.h"
 #include "fixtures/records.h"
 #include "fixtures/settled_rows.h"
 
@@ -5,10 +6,12 @@
 #include "ui/card_delegate.h"
 #include "ui/find_bar.h"
 #include "ui/palette.h"
+#include "ui/record_filter_model.h"
 #include "ui/record_list_model.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -137,6 +140,13 @@ bool activate(QWidget& tab)
     return QTest::qWaitForWindowActive(&tab);
 }
 
+// Once the find has the rows' texts, read on a worker.
+bool foldedIn(QWidget& tab)
+{
+    auto* shown = qobject_cast<RecordFilterModel*>(listOf(tab)->model());
+    return shown && QTest::qWaitFor([shown] { return !shown->isFolding(); }, 10000);
+}
+
 // Opens the tab's find bar with Ctrl+F and types text into its field; false when the
 // focus went elsewhere or the find never ran.
 bool findIn(RecordTab& tab, const QString& text)
@@ -153,7 +163,7 @@ bool findIn(RecordTab& tab, const QString& text)
         QTest::sendKeyEvent(QTest::Click, field,
                             letter.unicode() < 0x80 ? QTest::asciiToKey(letter.toLatin1()) : Qt::Key_unknown,
                             QString(letter), Qt::NoModifier);
-    return found.wait(1000);
+    return found.wait(1000) && foldedIn(tab);
 }
 
 } // namespace
@@ -186,6 +196,7 @@ private slots:
     void lockIds();
     void eachPressEmitsOnceAfterReloads();
     void aPressHeldThroughAReloadDoesNothing();
+    void aPressCountsOnce400msHavePassed();
     void keysActOnTheSelectedRow();
     void contextMenuOffersTheRowsActions();
     void menuItemsStayOneShortLine();
@@ -200,6 +211,8 @@ private slots:
     void findKeysOpenTheBarAndEscapeClosesIt();
     void findCountsTheRowsShownOfTheList();
     void findHoldsThroughReloads();
+    void findOverNamesOfManyMarksKeepsTheWindowRunning();
+    void periodicFindKeepsTheWindowRunning();
     void actionsActOnTheFoundRows();
     void aPressHeldThroughAFindDoesNothing();
     void noMatchesOnlyWhenTheListHasRows();
@@ -713,6 +726,27 @@ void TestDashboardTabs::aPressHeldThroughAReloadDoesNothing()
     QCOMPARE(broken.at(0).at(0).toLongLong(), qint64(6));
 }
 
+void TestDashboardTabs::aPressCountsOnce400msHavePassed()
+{
+    const QJsonArray rows = records(R"([{"file_id": 5, "filename": "a.txt"}])");
+    const auto tab = shownTab(QStringLiteral("locks"), rows);
+    ActionSpy broken(*tab, dashboard_tabs::BreakLock);
+    QToolButton* button = nullptr;
+    QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Break lock on a.txt"))));
+    QElapsedTimer sinceReload;
+    tab->setRecords(rows);
+    sinceReload.start();
+
+    QTest::qWait(300);
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (sinceReload.elapsed() >= 400)
+        QSKIP("the machine took longer than the guard to click");
+    QCOMPARE(broken.size(), 0);
+    QTest::qWait(int(420 - sinceReload.elapsed()));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(broken.size(), 1);
+}
+
 void TestDashboardTabs::keysActOnTheSelectedRow()
 {
     const auto approvalsTab = shownTab(QStringLiteral("approvals"),
@@ -1083,7 +1117,7 @@ void TestDashboardTabs::findCountsTheRowsShownOfTheList()
     QCOMPARE(field->text(QAccessible::Description), QStringLiteral("2 of 3"));
 
     tab->setRecords(records(R"([{"id": 2, "display_name": "Ann"}, {"id": 4, "display_name": "Ben"}])"));
-    QCOMPARE(count->text(), QStringLiteral("1 of 2"));
+    QTRY_COMPARE(count->text(), QStringLiteral("1 of 2"));
 }
 
 void TestDashboardTabs::findHoldsThroughReloads()
@@ -1099,9 +1133,68 @@ void TestDashboardTabs::findHoldsThroughReloads()
         {"id": 2, "display_name": "Ben"}, {"id": 3, "display_name": "Joanna"},
         {"id": 4, "display_name": "Hanna Ånnerud"}, {"id": 5, "display_name": "Cleo"}
     ])"));
-    QCOMPARE(shownTitles(*tab), (QStringList{"Joanna", "Hanna Ånnerud"}));
+    QTRY_COMPARE(shownTitles(*tab), (QStringList{"Joanna", "Hanna Ånnerud"}));
     QCOMPARE(tab->findChild<QLabel*>(QStringLiteral("approvalsFindCount"))->text(), QStringLiteral("2 of 4"));
     QCOMPARE(tab->findChild<QLineEdit*>()->text(), QStringLiteral("ann"));
+}
+
+void TestDashboardTabs::findOverNamesOfManyMarksKeepsTheWindowRunning()
+{
+    // Each name "Ann" and 1,000 accents out of canonical order, which decompose in time
+    // quadratic in their run unless it is cut into runs of 30.
+    const auto names = [](int count) {
+        QJsonArray rows = manySignUps(count);
+        for (QJsonValueRef row : rows) {
+            QJsonObject record = row.toObject();
+            record[QStringLiteral("display_name")] = "Ann" + QStringLiteral("\u0301\u0316").repeated(500);
+            row = record;
+        }
+        return rows;
+    };
+    const auto tab = shownTab(QStringLiteral("approvals"), names(2000));
+    QVERIFY(activate(*tab));
+    auto* field = tab->findChild<QLineEdit*>();
+
+    LoopWatchdog watchdog;
+    QTest::keyClick(tab.get(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), field);
+    // Typed at once, while the rows are still being read: every key lands, in order.
+    QTest::keyClicks(field, QStringLiteral("user1999"));
+    QTRY_COMPARE_WITH_TIMEOUT(listOf(*tab)->model()->rowCount(), 1, 10000);
+    QCOMPARE(rowOf(*tab, 0).data(RecordListModel::SubtitleRole).toString().left(10), QStringLiteral("@user1999 "));
+    QVERIFY2(watchdog.longestStall() < 1000, qPrintable(QString::number(watchdog.longestStall())));
+
+    // Read again on a reload while the bar is open.
+    tab->setRecords(names(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(listOf(*tab)->model()->rowCount(), 1, 10000);
+    QCOMPARE(shownTitles(*tab).value(0).left(3), QStringLiteral("Ann"));
+    QVERIFY2(watchdog.longestStall() < 1000, qPrintable(QString::number(watchdog.longestStall())));
+}
+
+void TestDashboardTabs::periodicFindKeepsTheWindowRunning()
+{
+    // Names of 1,000 "a" and, pasted, "b" and 499 "a": a search that steps back over the
+    // text takes time quadratic in the two.
+    QJsonArray rows = manySignUps(15000);
+    for (qsizetype n = 0; n < rows.size(); ++n) {
+        QJsonObject record = rows[n].toObject();
+        record[QStringLiteral("display_name")] =
+            n == 7000 ? QString(500, u'a') + "b" + QString(300, u'a') : QString(1000, u'a');
+        rows[n] = record;
+    }
+    const auto tab = shownTab(QStringLiteral("approvals"), rows);
+    QVERIFY(activate(*tab));
+    QTest::keyClick(tab.get(), Qt::Key_F, Qt::ControlModifier);
+    auto* field = tab->findChild<QLineEdit*>();
+    QVERIFY(foldedIn(*tab));
+
+    LoopWatchdog watchdog;
+    field->insert("b" + QString(499, u'a'));
+    // Cut to the find's 256 characters.
+    QCOMPARE(field->text(), "b" + QString(255, u'a'));
+    QTRY_COMPARE(listOf(*tab)->model()->rowCount(), 1);
+    QCOMPARE(rowOf(*tab, 0).data(RecordListModel::SubtitleRole).toString().left(10), QStringLiteral("@user7001 "));
+    QVERIFY2(watchdog.longestStall() < 1000, qPrintable(QString::number(watchdog.longestStall())));
 }
 
 void TestDashboardTabs::actionsActOnTheFoundRows()

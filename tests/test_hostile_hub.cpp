@@ -47,7 +47,7 @@ struct Ended {
     }
 };
 
-QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, Timings::ms silence,
+QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, Timings::ms silence, Timings::ms answer,
                   std::shared_ptr<Ended> ended)
 {
     QElapsedTimer clock;
@@ -57,7 +57,7 @@ QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, T
             const bool healthy = co_await health_check::isHealthy(QUrl(baseUrl + kPath), limits);
             ended->healthy = healthy;
         } else {
-            ApiService api(baseUrl, silence);
+            ApiService api(baseUrl, silence, answer);
             api.setToken(QStringLiteral("tok-123"));
             const QJsonObject body{{QStringLiteral("password"), QStringLiteral("secret")}};
             QJsonObject reply;
@@ -78,10 +78,11 @@ QCoro::Task<> run(Client client, QString baseUrl, health_check::Limits limits, T
 // Starts the request without waiting, so that the test's own loop keeps running. The
 // outcome is shared: a failed check must leave it to a request that goes on.
 std::shared_ptr<Ended> start(Client client, const QString& baseUrl, health_check::Limits limits,
-                             Timings::ms silence = Timings{}.hubSilenceLimit)
+                             Timings::ms silence = Timings{}.hubSilenceLimit,
+                             Timings::ms answer = Timings{}.hubAnswerLimit)
 {
     auto ended = std::make_shared<Ended>();
-    coro::startDetached(run(client, baseUrl, limits, silence, ended), QStringLiteral("Request"));
+    coro::startDetached(run(client, baseUrl, limits, silence, answer, ended), QStringLiteral("Request"));
     return ended;
 }
 
@@ -106,9 +107,13 @@ private slots:
     void redirectIsNotFollowed();
     void replyFraming_data();
     void replyFraming();
+    void replyCapIs32MiB_data();
+    void replyCapIs32MiB();
     void silentHubFailsTheRequest_data();
     void silentHubFailsTheRequest();
     void replyThatKeepsComingIsNotCut();
+    void drippedReplyFailsAtTheAnswerLimit_data();
+    void drippedReplyFailsAtTheAnswerLimit();
     void silenceLimitIsThirtySeconds();
     void ipv6HostIsBracketed();
 };
@@ -131,7 +136,7 @@ void TestHostileHub::oversizedReplyFails()
     QFETCH(Client, client);
     QFETCH(bool, chunked);
 
-    HostileServer server(Script::flood(4 * constants::kHubReplyMaxBytes, chunked));
+    HostileServer server(Script::flood(128 * 1024 * 1024, chunked));
     const auto ended = start(client, server.baseUrl(), kGenerous);
     QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 20000);
     QCOMPARE(ended->failure(), client == Client::Health ? QStringLiteral("not healthy") : constants::kReplyTooLarge);
@@ -296,6 +301,42 @@ void TestHostileHub::replyFraming()
     }
 }
 
+void TestHostileHub::replyCapIs32MiB_data()
+{
+    QTest::addColumn<qint64>("bodyBytes");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<bool>("accepted");
+    constexpr qint64 kCap = 32 * 1024 * 1024;
+    for (const bool chunked : {false, true}) {
+        const char* framing = chunked ? "chunked" : "with its length";
+        QTest::addRow("32 MiB, %s", framing) << kCap << chunked << true;
+        QTest::addRow("a byte more, %s", framing) << kCap + 1 << chunked << false;
+    }
+}
+
+void TestHostileHub::replyCapIs32MiB()
+{
+    QFETCH(qint64, bodyBytes);
+    QFETCH(bool, chunked);
+    QFETCH(bool, accepted);
+    // {"a":"xx…x"}, to the byte.
+    const QByteArray body = R"({"a":")" + QByteArray(bodyBytes - 8, 'x') + R"("})";
+    const QByteArray head = "HTTP/1.1 200 OK\r\n"
+                            + (chunked ? QByteArray("Transfer-Encoding: chunked\r\n\r\n")
+                                       : "Content-Length: " + QByteArray::number(bodyBytes) + "\r\n\r\n");
+    const QByteArray reply =
+        chunked ? head + QByteArray::number(bodyBytes, 16) + "\r\n" + body + "\r\n0\r\n\r\n" : head + body;
+    HostileServer server(Script{.head = reply});
+    const auto ended = start(Client::Get, server.baseUrl(), kGenerous);
+    QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 20000);
+    if (accepted) {
+        QCOMPARE(ended->failure(), std::nullopt);
+        QCOMPARE(ended->reply->value(QStringLiteral("a")).toString().size(), bodyBytes - 8);
+    } else {
+        QCOMPARE(ended->failure(), QStringLiteral("Reply too large"));
+    }
+}
+
 void TestHostileHub::silentHubFailsTheRequest_data()
 {
     QTest::addColumn<Client>("client");
@@ -332,6 +373,29 @@ void TestHostileHub::replyThatKeepsComingIsNotCut()
     QCOMPARE(ended->failure(), std::nullopt);
     QCOMPARE(*ended->reply, (QJsonObject{{QStringLiteral("a"), 1}}));
     QVERIFY2(ended->after > 3 * kShortSilence.count(), qPrintable(QString::number(ended->after)));
+}
+
+void TestHostileHub::drippedReplyFailsAtTheAnswerLimit_data()
+{
+    QTest::addColumn<Client>("client");
+    QTest::newRow("sign-in") << Client::Post;
+    QTest::newRow("GET") << Client::Get;
+    QTest::newRow("DELETE") << Client::Delete;
+}
+
+void TestHostileHub::drippedReplyFailsAtTheAnswerLimit()
+{
+    QFETCH(Client, client);
+    // The real limit is two minutes; this test hands in a short one.
+    QCOMPARE(Timings{}.hubAnswerLimit, 120s);
+
+    // A byte every 50 ms, never silent for the 300 ms the silence rule allows.
+    HostileServer server(Script::drip(50ms));
+    const auto ended = start(client, server.baseUrl(), kGenerous, kShortSilence, 800ms);
+    QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 5000);
+    QCOMPARE(ended->failure(), QStringLiteral("The hub took longer than 2 minutes to answer"));
+    QVERIFY2(ended->after >= 780, qPrintable(QString::number(ended->after)));
+    QCOMPARE(server.requests().size(), 1);
 }
 
 void TestHostileHub::silenceLimitIsThirtySeconds()

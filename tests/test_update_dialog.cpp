@@ -129,6 +129,8 @@ private slots:
 
     void phasesShowTheirParts_data();
     void phasesShowTheirParts();
+    void eachPhaseStartsUnderTheVersion_data();
+    void eachPhaseStartsUnderTheVersion();
     void progressShowsEachPercentThenCompletes();
     void realTimerRunsTheDisplayInSixSeconds();
     void closeRules_data();
@@ -234,6 +236,31 @@ void TestUpdateDialog::phasesShowTheirParts()
     QVERIFY(f.button(QStringLiteral("installButton"))->hasFocus());
     // The tint stays the offer's.
     QCOMPARE(badgeFill(badge), fill);
+}
+
+void TestUpdateDialog::eachPhaseStartsUnderTheVersion_data()
+{
+    QTest::addColumn<Phase>("phase");
+    QTest::addColumn<QString>("first"); // the phase's topmost widget
+
+    QTest::newRow("offer") << Phase::Offer << "changelogBox";
+    QTest::newRow("downloading") << Phase::Downloading << "updateProgressBar";
+    QTest::newRow("complete") << Phase::Complete << "updateCompleteText";
+}
+
+void TestUpdateDialog::eachPhaseStartsUnderTheVersion()
+{
+    QFETCH(Phase, phase);
+    QFETCH(QString, first);
+    Fixture f(offer(false));
+    f.reach(phase);
+    QTRY_VERIFY(f.shows(first));
+    const QWidget* card = f.find(QStringLiteral("updateCard"));
+    const QWidget* version = f.find(QStringLiteral("updateVersion"));
+    const int versionBottom = version->mapTo(card, QPoint(0, version->height())).y();
+    // The phase's content follows the version line 20 pixels below, in every phase:
+    // what the card holds spare lies below it.
+    QCOMPARE(f.find(first)->mapTo(card, QPoint(0, 0)).y() - versionBottom, 20);
 }
 
 void TestUpdateDialog::progressShowsEachPercentThenCompletes()

@@ -44,6 +44,16 @@ inline constexpr qsizetype kTokenMaxLength = 4096;
 inline constexpr std::chrono::seconds kHubSilenceLimit{30};
 inline const QString kHubSilent =
     QStringLiteral("The hub did not answer within %1 seconds").arg(kHubSilenceLimit.count());
+// A hub request whose whole reply has not come this long after it was sent fails with
+// kHubTooSlow, however it trickles. The health check has limits of its own (Timings).
+inline constexpr std::chrono::minutes kHubAnswerLimit{2};
+inline const QString kHubTooSlow =
+    QStringLiteral("The hub took longer than %1 minutes to answer").arg(kHubAnswerLimit.count());
+
+// A find in a list compares at most this much of each shown text, folded, and of the
+// text typed: each keystroke's cost stays bounded whatever the hub sends.
+inline constexpr qsizetype kFoldedTextMaxLength = 1024;
+inline constexpr qsizetype kFindTextMaxLength = 256;
 
 // A failure text on screen and in the debug console is cut to this many characters.
 inline constexpr qsizetype kFailureTextMaxLength = 300;
@@ -78,6 +88,8 @@ struct Timings {
     ms afterInstallerWait{3000};
     // Every hub request but the health check: no byte for this long fails it.
     ms hubSilenceLimit{constants::kHubSilenceLimit};
+    // ...and its whole reply must be in this long after it was sent.
+    ms hubAnswerLimit{constants::kHubAnswerLimit};
     // Dashboard
     ms updateCheckDelay{3000};
     ms reconnectDelay{3000};

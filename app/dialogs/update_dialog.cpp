@@ -243,7 +243,9 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
             [this] { coro::startDetached(_installUpdate(), QStringLiteral("Restart & Install")); });
 
     // One page per phase, in the order of the phases. The stack is as tall as its
-    // tallest page, so the card keeps one height; the buttons keep to its bottom edge.
+    // tallest page, so the card keeps one height. Each page starts right under the
+    // version line and keeps its buttons to the card's bottom edge; the height a
+    // shorter page does not need lies between the two.
     _phases = new QStackedWidget;
     _phases->setObjectName(QStringLiteral("updatePhases"));
     QVBoxLayout* offerPage = phasePage(*_phases, 24);
@@ -252,13 +254,11 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     offerPage->addLayout(offerButtons);
 
     QVBoxLayout* downloadingPage = phasePage(*_phases, 10);
-    downloadingPage->addStretch();
     downloadingPage->addWidget(_progressBar);
     downloadingPage->addWidget(_progressText, 0, Qt::AlignHCenter);
     downloadingPage->addStretch();
 
     QVBoxLayout* completePage = phasePage(*_phases, 0);
-    completePage->addStretch();
     completePage->addWidget(completeText);
     completePage->addStretch();
     completePage->addSpacing(16);

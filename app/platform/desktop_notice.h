@@ -13,11 +13,14 @@ class DesktopNotice : public QObject {
 public:
     using QObject::QObject;
 
-    // Shows one notification under the console's name. Where the system has no way to
-    // show it, one debug line says so and nothing else happens.
+    // Shows one notification under the console's name, in place of the last one shown
+    // here while that is still up. Where the system has no way to show it, one debug
+    // line says so and nothing else happens.
     virtual void show(const QString& summary, const QStringList& lines, const QString& action) = 0;
 
 signals:
     // The action, or a click on the notification, of one shown here.
     void activated();
+    // The one shown here last is gone (dismissed, expired or closed by the system).
+    void closed();
 };

@@ -94,12 +94,13 @@ HttpExchange::HttpExchange(Request request, Limits limits)
     : _request(std::move(request)), _limits(limits), _deadline(this), _silence(this), _socket(this)
 {
     _deadline.setSingleShot(true);
+    // A coarse timer may fire 5 % early; each limit is a minimum.
+    _deadline.setTimerType(Qt::PreciseTimer);
     connect(&_deadline, &QTimer::timeout, this, [this] {
-        onFailure(_socket.state() == QAbstractSocket::ConnectedState ? QStringLiteral("Reply took too long")
+        onFailure(_socket.state() == QAbstractSocket::ConnectedState ? _limits.replyTooSlow
                                                                      : QStringLiteral("Connection timed out"));
     });
     _silence.setSingleShot(true);
-    // A coarse timer may fire 5 % early; the limit is a minimum.
     _silence.setTimerType(Qt::PreciseTimer);
     connect(&_silence, &QTimer::timeout, this, [this] { onFailure(constants::kHubSilent); });
     connect(&_socket, &QTcpSocket::connected, this, &HttpExchange::onConnected);
@@ -127,12 +128,12 @@ void HttpExchange::start()
     _socket.connectToHost(_request.url.host(), quint16(_request.url.port(80)));
 }
 
-QCoro::Task<QJsonObject> HttpExchange::send(Request request, Limits limits, Read read)
+QCoro::Task<std::any> HttpExchange::send(Request request, Limits limits, Read read)
 {
     // Deleted on its own thread once this request has ended.
     const std::unique_ptr<HttpExchange, http_reply::DeleteLater> exchange(new HttpExchange(std::move(request), limits));
     // What `read` raises comes back to this thread and is raised here.
-    using Outcome = std::variant<QJsonObject, std::exception_ptr>;
+    using Outcome = std::variant<std::any, std::exception_ptr>;
     QFuture<Outcome> outcome =
         QtFuture::connect(exchange.get(), &HttpExchange::ended)
             .then(
@@ -152,7 +153,7 @@ QCoro::Task<QJsonObject> HttpExchange::send(Request request, Limits limits, Read
     const Outcome ended = co_await outcome;
     if (const auto* failure = std::get_if<std::exception_ptr>(&ended))
         std::rethrow_exception(*failure);
-    co_return std::get<QJsonObject>(ended);
+    co_return std::get<std::any>(ended);
 }
 
 void HttpExchange::onConnected()

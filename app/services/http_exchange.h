@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QJsonObject>
 #include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
@@ -10,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <any>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -43,12 +43,14 @@ public:
         qint64 maxBodyBytes;
         // For the connection to be made; none: as long as the system keeps trying.
         std::optional<std::chrono::milliseconds> connect;
-        // From the connection made to the reply's end; none: no limit.
+        // From the connection made (the request sent) to the reply's end; past it the
+        // exchange fails with replyTooSlow. None: no limit.
         std::optional<std::chrono::milliseconds> reply;
         // With no byte received for this long, from the start on, the exchange fails
         // with constants::kHubSilent; a reply that keeps arriving is never cut by it.
         // None: as long as the connection stays open.
         std::optional<std::chrono::milliseconds> silence = std::nullopt;
+        QString replyTooSlow = QStringLiteral("Reply took too long");
     };
 
     struct Reply {
@@ -58,10 +60,10 @@ public:
 
     // What the caller makes of a whole reply, whatever its status; what it raises, the
     // request raises. It runs on a worker thread as soon as the reply is in.
-    using Read = std::function<QJsonObject(const Reply&)>;
+    using Read = std::function<std::any(const Reply&)>;
 
     // Completes with what `read` made of the reply, or raises TransportError.
-    static QCoro::Task<QJsonObject> send(Request request, Limits limits, Read read);
+    static QCoro::Task<std::any> send(Request request, Limits limits, Read read);
 
 signals:
     // With the failure's text, or none and the reply.

@@ -5,6 +5,8 @@
 #include "text_field.h"
 #include "theme.h"
 
+#include "core/constants.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +20,8 @@ FindBar::FindBar(const QString& name, QWidget* parent)
     _field->setObjectName(name + QStringLiteral("Find"));
     _field->setLeadingIcon(QStringLiteral("search"));
     _field->edit()->installEventFilter(this);
+    // A longer text would only make each keystroke's find slower; a paste is cut to it.
+    _field->edit()->setMaxLength(int(constants::kFindTextMaxLength));
     // A label's text is its accessible name, and a change of it is announced.
     _count->setObjectName(name + QStringLiteral("FindCount"));
     auto* layout = new QHBoxLayout(this);
@@ -39,9 +43,16 @@ FindBar::FindBar(const QString& name, QWidget* parent)
 
 void FindBar::open()
 {
-    show();
+    _open = true;
+    setVisible(_listShown);
     _field->edit()->setFocus(Qt::ShortcutFocusReason);
     _field->edit()->selectAll();
+}
+
+void FindBar::setListShown(bool shown)
+{
+    _listShown = shown;
+    setVisible(_open && shown);
 }
 
 void FindBar::setCount(int shown, int total)
@@ -63,6 +74,7 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         _field->setText(QString());
         _pending.stop();
+        _open = false;
         hide();
         emit closed();
     }

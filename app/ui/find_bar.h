@@ -15,8 +15,11 @@ class FindBar : public QWidget {
 public:
     FindBar(const QString& name, QWidget* parent = nullptr);
 
-    // Shows the bar and puts the focus in the field, its text selected.
+    // Opens the bar and puts the focus in the field, its text selected.
     void open();
+    // Whether its list is in sight: an open bar shows only then, and keeps its text
+    // while it is not.
+    void setListShown(bool shown);
     // "N of M": rows shown of the rows in the list.
     void setCount(int shown, int total);
 
@@ -24,7 +27,7 @@ signals:
     // The field's text, once the keystrokes already waiting are in: a burst of them
     // costs one find.
     void textChanged(const QString& text);
-    // After Escape: the field is empty and the bar hidden.
+    // After Escape: the field is empty and the bar closed.
     void closed();
 
 protected:
@@ -34,4 +37,6 @@ private:
     TextField* _field;
     QLabel* _count;
     QTimer _pending;
+    bool _open = false;
+    bool _listShown = true;
 };

@@ -2,7 +2,18 @@
 
 #include "record_list_model.h"
 
-#include <algorithm>
+#include "core/constants.h"
+
+#include <QFuture>
+#include <QThreadPool>
+
+namespace {
+
+// Stops once another fold has begun: at 100,000 rows a fold takes a while, and a list
+// that reloads often would otherwise keep workers busy with rows long gone.
+constexpr size_t kRowsBetweenChecks = 1024;
+
+} // namespace
 
 RecordFilterModel::RecordFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {}
 
@@ -10,87 +21,100 @@ void RecordFilterModel::setSourceModel(QAbstractItemModel* source)
 {
     if (sourceModel())
         disconnect(sourceModel(), nullptr, this, nullptr);
-    // Connected ahead of the base class, so the rows are read again before it filters them.
-    const auto markStale = [this] { _stale = true; };
+    // Connected ahead of the base class, so the old texts are gone before it filters the new rows.
+    const auto rowsChanged = [this] {
+        if (_finding)
+            fold();
+    };
     if (source) {
-        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, markStale);
-        connect(source, &QAbstractItemModel::modelReset, this, markStale);
-        connect(source, &QAbstractItemModel::rowsInserted, this, markStale);
-        connect(source, &QAbstractItemModel::rowsRemoved, this, markStale);
-        connect(source, &QAbstractItemModel::rowsMoved, this, markStale);
-        connect(source, &QAbstractItemModel::dataChanged, this, markStale);
-        connect(source, &QAbstractItemModel::layoutChanged, this, markStale);
+        connect(source, &QAbstractItemModel::modelReset, this, rowsChanged);
+        connect(source, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+        connect(source, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+        connect(source, &QAbstractItemModel::rowsMoved, this, rowsChanged);
+        connect(source, &QAbstractItemModel::dataChanged, this, rowsChanged);
+        connect(source, &QAbstractItemModel::layoutChanged, this, rowsChanged);
     }
-    _stale = true;
     QSortFilterProxyModel::setSourceModel(source);
+    rowsChanged();
 }
 
 void RecordFilterModel::setFinding(bool finding)
 {
     if (finding == _finding)
         return;
+    _finding = finding;
     if (finding) {
-        _finding = true;
-        _stale = true;
-        refresh();
+        fold();
         return;
     }
-    setFindText(QString());
-    _finding = false;
-    _texts = QString();
-    _textEnds = {};
+    ++*_generation;
+    _folded.reset();
+    if (!_find.isEmpty()) {
+        _find = TextFinder();
+        invalidate();
+    }
 }
 
 void RecordFilterModel::setFindText(const QString& text)
 {
-    QString find = folded(text);
-    if (find == _findText)
+    TextFinder find(foldedForFind(text.left(constants::kFindTextMaxLength)));
+    if (find.pattern() == _find.pattern())
         return;
-    _findText = std::move(find);
-    setFinding(true);
+    _find = std::move(find);
+    // Folding: the fold's end applies the text typed by then. An empty find needs no texts.
     // A change of layout, where filtering again would send a removal and an insertion
     // for every run of rows, which is slow on a long list.
-    invalidate();
+    if (!isFolding() || _find.isEmpty())
+        invalidate();
 }
 
-QString RecordFilterModel::folded(const QString& text)
+bool RecordFilterModel::isFolding() const
 {
-    // Most texts are plain ASCII, which has nothing to decompose.
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    QString decomposed = ascii ? text : text.normalized(QString::NormalizationForm_D);
-    if (!ascii)
-        decomposed.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
-    return std::move(decomposed).toCaseFolded();
+    return _finding && !_folded;
+}
+
+void RecordFilterModel::fold()
+{
+    const quint64 generation = ++*_generation;
+    _folded.reset();
+    const auto* source = qobject_cast<const RecordListModel*>(sourceModel());
+    RecordListModel::ShownRows rows = source ? source->shownRows() : RecordListModel::ShownRows();
+    QtFuture::makeReadyFuture()
+        .then(QThreadPool::globalInstance(),
+              [rows = std::move(rows), latest = _generation, generation]() -> std::shared_ptr<const Folded> {
+                  auto folded = std::make_shared<Folded>();
+                  folded->ends.reserve(rows.size());
+                  for (size_t row = 0; row < rows.size(); ++row) {
+                      if (row % kRowsBetweenChecks == 0 && *latest != generation)
+                          return nullptr;
+                      const RecordRow shown = rows.at(row);
+                      // The line breaks keep a find from matching across two texts.
+                      for (const QString* text : {&shown.title, &shown.subtitle, &shown.badge})
+                          folded->texts += foldedForFind(*text) + QLatin1Char('\n');
+                      folded->ends.push_back(folded->texts.size());
+                  }
+                  return folded;
+              })
+        .then(this, [this, generation](std::shared_ptr<const Folded> folded) { foldDone(generation, folded); });
+}
+
+void RecordFilterModel::foldDone(quint64 generation, std::shared_ptr<const Folded> folded)
+{
+    if (!folded || generation != *_generation)
+        return;
+    _folded = std::move(folded);
+    if (!_find.isEmpty())
+        invalidate();
 }
 
 bool RecordFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     if (sourceParent.isValid() || sourceRow < 0)
         return false;
-    if (_findText.isEmpty())
+    if (!_finding || _find.isEmpty())
         return true;
-    refresh();
-    if (size_t(sourceRow) >= _textEnds.size())
+    if (!_folded || size_t(sourceRow) >= _folded->ends.size())
         return false;
-    const qsizetype begin = sourceRow == 0 ? 0 : _textEnds[size_t(sourceRow) - 1];
-    return QStringView(_texts).sliced(begin, _textEnds[size_t(sourceRow)] - begin).contains(_findText);
-}
-
-void RecordFilterModel::refresh() const
-{
-    if (!_stale)
-        return;
-    _stale = false;
-    _texts.clear();
-    _textEnds.clear();
-    if (!_finding)
-        return;
-    const QAbstractItemModel* source = sourceModel();
-    const int rows = source ? source->rowCount() : 0;
-    _textEnds.reserve(size_t(rows));
-    for (int row = 0; row < rows; ++row) {
-        // Each row's texts end at its entry of _textEnds, so a match cannot run into the next row.
-        _texts += folded(source->index(row, 0).data(RecordListModel::FindTextRole).toString());
-        _textEnds.push_back(_texts.size());
-    }
+    const qsizetype begin = sourceRow == 0 ? 0 : _folded->ends[size_t(sourceRow) - 1];
+    return _find.foundIn(QStringView(_folded->texts).sliced(begin, _folded->ends[size_t(sourceRow)] - begin));
 }

@@ -1,40 +1,52 @@
 #pragma once
 
+#include "core/find_text.h"
+
 #include <QSortFilterProxyModel>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 // The rows of a record list whose shown texts (title, subtitle and badge) contain the
-// find text, ignoring case and accents; in their order.
+// find text, ignoring case and accents; in their order. The source is a RecordListModel.
 class RecordFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordFilterModel)
 public:
     explicit RecordFilterModel(QObject* parent = nullptr);
 
-    // While finding, the rows' texts are kept folded, so that a keystroke only compares;
-    // the end of finding gives all the rows back.
+    // While finding, the rows' texts are kept folded, so that a keystroke only compares.
+    // They are read and folded on a worker, again whenever the rows change; until that
+    // is done the rows stay as they were and, after a change of rows, none is shown
+    // for a non-empty find. The end of finding gives all the rows back.
     void setFinding(bool finding);
-    // Empty: every row. Finds from now on, in one change of layout.
+    // Empty: every row. Finds from now on (or once the fold is in), in one change of
+    // layout; only the first kFindTextMaxLength characters count.
     void setFindText(const QString& text);
+    // Finding, and the rows' texts not yet folded.
+    bool isFolding() const;
 
     void setSourceModel(QAbstractItemModel* source) override;
-
-    // The text as the find compares it: decomposed, without its accents, case-folded.
-    static QString folded(const QString& text);
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    // Reads the source's rows again once they have changed.
-    void refresh() const;
+    // The rows' folded texts end to end; row n's ends at ends[n].
+    struct Folded {
+        QString texts;
+        std::vector<qsizetype> ends;
+    };
+
+    // Starts reading and folding the source's rows as they are now; an earlier fold
+    // still under way stops.
+    void fold();
+    void foldDone(quint64 generation, std::shared_ptr<const Folded> folded);
 
     bool _finding = false;
-    QString _findText; // folded
-    // Per source row, filled when first needed after the rows change.
-    mutable bool _stale = true;
-    // The rows' folded texts end to end; row n's ends at _textEnds[n].
-    mutable QString _texts;
-    mutable std::vector<qsizetype> _textEnds;
+    TextFinder _find; // of the folded find text
+    std::shared_ptr<const Folded> _folded; // none while folding or not finding
+    // Counts the folds begun; a fold that is no longer the latest stops and is dropped.
+    const std::shared_ptr<std::atomic<quint64>> _generation = std::make_shared<std::atomic<quint64>>(0);
 };

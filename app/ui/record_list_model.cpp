@@ -34,6 +34,22 @@ void RecordListModel::setRecords(const QJsonArray& records)
     endResetModel();
 }
 
+RecordListModel::ShownRows RecordListModel::shownRows() const
+{
+    ShownRows rows;
+    rows._records = _records;
+    rows._describe = _describe;
+    return rows;
+}
+
+RecordRow RecordListModel::ShownRows::at(size_t row) const
+{
+    RecordRow shown = _describe(_records[row]);
+    for (QString* text : {&shown.title, &shown.subtitle, &shown.badge})
+        *text = bounded(std::move(*text));
+    return shown;
+}
+
 int RecordListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(_records.size());
@@ -53,11 +69,6 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole: {
         const QColor color = _describe(record).color;
         return color.isValid() ? QVariant(color) : QVariant();
-    }
-    case FindTextRole: {
-        const RecordRow row = _describe(record);
-        // The line breaks keep a typed text from matching across two of them.
-        return QStringList{bounded(row.title), bounded(row.subtitle), bounded(row.badge)}.join(QLatin1Char('\n'));
     }
     case Qt::AccessibleTextRole: {
         // What a screen reader says for the row: everything it shows, in reading order.

@@ -30,7 +30,6 @@ public:
         BadgeRole,
         RecordRole, // the record as a QJsonObject
         KeyRole, // the value of the record's key field, for finding it again after a reload
-        FindTextRole, // the texts the row shows, one a line, for a find in the list
     };
 
     using Describe = std::function<RecordRow(const QJsonObject&)>;
@@ -40,7 +39,22 @@ public:
     // listed picks the records that get a row; empty: all do.
     RecordListModel(Describe describe, QString keyField, Listed listed = {}, QObject* parent = nullptr);
 
+    // The rows' texts as they are now, for reading on another thread: it holds its own
+    // share of the records and of the describing function.
+    class ShownRows {
+    public:
+        size_t size() const { return _records.size(); }
+        // Cut as the row shows them.
+        RecordRow at(size_t row) const;
+
+    private:
+        friend RecordListModel;
+        std::vector<QJsonObject> _records;
+        Describe _describe;
+    };
+
     void setRecords(const QJsonArray& records);
+    ShownRows shownRows() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

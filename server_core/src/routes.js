@@ -218,6 +218,7 @@ export function createRoutes({ store, settings, sessions, broadcast, onlineCount
     };
     users().push(user);
     record('user_registered', `${name} (@${username}) signed up`);
+    broadcast({ type: 'user_registered', user_id: user.id, username });
     return { success: true, id: user.id, status: user.status };
   }
 

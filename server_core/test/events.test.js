@@ -45,15 +45,18 @@ describe('events', { timeout: 20000 }, () => {
     while ((await online()) !== 0) await sleep(10);
   });
 
-  it('sends every client a text event for approve, share and reinsert only', async () => {
+  it('sends every client a text event for sign-up, approve, share and reinsert only', async () => {
     const clients = [await listen(hub.port), await listen(hub.port)];
     const [first] = (await hub.call('GET', '/api/auth/pending', { token: hub.admin })).json.pending;
     const maya = await hub.login('maya', settings.demoPassword);
+    const register = (username) =>
+      hub.call('POST', '/api/auth/register', {
+        body: { username, password: 'pass-1234', displayName: 'Walk In', inviteCode: settings.inviteCode },
+      });
 
-    // Actions without an event come first: the first message must be the approve's.
-    const signUp = await hub.call('POST', '/api/auth/register', {
-      body: { username: 'walkin', password: 'pass-1234', displayName: 'Walk In', inviteCode: settings.inviteCode },
-    });
+    // A refused sign-up sends nothing: the first message must be the accepted one's.
+    assert.equal((await register('maya')).status, 409);
+    const signUp = await register('walkin');
     assert.equal(signUp.status, 201);
     await act(`/api/auth/deny/${first.id}`);
     await act('/api/admin/break-lock/1');
@@ -63,17 +66,18 @@ describe('events', { timeout: 20000 }, () => {
     await act('/api/admin/usb-reinsert');
 
     for (const client of clients) {
-      const received = [await client.next(), await client.next(), await client.next()];
+      const received = [await client.next(), await client.next(), await client.next(), await client.next()];
       assert.ok(received.every((m) => !m.isBinary), 'events are text messages');
       assert.deepEqual(
         received.map((m) => m.event),
         [
+          { type: 'user_registered', user_id: signUp.json.id, username: 'walkin' },
           { type: 'user_approved', user_id: signUp.json.id, username: 'walkin' },
-          { type: 'file_shared', file_id: received[1].event.file_id, filename: 'event.txt', owner_name: 'Maya Okafor' },
+          { type: 'file_shared', file_id: received[2].event.file_id, filename: 'event.txt', owner_name: 'Maya Okafor' },
           { type: 'hub_online' },
         ],
       );
-      assert.ok(Number.isInteger(received[1].event.file_id));
+      assert.ok(Number.isInteger(received[2].event.file_id));
       await client.close();
     }
   });

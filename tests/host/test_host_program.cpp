@@ -173,19 +173,25 @@ void TestHostProgram::opensTheWindowAndEndsWithZeroWhenClosed_data()
     QTest::addColumn<QString>("screen");
     QTest::addColumn<qreal>("devicePixelRatio");
     QTest::addColumn<QSize>("physicalSize");
+    QTest::addColumn<QRect>("frame"); // in logical pixels, centred on the screen
 
     const auto one = [](const char* dpi) {
         return QByteArray(R"([{"name": "only", "x": 0, "y": 0, "width": 3840, "height": 2160, "logicalDpi": )") + dpi
                + "}]";
     };
-    QTest::newRow("96 dpi") << one("96") << QStringLiteral("only") << 1.0 << QSize(1280, 720);
-    QTest::newRow("120 dpi") << one("120") << QStringLiteral("only") << 1.25 << QSize(1600, 900);
-    QTest::newRow("144 dpi") << one("144") << QStringLiteral("only") << 1.5 << QSize(1920, 1080);
-    // The first screen listed is the primary one; the window goes to the one nearest its origin.
-    QTest::newRow("nearest screen") << QByteArray(R"([
+    QTest::newRow("96 dpi") << one("96") << QStringLiteral("only") << 1.0 << QSize(1280, 720)
+                            << QRect(1280, 720, 1280, 720);
+    QTest::newRow("120 dpi") << one("120") << QStringLiteral("only") << 1.25 << QSize(1600, 900)
+                             << QRect(896, 504, 1280, 720);
+    QTest::newRow("144 dpi") << one("144") << QStringLiteral("only") << 1.5 << QSize(1920, 1080)
+                             << QRect(640, 360, 1280, 720);
+    // The first screen listed is the primary one; the window opens on the one with the
+    // pointer, which starts at 0,0.
+    QTest::newRow("the pointer's screen")
+        << QByteArray(R"([
             {"name": "far", "x": 5000, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96},
             {"name": "near", "x": 0, "y": 0, "width": 3840, "height": 2160, "logicalDpi": 192}])")
-                                    << QStringLiteral("near") << 2.0 << QSize(2560, 1440);
+        << QStringLiteral("near") << 2.0 << QSize(2560, 1440) << QRect(320, 180, 1280, 720);
 }
 
 void TestHostProgram::opensTheWindowAndEndsWithZeroWhenClosed()
@@ -194,6 +200,7 @@ void TestHostProgram::opensTheWindowAndEndsWithZeroWhenClosed()
     QFETCH(QString, screen);
     QFETCH(qreal, devicePixelRatio);
     QFETCH(QSize, physicalSize);
+    QFETCH(QRect, frame);
 
     QTemporaryDir configFolder;
     QFile config(configFolder.filePath(QStringLiteral("screens.json")));
@@ -213,9 +220,9 @@ void TestHostProgram::opensTheWindowAndEndsWithZeroWhenClosed()
     QCOMPARE(report.value(QStringLiteral("screen")).toString(), screen);
     QCOMPARE(report.value(QStringLiteral("devicePixelRatio")).toDouble(), devicePixelRatio);
     // Logical pixels, the frame included; the screen's scale makes them physical.
-    const QJsonArray frame = report.value(QStringLiteral("frame")).toArray();
-    QCOMPARE(QRect(frame[0].toInt(), frame[1].toInt(), frame[2].toInt(), frame[3].toInt()), QRect(10, 10, 1280, 720));
-    QCOMPARE(QSize(frame[2].toInt(), frame[3].toInt()) * devicePixelRatio, physicalSize);
+    const QJsonArray shown = report.value(QStringLiteral("frame")).toArray();
+    QCOMPARE(QRect(shown[0].toInt(), shown[1].toInt(), shown[2].toInt(), shown[3].toInt()), frame);
+    QCOMPARE(frame.size() * devicePixelRatio, physicalSize);
 }
 
 void TestHostProgram::reportsTheFirstFrameWhenAsked()

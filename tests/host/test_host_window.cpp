@@ -2,6 +2,8 @@
 #include "host_window.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -39,6 +41,8 @@ class TestHostWindow : public QObject {
 private slots:
     void opensHiddenThenShowsNormally();
     void focusGoesToTheContentOnActivation();
+    void opensCentredOnThePointersScreen_data();
+    void opensCentredOnThePointersScreen();
 };
 
 void TestHostWindow::opensHiddenThenShowsNormally()
@@ -92,6 +96,34 @@ void TestHostWindow::focusGoesToTheContentOnActivation()
     QVERIFY(activate(other));
     QVERIFY(activate(window));
     QVERIFY(focusIsIn(content));
+}
+
+void TestHostWindow::opensCentredOnThePointersScreen_data()
+{
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QRect>("frame");
+
+    // The screens of three_screens.json: 1920 x 1080 at 0,0; 1024 x 600 at 1920,0;
+    // 1600 x 900 at 0,1080.
+    QTest::newRow("wide screen") << QPoint(100, 100) << QRect(320, 180, 1280, 720);
+    QTest::newRow("small screen: the size fits it") << QPoint(2500, 300) << QRect(1920, 0, 1024, 600);
+    QTest::newRow("screen below") << QPoint(1500, 1900) << QRect(160, 1170, 1280, 720);
+}
+
+void TestHostWindow::opensCentredOnThePointersScreen()
+{
+    QFETCH(QPoint, pointer);
+    QFETCH(QRect, frame);
+    QCOMPARE(QGuiApplication::screens().size(), 3);
+    QCursor::setPos(pointer);
+
+    const QRect placement = HostWindow::firstPlacement(QSize(1280, 720));
+    QCOMPARE(placement, frame);
+    HostWindow window(new Content);
+    QVERIFY(window.open(placement.topLeft(), placement.size()));
+    QTRY_VERIFY(window.isVisible());
+    QCOMPARE(window.frameGeometry(), frame);
+    QCOMPARE(window.screen(), QGuiApplication::screenAt(pointer));
 }
 
 QTEST_MAIN(TestHostWindow)

@@ -3,6 +3,7 @@
 #include "dashboard_screen_state.h"
 #include "record_fields.h"
 #include "services/hub_record.h"
+#include "tab_descriptions.h"
 #include "ui/circular_progress.h"
 #include "ui/icons.h"
 #include "ui/palette.h"
@@ -174,7 +175,7 @@ DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFra
     _tabBar->setUsesScrollButtons(true);
     _tabBar->setElideMode(Qt::ElideNone);
     _tabBar->setFocusPolicy(Qt::StrongFocus);
-    for (int i = 0; i < 5; ++i)
+    for (size_t i = 0; i < dashboard_tabs::tabs().size(); ++i)
         _tabBar->addTab(QString());
     // The focused tab (always the selected one) is ringed in white, apart from the
     // selection's accent line and the hover's faint fill.
@@ -227,11 +228,12 @@ void DashboardHeader::refresh(const DashboardScreenState& state)
     _ejectButton->setVisible(state.usbInfo.has_value());
     setEjecting(state.isEjecting);
 
-    setTabLabel(0, QStringLiteral("👥"), QStringLiteral("Approvals (%1)").arg(state.pendingUsers.size()));
-    setTabLabel(1, QStringLiteral("👤"), QStringLiteral("Users"));
-    setTabLabel(2, QStringLiteral("📁"), QStringLiteral("Files"));
-    setTabLabel(3, QStringLiteral("🔒"), QStringLiteral("Locks (%1)").arg(state.locks.size()));
-    setTabLabel(4, QStringLiteral("📋"), QStringLiteral("Logs"));
+    int index = 0;
+    for (const DashboardTab& tab : dashboard_tabs::tabs()) {
+        const QString name =
+            tab.counted ? QStringLiteral("%1 (%2)").arg(tab.label).arg((state.*tab.records).size()) : tab.label;
+        setTabLabel(index++, tab.icon, name);
+    }
 }
 
 void DashboardHeader::setStatus(bool active)

@@ -19,7 +19,7 @@ public:
     // baseUrl is the hub's, shown without its scheme.
     explicit DashboardHeader(const QString& baseUrl, QWidget* parent = nullptr);
 
-    // The five tabs, first selected: approvals, users, files, locks, logs.
+    // The dashboard's tabs, first selected.
     QTabBar* tabBar() const { return _tabBar; }
     // Its controls in the order Tab visits them: the buttons left to right, then the tab bar.
     QList<QWidget*> focusOrder() const;

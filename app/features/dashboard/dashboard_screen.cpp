@@ -48,9 +48,8 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     : QWidget(parent), _api(api), _timings(timings),
       _channel(api.baseUrl(), timings.reconnectDelay, timings.liveHandshakeTimeout), _content(new QWidget(this)),
       _header(new DashboardHeader(api.baseUrl(), _content)), _strip(new HubStrip(_content)),
-      _tabArea(new QStackedWidget(_content)), _tabPages(new QStackedWidget(_tabArea)),
-      _approvalsTab(_buildApprovalsTab()), _usersTab(_buildUsersTab()), _filesTab(_buildFilesTab()),
-      _locksTab(_buildLocksTab()), _logsTab(_buildLogsTab()), _refreshButton(new QToolButton(_content))
+      _findBars(new QWidget(_content)), _tabArea(new QStackedWidget(_content)), _tabPages(new QStackedWidget(_tabArea)),
+      _refreshButton(new QToolButton(_content))
 {
     // Each part is made inside its parent: one moved into the screen afterwards would be
     // restyled under the application's style sheet once more.
@@ -72,14 +71,22 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     column->addWidget(_strip);
     connect(_strip, &HubStrip::startHubClicked, this,
             [this] { coro::startDetached(_startHub(), QStringLiteral("Start Hub")); });
+    _findBars->setObjectName(QStringLiteral("findBars"));
+    auto* findBarsLayout = new QVBoxLayout(_findBars);
+    findBarsLayout->setContentsMargins(0, 0, 0, 0);
+    findBarsLayout->setSpacing(0);
+    column->addWidget(_findBars);
     _tabArea->setObjectName(QStringLiteral("tabArea"));
     _tabArea->addWidget(new LoadingPlaceholder(_tabArea));
     _tabPages->setObjectName(QStringLiteral("tabPages"));
-    for (RecordTab* tab : {_approvalsTab, _usersTab, _filesTab, _locksTab, _logsTab}) {
+    for (const DashboardTab& description : dashboard_tabs::tabs()) {
+        RecordTab* tab = _buildTab(description);
         // Scrolled to its end, no row lies under the refresh button.
         tab->setBottomInset(kFabSize + 2 * kFabMargin);
         _tabPages->addWidget(tab);
+        _tabs.push_back(tab);
     }
+    _shownRecords.resize(_tabs.size());
     connect(_header->tabBar(), &QTabBar::currentChanged, _tabPages, &QStackedWidget::setCurrentIndex);
     _tabArea->addWidget(_tabPages);
     column->addWidget(_tabArea, 1);
@@ -114,8 +121,17 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     connect(_overlay, &UsbOverlay::checkAgainClicked, this,
             [this] { coro::startDetached(_loadData(), QStringLiteral("Check Again")); });
     _toast = new Toast(_timings.toastDuration, this);
-    _signupNotice = new SignupNotice(this);
-    connect(_signupNotice, &SignupNotice::reviewRequested, this, [this] { _header->tabBar()->setCurrentIndex(0); });
+    // The sign-ups are the first tab; their rows are in view while it is shown in the
+    // active window.
+    _signupNotice = new SignupNotice(this, [this] {
+        const QWidget* shown = window();
+        return isVisible() && shown->isActiveWindow() && !(shown->windowState() & Qt::WindowMinimized)
+               && _header->tabBar()->currentIndex() == 0;
+    });
+    connect(_signupNotice, &SignupNotice::reviewRequested, this, [this](const QJsonArray& ids) {
+        _header->tabBar()->setCurrentIndex(0);
+        _tabs.front()->reveal(ids);
+    });
 
     connect(&_state, &ScreenState::changed, this, &DashboardScreen::refresh);
     connect(&_channel, &LiveEvents::dataChanged, this,
@@ -176,45 +192,26 @@ void DashboardScreen::_checkForUpdates()
     });
 }
 
-RecordTab* DashboardScreen::_buildApprovalsTab()
+RecordTab* DashboardScreen::_buildTab(const DashboardTab& tab)
 {
-    auto* tab = new RecordTab(dashboard_tabs::approvals(), _tabPages);
-    connect(tab, &RecordTab::actionRequested, this, [this](int action, const QString& id) {
-        if (action == dashboard_tabs::Approve)
-            coro::startDetached(_approveUser(id), QStringLiteral("Approve"));
-        else
-            coro::startDetached(_denyUser(id), QStringLiteral("Deny"));
-    });
-    return tab;
+    Q_ASSERT(tab.operations.size() == tab.description.actions.size());
+    auto* page = new RecordTab(tab.description, _tabPages, _findBars);
+    // The confirmation of a deletion names the user as the row shows them: one line, cut.
+    connect(page, &RecordTab::actionRequested, this,
+            [this, operations = tab.operations](int action, const QString& id, const QString& title) {
+                _rowAction(operations[size_t(action)], id, title);
+            });
+    return page;
 }
 
-RecordTab* DashboardScreen::_buildUsersTab()
+void DashboardScreen::_rowAction(RowOperation operation, const QString& id, const QString& title)
 {
-    auto* tab = new RecordTab(dashboard_tabs::users(), _tabPages);
-    // The confirmation names the user as the row shows them: one line, cut.
-    connect(tab, &RecordTab::actionRequested, this, [this](int, const QString& id, const QString& title) {
-        coro::startDetached(_deleteUser(id, title), QStringLiteral("Delete user"));
-    });
-    return tab;
-}
-
-RecordTab* DashboardScreen::_buildFilesTab()
-{
-    return new RecordTab(dashboard_tabs::files(), _tabPages);
-}
-
-RecordTab* DashboardScreen::_buildLocksTab()
-{
-    auto* tab = new RecordTab(dashboard_tabs::locks(), _tabPages);
-    connect(tab, &RecordTab::actionRequested, this, [this](int, const QString& fileId) {
-        coro::startDetached(_breakLock(fileId), QStringLiteral("Break lock"));
-    });
-    return tab;
-}
-
-RecordTab* DashboardScreen::_buildLogsTab()
-{
-    return new RecordTab(dashboard_tabs::logs(), _tabPages);
+    switch (operation) {
+    case RowOperation::Approve: coro::startDetached(_approveUser(id), QStringLiteral("Approve")); break;
+    case RowOperation::Deny: coro::startDetached(_denyUser(id), QStringLiteral("Deny")); break;
+    case RowOperation::DeleteUser: coro::startDetached(_deleteUser(id, title), QStringLiteral("Delete user")); break;
+    case RowOperation::BreakLock: coro::startDetached(_breakLock(id), QStringLiteral("Break lock")); break;
+    }
 }
 
 void DashboardScreen::chainFocus()
@@ -222,7 +219,7 @@ void DashboardScreen::chainFocus()
     // Tab follows the screen: the header, each tab's page (the hidden ones are passed
     // over), then the refresh button floating at the bottom right.
     QList<QWidget*> order = _header->focusOrder();
-    for (const RecordTab* tab : {_approvalsTab, _usersTab, _filesTab, _locksTab, _logsTab})
+    for (const RecordTab* tab : _tabs)
         order << tab->focusOrder();
     order << _refreshButton;
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
@@ -232,11 +229,8 @@ void DashboardScreen::chainFocus()
 void DashboardScreen::refresh()
 {
     _header->refresh(_state);
-    feed(_approvalsTab, _state.pendingUsers, _shownPending);
-    feed(_usersTab, _state.users, _shownUsers);
-    feed(_filesTab, _state.files, _shownFiles);
-    feed(_locksTab, _state.locks, _shownLocks);
-    feed(_logsTab, _state.logs, _shownLogs);
+    for (size_t i = 0; i < _tabs.size(); ++i)
+        feed(_tabs[i], _state.*dashboard_tabs::tabs()[i].records, _shownRecords[i]);
     _tabArea->setCurrentIndex(_state.isLoading ? 0 : 1);
     refreshStrip();
     setOverlayShown(!_state.usbConnected);
@@ -305,13 +299,18 @@ QCoro::Task<> DashboardScreen::_loadData()
     const quint64 load = ++_loadsStarted;
     ++_loadsInFlight;
     _state.setState([this] { _state.isLoading = true; });
-    std::vector<QCoro::Task<QJsonObject>> requests;
-    for (const dashboard_load::Request& request : dashboard_load::requests)
-        requests.push_back(_api.get(request.path, request.query));
-    std::optional<std::vector<QJsonObject>> replies;
+    const std::vector<dashboard_load::Request>& requests = dashboard_load::requests();
+    std::vector<QCoro::Task<QJsonObject>> sent;
+    for (const dashboard_load::Request& request : requests)
+        sent.push_back(_api.get(request.path, request.query));
+    std::optional<dashboard_load::Replies> replies;
     bool unreachable = false;
     try {
-        replies = co_await coro::awaitAll(std::move(requests));
+        std::vector<QJsonObject> answers = co_await coro::awaitAll(std::move(sent));
+        // Each reply goes under the request it answers.
+        replies.emplace();
+        for (size_t i = 0; i < requests.size(); ++i)
+            replies->insert(requests[i].path, std::move(answers[i]));
     } catch (const TransportError&) {
         unreachable = true;
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "dashboard_screen_state.h"
 #include "features/splash/boot_state.h"
 #include "services/live_events.h"
+#include "tab_descriptions.h"
 
 #include <QJsonObject>
 #include <QWidget>
@@ -15,7 +16,6 @@ class DashboardHeader;
 class HubStrip;
 class QStackedWidget;
 class QToolButton;
-class RecordTab;
 class SignupNotice;
 class Toast;
 class UsbOverlay;
@@ -56,7 +56,8 @@ protected:
 
 private:
     void initState();
-    // Refreshes everything from the hub's seven lists at once; never raises. At most
+    // Refreshes everything from the hub's replies to one set of requests sent at once;
+    // never raises. At most
     // kMaxLoadsInFlight run at once: a call past that starts one more load as soon as
     // one ends, however many such calls come. A load's outcome is dropped once a load
     // started after it has shown its replies.
@@ -83,11 +84,9 @@ private:
     QCoro::Task<> _openDeveloperInfo();
     QCoro::Task<> _changePassword();
 
-    RecordTab* _buildApprovalsTab();
-    RecordTab* _buildUsersTab();
-    RecordTab* _buildFilesTab();
-    RecordTab* _buildLocksTab();
-    RecordTab* _buildLogsTab();
+    // A tab of the list, its actions bound to the operations it names.
+    RecordTab* _buildTab(const DashboardTab& tab);
+    void _rowAction(RowOperation operation, const QString& id, const QString& title);
     void chainFocus();
     void refresh();
     void refreshStrip();
@@ -108,16 +107,16 @@ private:
     QWidget* _content;
     DashboardHeader* _header;
     HubStrip* _strip;
+    // Each tab's find bar, between the tab bar and the tab area: a load's placeholder
+    // takes the tab area, never the find field's focus or keystrokes.
+    QWidget* _findBars;
     QStackedWidget* _tabArea;
     QStackedWidget* _tabPages;
-    RecordTab* _approvalsTab;
-    RecordTab* _usersTab;
-    RecordTab* _filesTab;
-    RecordTab* _locksTab;
-    RecordTab* _logsTab;
+    // One per entry of dashboard_tabs::tabs(), in its order.
+    std::vector<RecordTab*> _tabs;
     // The lists the tabs show now, so that a refresh that brought no new list leaves
     // their rows alone.
-    QJsonArray _shownPending, _shownUsers, _shownFiles, _shownLocks, _shownLogs;
+    std::vector<QJsonArray> _shownRecords;
     QToolButton* _refreshButton;
     UsbOverlay* _overlay;
     Toast* _toast;

@@ -1,6 +1,7 @@
 #include "dashboard_screen_state.h"
 
 #include "services/hub_record.h"
+#include "tab_descriptions.h"
 
 namespace {
 
@@ -17,18 +18,28 @@ QJsonValue idOf(const QJsonValue& record)
 
 } // namespace
 
-void DashboardScreenState::applyLoad(const std::vector<QJsonObject>& replies)
+const std::vector<dashboard_load::Request>& dashboard_load::requests()
 {
-    Q_ASSERT(replies.size() == kLoadReplies);
+    static const std::vector<Request> all = [] {
+        std::vector<Request> list{{health}};
+        for (const DashboardTab& tab : dashboard_tabs::tabs())
+            list.push_back(tab.request);
+        list.push_back({usb});
+        return list;
+    }();
+    return all;
+}
+
+void DashboardScreenState::applyLoad(const dashboard_load::Replies& replies)
+{
+    Q_ASSERT(replies.size() == qsizetype(dashboard_load::requests().size()));
     newPendingUsers = QJsonArray();
-    health = replies[0];
-    pendingUsers = listOf(replies[1], QStringLiteral("pending"));
-    users = listOf(replies[2], QStringLiteral("users"));
-    files = listOf(replies[3], QStringLiteral("files"));
-    locks = listOf(replies[4], QStringLiteral("locks"));
-    logs = listOf(replies[5], QStringLiteral("logs"));
-    usbConnected = hub_record::isTrue(replies[6], QStringLiteral("connected"));
-    usbInfo = hub_record::object(replies[6], QStringLiteral("info"));
+    health = replies.value(dashboard_load::health);
+    for (const DashboardTab& tab : dashboard_tabs::tabs())
+        this->*tab.records = listOf(replies.value(tab.request.path), tab.replyKey);
+    const QJsonObject usb = replies.value(dashboard_load::usb);
+    usbConnected = hub_record::isTrue(usb, QStringLiteral("connected"));
+    usbInfo = hub_record::object(usb, QStringLiteral("info"));
     isLoading = false;
 
     QSet<QJsonValue> ids;

@@ -6,10 +6,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMap>
 #include <QSet>
 #include <QTime>
 
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -30,16 +30,12 @@ struct Request {
     std::optional<Query> query = std::nullopt;
 };
 
-// One load's requests, sent together; applyLoad takes their replies in this order.
-inline const std::array<Request, 7> requests{{
-    {health},
-    {pending},
-    {users},
-    {files},
-    {locks},
-    {logs, Query{{QStringLiteral("limit"), QStringLiteral("20")}}},
-    {usb},
-}};
+// One load's requests, sent together in this order: the health, each tab's list in
+// the order of the tab bar, the USB status.
+const std::vector<Request>& requests();
+
+// One load's replies, each under the path of the request it answers.
+using Replies = QMap<QString, QJsonObject>;
 
 } // namespace dashboard_load
 
@@ -51,14 +47,10 @@ class DashboardScreenState : public ScreenState {
 public:
     using ScreenState::ScreenState;
 
-    // The replies of one load, in the order of dashboard_load::requests: health, pending
-    // sign-ups, users, files, locks, logs, USB status.
-    static constexpr int kLoadReplies = int(dashboard_load::requests.size());
-
-    // Assigns the replies of a load in order. A list or the USB info of another kind
-    // raises TypeError at that step: what was assigned before it stays, nothing after
-    // it is, and isLoading is left for the caller to end.
-    void applyLoad(const std::vector<QJsonObject>& replies);
+    // Assigns the replies of a load in the order of its requests. A list or the USB info
+    // of another kind raises TypeError at that step: what was assigned before it stays,
+    // nothing after it is, and isLoading is left for the caller to end.
+    void applyLoad(const dashboard_load::Replies& replies);
 
     std::optional<QJsonObject> health;
     QJsonArray pendingUsers;

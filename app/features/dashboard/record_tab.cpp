@@ -6,22 +6,23 @@
 #include "ui/record_list_panel.h"
 #include "ui/row_action_overlay.h"
 
+#include <QEvent>
 #include <QListView>
 #include <QShortcut>
 #include <QVBoxLayout>
 
-RecordTab::RecordTab(TabDescription description, QWidget* parent)
+RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findBarPlace)
     : QWidget(parent), _idField(description.idField), _idKind(description.idKind),
       _model(new RecordListModel(std::move(description.describe), description.idField, std::move(description.listed),
                                  this)),
-      _shown(new RecordFilterModel(this)), _findBar(new FindBar(description.name, this)),
+      _shown(new RecordFilterModel(this)), _findBar(new FindBar(description.name, findBarPlace ? findBarPlace : this)),
       _panel(new RecordListPanel(description.name, description.listName, description.emptyText, this))
 {
     setObjectName(description.name + QStringLiteral("Tab"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(_findBar);
+    (findBarPlace ? findBarPlace->layout() : layout)->addWidget(_findBar);
     layout->addWidget(_panel);
     _panel->setEmptyMark(description.emptyMark);
     RowActionOverlay* actions = _panel->actions();
@@ -66,9 +67,23 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent)
             });
 }
 
+bool RecordTab::event(QEvent* event)
+{
+    // A stack hides the pages out of sight; a page hidden with its whole stack (the
+    // dashboard's tab area during a load) is still the page in sight.
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        _findBar->setListShown(event->type() == QEvent::ShowToParent);
+    return QWidget::event(event);
+}
+
 void RecordTab::setRecords(const QJsonArray& records)
 {
     _model->setRecords(records);
+}
+
+void RecordTab::reveal(const QJsonArray& ids)
+{
+    _panel->reveal(ids.toVariantList());
 }
 
 void RecordTab::setBottomInset(int pixels)

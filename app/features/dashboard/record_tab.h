@@ -51,10 +51,16 @@ class RecordTab : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordTab)
 public:
-    explicit RecordTab(TabDescription description, QWidget* parent = nullptr);
+    // The find bar goes at the end of findBarPlace's layout when one is given, so that
+    // the bar can stay while the tab is out of sight; it is shown only while the tab is
+    // (the current page of a stack). Without one it sits above the list.
+    explicit RecordTab(TabDescription description, QWidget* parent = nullptr, QWidget* findBarPlace = nullptr);
 
     // Replaces the rows whole; the scroll position and the selected row stay where they can.
     void setRecords(const QJsonArray& records);
+    // Brings the first listed of the records with these ids into view, current and
+    // selected, with the keyboard focus on it; with none listed, the top of the list.
+    void reveal(const QJsonArray& ids);
     // Keeps this much below the last row free, for a button floating over the list.
     void setBottomInset(int pixels);
     // Its controls in the order Tab visits them, top to bottom; the list's row buttons
@@ -65,6 +71,9 @@ signals:
     // Once per press of an enabled action, numbered as in the description. id is ready to
     // stand as one path segment; title is the row's title as shown, one line and cut.
     void actionRequested(int action, const QString& id, const QString& title);
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     std::optional<QString> idOf(const QJsonObject& record) const;

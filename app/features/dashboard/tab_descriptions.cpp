@@ -163,6 +163,49 @@ TabDescription logs()
             .ownDelegate = [](QListView& list) -> QAbstractItemDelegate* { return new LogLineDelegate(list); }};
 }
 
+const std::vector<DashboardTab>& tabs()
+{
+    namespace load = dashboard_load;
+    static const std::vector<DashboardTab> all{
+        {.description = approvals(),
+         .icon = QStringLiteral("👥"),
+         .label = QStringLiteral("Approvals"),
+         .counted = true,
+         .request = {load::pending},
+         .replyKey = QStringLiteral("pending"),
+         .records = &DashboardScreenState::pendingUsers,
+         .operations = {RowOperation::Approve, RowOperation::Deny}},
+        {.description = users(),
+         .icon = QStringLiteral("👤"),
+         .label = QStringLiteral("Users"),
+         .request = {load::users},
+         .replyKey = QStringLiteral("users"),
+         .records = &DashboardScreenState::users,
+         .operations = {RowOperation::DeleteUser}},
+        {.description = files(),
+         .icon = QStringLiteral("📁"),
+         .label = QStringLiteral("Files"),
+         .request = {load::files},
+         .replyKey = QStringLiteral("files"),
+         .records = &DashboardScreenState::files},
+        {.description = locks(),
+         .icon = QStringLiteral("🔒"),
+         .label = QStringLiteral("Locks"),
+         .counted = true,
+         .request = {load::locks},
+         .replyKey = QStringLiteral("locks"),
+         .records = &DashboardScreenState::locks,
+         .operations = {RowOperation::BreakLock}},
+        {.description = logs(),
+         .icon = QStringLiteral("📋"),
+         .label = QStringLiteral("Logs"),
+         .request = {load::logs, Query{{QStringLiteral("limit"), QStringLiteral("20")}}},
+         .replyKey = QStringLiteral("logs"),
+         .records = &DashboardScreenState::logs},
+    };
+    return all;
+}
+
 QString _formatSize(qint64 bytes)
 {
     if (bytes < 1024)

@@ -1,8 +1,30 @@
 #pragma once
 
+#include "dashboard_screen_state.h"
 #include "record_tab.h"
 
-// The dashboard's five tabs, in the order of its tab bar.
+#include <vector>
+
+// What a row's action asks of the dashboard.
+enum class RowOperation { Approve, Deny, DeleteUser, BreakLock };
+
+// One tab of the dashboard: all it takes to add one.
+struct DashboardTab {
+    TabDescription description;
+    // The tab bar's label is the icon, a space and the label; a counted one ends with
+    // " (n)", n the number of records in the hub's list, listed or not.
+    QString icon;
+    QString label;
+    bool counted = false;
+    // The GET whose reply's member replyKey holds the list, and the state's field it fills.
+    dashboard_load::Request request;
+    QString replyKey;
+    QJsonArray DashboardScreenState::*records;
+    // What each of the description's actions does, in their order.
+    std::vector<RowOperation> operations = {};
+};
+
+// The dashboard's tabs, each described.
 namespace dashboard_tabs {
 
 // The actions of each tab, numbered as RecordTab::actionRequested tells them.
@@ -20,6 +42,9 @@ TabDescription files();
 TabDescription locks();
 // The latest activity-log entries, one line each, coloured by kind.
 TabDescription logs();
+
+// The dashboard's tabs, in the order of its tab bar; the first is selected at start.
+const std::vector<DashboardTab>& tabs();
 
 // "512 B", "1.5 KB", "2.0 MB", "5.0 GB": tenths rounded to the nearest, a half up.
 QString _formatSize(qint64 bytes);
