@@ -8,9 +8,11 @@
 #include <optional>
 #include <vector>
 
-// The records of the hub's list replies, read straight from the reply's bytes into
+// The records of the hub's list replies, read from the reply's bytes by simdjson into
 // compact rows: per kind, the fields the console shows and the ids its actions send,
-// nothing else of the record.
+// nothing else of the record. simdjson's document parser, which picks the machine's
+// fastest instructions when it runs; its on-demand reader is fixed when the console is
+// compiled, to the portable scalar one here, and took twice as long.
 namespace hub_rows {
 
 // A field as the console shows it: a text as it is, a number in decimal, a truth value
