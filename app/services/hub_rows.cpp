@@ -254,7 +254,9 @@ ListReply<Row> read(const QByteArray& body, QLatin1StringView key)
     const simdjson::error_code error = parser.parse(body.constData(), size_t(body.size())).get(root);
     if (!error && root.type() == Type::OBJECT) {
         const dom::object object = root.get_object().value_unsafe();
-        return readObject<Row>(object, std::string_view(key.data(), size_t(key.size())));
+        ListReply<Row> reply = readObject<Row>(object, std::string_view(key.data(), size_t(key.size())));
+        reply.bytes = 3 * qint64(body.size()) + qint64(reply.list.rows->size() * sizeof(Row));
+        return reply;
     }
     // Qt's reader names the fault as every other reply's. It lets some through that
     // JSON forbids ("1.", "\q"): those keep simdjson's own words.

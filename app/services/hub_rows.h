@@ -81,6 +81,9 @@ template <class Row>
 struct ListReply {
     List<Row> list;
     std::optional<QString> wrongKind;
+    // What holding the reply costs, about: its bytes, as they were received, and its
+    // rows (each text in UTF-16, no more than twice its bytes).
+    qint64 bytes = 0;
 };
 
 // The list under `key` of a reply's top-level object; an absent or null key gives no

@@ -11,6 +11,10 @@
 
 #include <QCoroTask>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 class ApiService;
 class DashboardHeader;
 class HubStrip;
@@ -19,6 +23,7 @@ class QToolButton;
 class SignupNotice;
 class Toast;
 class UsbOverlay;
+struct LoadInFlight;
 
 // The main screen after sign-in: the hub's status, its sign-ups, users, files, locks
 // and activity log, and the administrator's actions on them. Stays until the end of
@@ -29,6 +34,9 @@ class DashboardScreen : public QWidget {
 public:
     // At most this many loads at once; each is seven requests, so seven connections.
     static constexpr int kMaxLoadsInFlight = 16;
+    // What the loads in flight may hold at once of their replies and rows: a load that
+    // would pass it waits as the pending one. One load always runs.
+    static constexpr qint64 kLoadMemoryBudget = 256 * 1024 * 1024;
 
     // Later: the screen is styled at once and asks nothing of the hub until start(), so
     // that it can be made while the sign-in is still under way.
@@ -45,6 +53,8 @@ public:
 
     ApiService& api() const { return _api; }
     const DashboardScreenState& state() const { return _state; }
+    // What the loads in flight hold now of their replies and rows (ListReply::bytes).
+    qint64 loadBytesHeld() const;
 
     // The console started the hub at boot this way: while the hub is not reachable, the
     // dashboard offers to start it again.
@@ -57,11 +67,15 @@ protected:
 private:
     void initState();
     // Refreshes everything from the hub's replies to one set of requests sent at once;
-    // never raises. At most
-    // kMaxLoadsInFlight run at once: a call past that starts one more load as soon as
-    // one ends, however many such calls come. A load's outcome is dropped once a load
-    // started after it has shown its replies.
+    // never raises. At most kMaxLoadsInFlight run at once, and only as many as
+    // kLoadMemoryBudget allows, each counted at what the last complete load held (at
+    // the whole budget before one has) or at what it holds, if more: a call past that
+    // starts one more load as soon as one ends, however many such calls come. A load
+    // that can no longer be shown, because a load started after it has shown its
+    // replies or one of its requests failed, drops its replies at once and each that
+    // comes later as it comes.
     QCoro::Task<> _loadData();
+    qint64 loadBytesCounted() const;
     // One notice at the bottom of the screen, after those already waiting.
     void _showToast(const QString& message, bool isError = false);
 
@@ -101,6 +115,10 @@ private:
     quint64 _newestLoadShown = 0;
     int _loadsInFlight = 0;
     bool _loadPending = false;
+    // The loads in flight, oldest first.
+    std::vector<std::shared_ptr<LoadInFlight>> _loads;
+    // What the last load that received all its replies held of them.
+    std::optional<qint64> _lastLoadBytes;
     bool _started = false;
     std::optional<BootConfig> _hubStart;
 
