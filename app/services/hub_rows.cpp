@@ -4,12 +4,15 @@
 #include "hub_errors.h"
 #include "hub_record.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <simdjson.h>
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace hub_rows {
 
@@ -211,6 +214,20 @@ Row record(dom::element element)
     return row;
 }
 
+// Freeing a long list's texts takes milliseconds: not on the thread that drops it, which
+// may be the UI thread.
+struct FreeOffThread {
+    template <class Row>
+    void operator()(const std::vector<Row>* rows) const
+    {
+        constexpr size_t kLong = 1000;
+        if (rows->size() < kLong || !QCoreApplication::instance())
+            delete rows;
+        else
+            QThreadPool::globalInstance()->start([rows] { delete rows; });
+    }
+};
+
 template <class Row>
 ListReply<Row> readObject(dom::object object, std::string_view listKey)
 {
@@ -239,7 +256,14 @@ ListReply<Row> readObject(dom::object object, std::string_view listKey)
         if (listed.size() < rows.size())
             reply.list.listed = std::make_shared<const std::vector<qsizetype>>(std::move(listed));
     }
-    reply.list.rows = std::make_shared<const std::vector<Row>>(std::move(rows));
+    if constexpr (std::is_same_v<Row, Signup>) {
+        auto keys = std::make_shared<QSet<QString>>();
+        keys->reserve(qsizetype(rows.size()));
+        for (const Signup& row : rows)
+            keys->insert(row.id.key.value_or(QString()));
+        reply.list.keys = std::move(keys);
+    }
+    reply.list.rows = std::shared_ptr<const std::vector<Row>>(new std::vector<Row>(std::move(rows)), FreeOffThread{});
     return reply;
 }
 

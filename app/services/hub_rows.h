@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QLatin1StringView>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -60,13 +61,17 @@ struct LogEntry {
 };
 
 // A list of rows in the hub's order. Shared, never changed once made: loads that repeat
-// a reply hold the same rows.
+// a reply hold the same rows. A long list read by `read` is freed on a worker thread,
+// wherever its last share goes.
 template <class Row>
 struct List {
     std::shared_ptr<const std::vector<Row>> rows = std::make_shared<const std::vector<Row>>();
     // The rows a tab lists, where the kind leaves some out (users: not administrators);
     // none: all of them.
     std::shared_ptr<const std::vector<qsizetype>> listed = {};
+    // Every row's id as shown (none as an empty text), where the kind needs them as a
+    // set (sign-ups: which are new); none: not made.
+    std::shared_ptr<const QSet<QString>> keys = {};
 
     qsizetype size() const { return qsizetype(rows->size()); }
     bool isEmpty() const { return rows->empty(); }

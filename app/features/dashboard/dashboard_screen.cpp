@@ -33,17 +33,6 @@ namespace {
 constexpr int kFabSize = 56;
 constexpr int kFabMargin = 16;
 
-// A tab's rows are replaced only when a load has brought another list than the one
-// shown: a reply that repeats the last one keeps its rows. The tab's model holds a share
-// of the list it shows, so no other list can take its address meanwhile.
-void feed(RecordTab* tab, const DashboardTab& description, const DashboardScreenState& state, const void*& shown)
-{
-    const void* list = description.identity(state);
-    if (list != shown)
-        tab->setRows(description.rows(state));
-    shown = list;
-}
-
 } // namespace
 
 // One load's replies as they come in, each as soon as it is in, until all are.
@@ -146,7 +135,13 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
         _tabs.push_back(tab);
     }
     _shownLists.resize(_tabs.size());
-    connect(_header->tabBar(), &QTabBar::currentChanged, _tabPages, &QStackedWidget::setCurrentIndex);
+    connect(_header->tabBar(), &QTabBar::currentChanged, this, [this](int index) {
+        feedTab(index);
+        _tabPages->setCurrentIndex(index);
+    });
+    _feedTabsOutOfSight.setSingleShot(true);
+    _feedTabsOutOfSight.setInterval(0);
+    connect(&_feedTabsOutOfSight, &QTimer::timeout, this, &DashboardScreen::feedTabOutOfSight);
     _tabArea->addWidget(_tabPages);
     column->addWidget(_tabArea, 1);
     auto* layout = new QVBoxLayout(this);
@@ -288,11 +283,38 @@ void DashboardScreen::chainFocus()
 void DashboardScreen::refresh()
 {
     _header->refresh(_state);
-    for (size_t i = 0; i < _tabs.size(); ++i)
-        feed(_tabs[i], dashboard_tabs::tabs()[i], _state, _shownLists[i]);
+    // The tab in sight takes its new rows now; each other one on a turn of its own, so
+    // that a load of long lists never holds the screen for all of them at once.
+    feedTab(_header->tabBar()->currentIndex());
+    _feedTabsOutOfSight.start();
     _tabArea->setCurrentIndex(_state.isLoading ? 0 : 1);
     refreshStrip();
     setOverlayShown(!_state.usbConnected);
+}
+
+bool DashboardScreen::feedTab(int index)
+{
+    if (index < 0 || size_t(index) >= _tabs.size())
+        return false;
+    const DashboardTab& tab = dashboard_tabs::tabs()[size_t(index)];
+    const void* list = tab.identity(_state);
+    if (list == _shownLists[size_t(index)])
+        return false;
+    _tabs[size_t(index)]->setRows(tab.rows(_state));
+    // The tab's model holds a share of the list it shows, so no other list can take its
+    // address meanwhile.
+    _shownLists[size_t(index)] = list;
+    return true;
+}
+
+void DashboardScreen::feedTabOutOfSight()
+{
+    for (int i = 0; i < int(_tabs.size()); ++i) {
+        if (feedTab(i)) {
+            _feedTabsOutOfSight.start();
+            return;
+        }
+    }
 }
 
 void DashboardScreen::refreshStrip()

@@ -7,6 +7,7 @@
 #include "tab_descriptions.h"
 
 #include <QJsonObject>
+#include <QTimer>
 #include <QWidget>
 
 #include <QCoroTask>
@@ -103,6 +104,11 @@ private:
     void _rowAction(RowOperation operation, const QString& id, const QString& title);
     void chainFocus();
     void refresh();
+    // Gives the tab the state's list when it shows another; whether it did. A tab's rows
+    // are replaced only when a load brought another list than the one shown.
+    bool feedTab(int index);
+    // Feeds the first tab whose list is behind, and comes back for the next.
+    void feedTabOutOfSight();
     void refreshStrip();
     void setOverlayShown(bool shown);
 
@@ -135,6 +141,7 @@ private:
     // The lists the tabs show now, so that a refresh that brought no new list leaves
     // their rows alone.
     std::vector<const void*> _shownLists;
+    QTimer _feedTabsOutOfSight;
     QToolButton* _refreshButton;
     UsbOverlay* _overlay;
     Toast* _toast;

@@ -88,5 +88,5 @@ public:
 
 private:
     // The pending ids of the last complete load, as shown; none before the first.
-    std::optional<QSet<QString>> _knownPendingIds;
+    std::shared_ptr<const QSet<QString>> _knownPendingIds;
 };
