@@ -18,9 +18,8 @@
 //                                    one more event after it
 //   dashboard_bench memory           resident memory of the dashboard, in a process of its
 //                                    own, against the bare window in its own
-//   dashboard_bench parse [rounds]   the two largest replies (users, files) parsed by the
-//                                    console against QJsonDocument alone (and simdjson,
-//                                    when built with it)
+//   dashboard_bench parse [rounds]   the two largest replies (users, files) read into the
+//                                    console's rows against QJsonDocument alone
 //   dashboard_bench show             that process: signs in to HUB_URL (from the
 //                                    environment), opens the dashboard, prints "rows shown"
 //
@@ -32,14 +31,11 @@
 #include "measure.h"
 #include "node_server.h"
 #include "window_program.h"
-#if VELMORA_BENCH_SIMDJSON
-#include "simdjson_reply.h"
-#endif
 
 #include "core/debug_console.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "services/api_service.h"
-#include "services/http_reply.h"
+#include "services/hub_rows.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
@@ -491,21 +487,22 @@ int benchParse(int rounds)
     ApiService api(hub->baseUrl());
     if (hub->baseUrl().isEmpty() || !StandInHub::signInAdmin(api))
         return cannotRun("parse_reply", "the scaled hub did not come up or refused the sign-in");
-    std::vector<const char*> names{"QJsonDocument", "console"};
-    std::vector<std::function<bool(const QByteArray&)>> parsers{
-        [](const QByteArray& body) { return QJsonDocument::fromJson(body).isObject(); },
-        [](const QByteArray& body) { return !http_reply::parseObject(body).isEmpty(); },
-    };
-#if VELMORA_BENCH_SIMDJSON
-    names.insert(names.end(), {"simdjson alone", "simdjson to QJsonObject"});
-    parsers.push_back(simdjson_reply::parses);
-    parsers.push_back([](const QByteArray& body) { return simdjson_reply::object(body).has_value(); });
-#endif
+    const std::vector<const char*> names{"QJsonDocument", "console"};
     double floor = 0;
-    double console = 0;
-    for (const char* path : {"/api/admin/users", "/api/admin/files/all"}) {
+    double consoleMs = 0;
+    // Each reply as the console reads it: into the rows of its kind.
+    const auto users = [](const QByteArray& body) {
+        return !hub_rows::read<hub_rows::User>(body, QLatin1StringView("users")).rows->empty();
+    };
+    const auto files = [](const QByteArray& body) {
+        return !hub_rows::read<hub_rows::File>(body, QLatin1StringView("files")).rows->empty();
+    };
+    const auto qtReader = [](const QByteArray& body) { return QJsonDocument::fromJson(body).isObject(); };
+    const std::pair<const char*, std::function<bool(const QByteArray&)>> replies[] = {{"/api/admin/users", users},
+                                                                                      {"/api/admin/files/all", files}};
+    for (const auto& [path, console] : replies) {
         const QByteArray body = fetchBody(api.baseUrl(), *api.token(), path);
-        const std::vector<double> medians = timeParses(body, rounds, parsers);
+        const std::vector<double> medians = timeParses(body, rounds, {qtReader, console});
         if (medians.empty())
             return cannotRun("parse_reply", "a reply did not parse");
         std::printf("%s, %.2f MB, median of %d rounds:", path, double(body.size()) / 1e6, rounds);
@@ -513,9 +510,9 @@ int benchParse(int rounds)
             std::printf("%s %s %.2f ms", which ? "," : "", names[which], medians[which]);
         std::printf("\n");
         floor += medians[0];
-        console += medians[1];
+        consoleMs += medians[1];
     }
-    std::printf("RESULT parse_reply ratio=%.2f target=1.00\n", console / floor);
+    std::printf("RESULT parse_reply ratio=%.2f target=0.30\n", consoleMs / floor);
     return 0;
 }
 

@@ -2,7 +2,6 @@
 #include "fixtures/coro_test.h"
 #include "fixtures/fake_hub.h"
 
-#include "core/constants.h"
 #include "services/api_service.h"
 #include "services/hub_errors.h"
 
@@ -232,8 +231,8 @@ void TestApiService::unusableTokenIsNeverSent_data()
     QTest::newRow("CR LF and a header") << "abc\r\nX-Injected: yes" << false;
     QTest::newRow("line feed") << "abc\ndef" << false;
     QTest::newRow("beyond ASCII") << "abc\u00e9" << false;
-    QTest::newRow("4,096 characters") << QString(constants::kTokenMaxLength, u'x') << true;
-    QTest::newRow("4,097 characters") << QString(constants::kTokenMaxLength + 1, u'x') << false;
+    QTest::newRow("4,096 characters") << QString(4096, u'x') << true;
+    QTest::newRow("4,097 characters") << QString(4097, u'x') << false;
     QTest::newRow("16 MiB") << QString(16 * 1024 * 1024, u'x') << false;
 }
 

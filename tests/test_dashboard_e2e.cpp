@@ -114,7 +114,7 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
         kWait);
 
     // A sign-up through the hub's client interface, then a file shared by a demo user:
-    // their events reload the dashboard, which then lists both.
+    // each one's event reloads the dashboard, which then lists it.
     const QString invite = state.health->value(QStringLiteral("inviteCode")).toString();
     ApiService client(_baseUrl);
     QVERIFY(!runToEnd(client.post(QStringLiteral("/api/auth/register"),
@@ -123,6 +123,7 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
                                               {QStringLiteral("displayName"), QStringLiteral("Sam Reyes")},
                                               {QStringLiteral("inviteCode"), invite}}))
                  .error);
+    QTRY_VERIFY_WITH_TIMEOUT(hasRecord(state.pendingUsers, QStringLiteral("username"), QStringLiteral("sam")), kWait);
     ApiService maya(_baseUrl);
     maya.setToken(
         tokenFor(_baseUrl, QStringLiteral("maya"), settings.value(QStringLiteral("demoPassword")).toString()));
@@ -131,8 +132,6 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
                                 QJsonObject{{QStringLiteral("filename"), QStringLiteral("slides.pdf")},
                                             {QStringLiteral("file_size"), 250000}}))
                  .error);
-    QTRY_VERIFY_WITH_TIMEOUT(hasRecord(state.pendingUsers, QStringLiteral("username"), QStringLiteral("sam")), kWait);
-    // The sign-up's own event may have brought it in a load before the file was shared.
     QTRY_VERIFY_WITH_TIMEOUT(hasRecord(state.files, QStringLiteral("filename"), QStringLiteral("slides.pdf")), kWait);
     QVERIFY(notices.isEmpty());
 

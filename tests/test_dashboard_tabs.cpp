@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -195,6 +196,7 @@ private slots:
     void lockIds();
     void eachPressEmitsOnceAfterReloads();
     void aPressHeldThroughAReloadDoesNothing();
+    void aPressCountsOnce400msHavePassed();
     void keysActOnTheSelectedRow();
     void contextMenuOffersTheRowsActions();
     void menuItemsStayOneShortLine();
@@ -722,6 +724,27 @@ void TestDashboardTabs::aPressHeldThroughAReloadDoesNothing()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(broken.size(), 1);
     QCOMPARE(broken.at(0).at(0).toLongLong(), qint64(6));
+}
+
+void TestDashboardTabs::aPressCountsOnce400msHavePassed()
+{
+    const QJsonArray rows = records(R"([{"file_id": 5, "filename": "a.txt"}])");
+    const auto tab = shownTab(QStringLiteral("locks"), rows);
+    ActionSpy broken(*tab, dashboard_tabs::BreakLock);
+    QToolButton* button = nullptr;
+    QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Break lock on a.txt"))));
+    QElapsedTimer sinceReload;
+    tab->setRecords(rows);
+    sinceReload.start();
+
+    QTest::qWait(300);
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (sinceReload.elapsed() >= 400)
+        QSKIP("the machine took longer than the guard to click");
+    QCOMPARE(broken.size(), 0);
+    QTest::qWait(int(420 - sinceReload.elapsed()));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(broken.size(), 1);
 }
 
 void TestDashboardTabs::keysActOnTheSelectedRow()

@@ -107,6 +107,8 @@ private slots:
     void redirectIsNotFollowed();
     void replyFraming_data();
     void replyFraming();
+    void replyCapIs32MiB_data();
+    void replyCapIs32MiB();
     void silentHubFailsTheRequest_data();
     void silentHubFailsTheRequest();
     void replyThatKeepsComingIsNotCut();
@@ -134,7 +136,7 @@ void TestHostileHub::oversizedReplyFails()
     QFETCH(Client, client);
     QFETCH(bool, chunked);
 
-    HostileServer server(Script::flood(4 * constants::kHubReplyMaxBytes, chunked));
+    HostileServer server(Script::flood(128 * 1024 * 1024, chunked));
     const auto ended = start(client, server.baseUrl(), kGenerous);
     QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 20000);
     QCOMPARE(ended->failure(), client == Client::Health ? QStringLiteral("not healthy") : constants::kReplyTooLarge);
@@ -296,6 +298,42 @@ void TestHostileHub::replyFraming()
         QCOMPARE(*ended->reply, (QJsonObject{{QStringLiteral("a"), 1}}));
     } else {
         QCOMPARE(ended->failure(), failure);
+    }
+}
+
+void TestHostileHub::replyCapIs32MiB_data()
+{
+    QTest::addColumn<qint64>("bodyBytes");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<bool>("accepted");
+    constexpr qint64 kCap = 32 * 1024 * 1024;
+    for (const bool chunked : {false, true}) {
+        const char* framing = chunked ? "chunked" : "with its length";
+        QTest::addRow("32 MiB, %s", framing) << kCap << chunked << true;
+        QTest::addRow("a byte more, %s", framing) << kCap + 1 << chunked << false;
+    }
+}
+
+void TestHostileHub::replyCapIs32MiB()
+{
+    QFETCH(qint64, bodyBytes);
+    QFETCH(bool, chunked);
+    QFETCH(bool, accepted);
+    // {"a":"xx…x"}, to the byte.
+    const QByteArray body = R"({"a":")" + QByteArray(bodyBytes - 8, 'x') + R"("})";
+    const QByteArray head = "HTTP/1.1 200 OK\r\n"
+                            + (chunked ? QByteArray("Transfer-Encoding: chunked\r\n\r\n")
+                                       : "Content-Length: " + QByteArray::number(bodyBytes) + "\r\n\r\n");
+    const QByteArray reply =
+        chunked ? head + QByteArray::number(bodyBytes, 16) + "\r\n" + body + "\r\n0\r\n\r\n" : head + body;
+    HostileServer server(Script{.head = reply});
+    const auto ended = start(Client::Get, server.baseUrl(), kGenerous);
+    QTRY_VERIFY_WITH_TIMEOUT(ended->done(), 20000);
+    if (accepted) {
+        QCOMPARE(ended->failure(), std::nullopt);
+        QCOMPARE(ended->reply->value(QStringLiteral("a")).toString().size(), bodyBytes - 8);
+    } else {
+        QCOMPARE(ended->failure(), QStringLiteral("Reply too large"));
     }
 }
 

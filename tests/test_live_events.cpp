@@ -4,6 +4,8 @@
 #include "services/live_events.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -34,6 +36,20 @@ QString joined(const QList<qint64>& values)
     return texts.join(QStringLiteral(", "));
 }
 
+// One unmasked frame from the hub: FIN and opcode in the first byte.
+QByteArray frame(quint8 first, const QByteArray& payload, quint8 lengthBits = 0)
+{
+    QByteArray bytes(1, char(first));
+    if (payload.size() < 126) {
+        bytes += char(lengthBits | payload.size());
+    } else {
+        bytes += char(lengthBits | 126);
+        bytes += char(payload.size() >> 8);
+        bytes += char(payload.size() & 0xFF);
+    }
+    return bytes + payload;
+}
+
 // The same piece after a first one, without end: a hub that never stops sending.
 FakeHub::Pieces endless(const QByteArray& first, const QByteArray& piece)
 {
@@ -61,6 +77,10 @@ private slots:
     void hubPastTheChannelsBoundsIsDropped_data();
     void hubPastTheChannelsBoundsIsDropped();
     void hubNotListening();
+    void speaksWebSocketWithARealPeer();
+    void loadsNoTls();
+    void framesOutsideTheProtocolAreDropped_data();
+    void framesOutsideTheProtocolAreDropped();
 };
 
 void TestLiveEvents::urlFromBaseUrl_data()
@@ -161,7 +181,7 @@ void TestLiveEvents::everyEventItsOwnLoad()
 
 void TestLiveEvents::aFloodOfEventsKeepsSixteenLoadsInFlight()
 {
-    constexpr int kBound = DashboardScreen::kMaxLoadsInFlight;
+    constexpr int kBound = 16;
     const QString event = QStringLiteral(R"({"type":"file_shared"})");
     DashboardFixture f;
     QVERIFY(f.openLoaded());
@@ -233,7 +253,7 @@ void TestLiveEvents::descriptorsStayBoundedWhileRepliesStall()
     events.start(5);
     QTest::qWait(2000);
     events.stop();
-    QVERIFY2(most <= before + 2 * DashboardScreen::kMaxLoadsInFlight * 7 + 32,
+    QVERIFY2(most <= before + 2 * 16 * 7 + 32,
              qPrintable(QStringLiteral("%1 descriptors at most, %2 before").arg(most).arg(before)));
 
     // Once the hub answers again, so does the console.
@@ -348,10 +368,10 @@ void TestLiveEvents::hubPastTheChannelsBoundsIsDropped()
 void TestLiveEvents::hubNotListening()
 {
     LiveEvents events(unreachableBaseUrl(), 200ms, 10s);
-    auto* socket = events.findChild<QWebSocket*>();
+    auto* socket = events.findChild<QAbstractSocket*>();
     QVERIFY(socket);
     QList<std::chrono::steady_clock::time_point> attempts;
-    connect(socket, &QWebSocket::stateChanged, this, [&](QAbstractSocket::SocketState state) {
+    connect(socket, &QAbstractSocket::stateChanged, this, [&](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::ConnectingState)
             attempts << std::chrono::steady_clock::now();
     });
@@ -360,6 +380,113 @@ void TestLiveEvents::hubNotListening()
     for (qsizetype i = 1; i < attempts.size(); ++i) {
         const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(attempts[i] - attempts[i - 1]);
         QVERIFY2(gap >= 200ms && gap < 700ms, qPrintable(QString::number(gap.count())));
+    }
+}
+
+void TestLiveEvents::speaksWebSocketWithARealPeer()
+{
+    FakeHub hub;
+    LiveEvents events(hub.baseUrl(), 200ms, 10s);
+    QSignalSpy changed(&events, &LiveEvents::dataChanged);
+    events.open();
+    QTRY_COMPARE(hub.openSockets().size(), 1);
+    QWebSocket* peer = hub.openSockets().first();
+
+    // A ping is answered with its own payload.
+    QSignalSpy pongs(peer, &QWebSocket::pong);
+    peer->ping("are you there");
+    QTRY_COMPARE(pongs.size(), 1);
+    QCOMPARE(pongs.first().at(1).toByteArray(), QByteArray("are you there"));
+
+    // A message in fragments of 5 bytes counts once, whole.
+    peer->setOutgoingFrameSize(5);
+    peer->sendTextMessage(QStringLiteral(R"({"type":"file_shared","by":"ä"})"));
+    QTRY_COMPARE(changed.size(), 1);
+
+    // Closed by the hub: the close is answered, and one new connection follows.
+    QSignalSpy closed(peer, &QWebSocket::disconnected);
+    peer->close();
+    QTRY_COMPARE(closed.size(), 1);
+    QCOMPARE(peer->closeCode(), QWebSocketProtocol::CloseCodeNormal);
+    QTRY_COMPARE(hub.socketAttempts().size(), 2);
+    QTest::qWait(600);
+    QCOMPARE(hub.socketAttempts().size(), 2);
+}
+
+void TestLiveEvents::loadsNoTls()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.exists())
+        QSKIP("no /proc/self/maps here");
+    // This program's own fake hubs load TLS: the channel is checked in a process of its own.
+    if (!qEnvironmentVariableIsSet("LIVE_EVENTS_ALONE")) {
+        QProcess alone;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LIVE_EVENTS_ALONE"), QStringLiteral("1"));
+        alone.setProcessEnvironment(environment);
+        alone.setProcessChannelMode(QProcess::ForwardedChannels);
+        alone.start(QCoreApplication::applicationFilePath(), {QStringLiteral("loadsNoTls")});
+        QVERIFY(alone.waitForFinished(30000));
+        QCOMPARE(alone.exitCode(), 0);
+        return;
+    }
+    QTcpServer hub;
+    QVERIFY(hub.listen(QHostAddress::LocalHost));
+    LiveEvents events(QStringLiteral("http://127.0.0.1:%1").arg(hub.serverPort()), 100ms, 10s);
+    events.open();
+    QTRY_VERIFY(hub.hasPendingConnections());
+    // The ws:// channel needs no TLS library, and OpenSSL takes megabytes.
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY(!maps.readAll().contains("libssl"));
+}
+
+void TestLiveEvents::framesOutsideTheProtocolAreDropped_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<bool>("afterUpgrade");
+    QTest::addColumn<bool>("dropped");
+    const QByteArray event = R"({"type":"hub_online"})";
+    const QByteArray padded = R"({"type":"hub_online","pad":")" + QByteArray(200, ' ') + R"("})";
+    QTest::newRow("a whole text frame") << frame(0x81, event) << true << false;
+    QTest::newRow("a 16-bit length") << frame(0x81, padded) << true << false;
+    QTest::newRow("a ping between fragments")
+        << frame(0x01, event.left(6)) + frame(0x89, "x") + frame(0x80, event.mid(6)) << true << false;
+    QTest::newRow("masked by the hub") << frame(0x81, QByteArray(4, '\0') + event, 0x80) << true << true;
+    QTest::newRow("a reserved bit") << frame(0xC1, event) << true << true;
+    QTest::newRow("a continuation with nothing to continue") << frame(0x80, event) << true << true;
+    QTest::newRow("a new message inside one") << frame(0x01, event.left(6)) + frame(0x81, event) << true << true;
+    QTest::newRow("a ping in fragments") << frame(0x09, "x") << true << true;
+    QTest::newRow("an unknown opcode") << frame(0x83, event) << true << true;
+    QTest::newRow("a length past 64 KiB announced")
+        << QByteArray("\x81\x7f\x00\x00\x00\x00\x00\x01\x00\x01", 10) << true << true;
+    QTest::newRow("a handshake accepting another key")
+        << "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n"
+               + frame(0x81, event)
+        << false << true;
+    QTest::newRow("a handshake without the upgrade")
+        << "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n" + frame(0x81, event) << false << true;
+}
+
+void TestLiveEvents::framesOutsideTheProtocolAreDropped()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(bool, afterUpgrade);
+    QFETCH(bool, dropped);
+    FakeHub hub;
+    hub.enqueueRawSocket(
+        {[raw](qint64 index) { return index == 0 ? raw : QByteArray(); }, 0ms, FakeHub::Pieces::End::StayOpen},
+        afterUpgrade);
+    LiveEvents events(hub.baseUrl(), 200ms, 10s);
+    QSignalSpy changed(&events, &LiveEvents::dataChanged);
+    events.open();
+    if (dropped) {
+        QTRY_COMPARE(hub.socketAttempts().size(), 2);
+        QCOMPARE(changed.size(), 0);
+    } else {
+        QTRY_COMPARE(changed.size(), 1);
+        QTest::qWait(400);
+        QCOMPARE(hub.socketAttempts().size(), 1);
     }
 }
 

@@ -2,7 +2,6 @@
 #include "fixtures/loop_watchdog.h"
 #include "fixtures/recording_launcher.h"
 
-#include "core/constants.h"
 #include "core/coro.h"
 #include "core/settings.h"
 #include "features/login/login_screen.h"
@@ -154,8 +153,7 @@ void TestLoginScreen::signIn_data()
                                         << invalidToken;
     QTest::newRow("token longer than 4,096 characters")
         << "admin"
-        << "pw" << true << 200 << R"({"token":")" + QByteArray(constants::kTokenMaxLength + 1, 'x') + R"("})"
-        << adminBody << invalidToken;
+        << "pw" << true << 200 << R"({"token":")" + QByteArray(4097, 'x') + R"("})" << adminBody << invalidToken;
     QTest::newRow("token beyond ASCII") << "admin"
                                         << "pw" << true << 200 << QByteArray(R"({"token":"abc\u00e9"})") << adminBody
                                         << invalidToken;

@@ -1,15 +1,25 @@
 #include "fixtures/console_recorder.h"
 #include "fixtures/dashboard_fixture.h"
 #include "fixtures/notification_bus.h"
+#include "fixtures/coro_test.h"
+#include "fixtures/stand_in_hub.h"
 
 #include "features/dashboard/dashboard_screen_state.h"
 #include "features/dashboard/signup_notice.h"
 #include "platform/freedesktop_notice.h"
 #include "services/hub_errors.h"
+#include "ui/record_list_model.h"
 
 #include <QApplication>
 #include <QDBusMessage>
+#include <QDBusArgument>
 #include <QDBusPendingCall>
+#include <QDBusServiceWatcher>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QListView>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QJsonArray>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -57,8 +67,13 @@ dashboard_load::Replies load(const QList<int>& pendingIds, bool usbConnected, bo
 bool roundTrip()
 {
     const QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(
-        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetCapabilities")));
+        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("GetServerInformation")));
     return QTest::qWaitFor([&] { return call.isFinished(); });
+}
+
+bool notInView()
+{
+    return false;
 }
 
 QStringList noticeLines(const QStringList& lines)
@@ -72,14 +87,13 @@ QStringList noticeLines(const QStringList& lines)
 
 } // namespace
 
-// Counts the ActionInvoked signals that reach the session bus's connection, from anyone.
-class ActionSignals : public QObject {
+// Counts the service's signals of one name that reach the session bus's connection, from anyone.
+class BusSignals : public QObject {
     Q_OBJECT
 public:
-    ActionSignals()
+    explicit BusSignals(const QString& name)
     {
-        QDBusConnection::sessionBus().connect(QString(), kPath, kService, QStringLiteral("ActionInvoked"), this,
-                                              SLOT(seen()));
+        QDBusConnection::sessionBus().connect(QString(), kPath, kService, name, this, SLOT(seen()));
     }
     int count = 0;
 public slots:
@@ -98,6 +112,16 @@ private slots:
     void reviewRaisesApprovals_data();
     void reviewRaisesApprovals();
     void aStaleLoadAnnouncesNobody();
+    void carriesTheConsolesIcon();
+    void capabilitiesOncePerOwner();
+    void aNewerNoticeTakesThePlaceOfTheOneUp_data();
+    void aNewerNoticeTakesThePlaceOfTheOneUp();
+    void atMostOneNoticeInTenSeconds();
+    void noneWhileTheSignupsAreInView_data();
+    void noneWhileTheSignupsAreInView();
+    void reviewShowsTheNewPeople_data();
+    void reviewShowsTheNewPeople();
+    void aSignUpOnTheHubIsAnnounced();
 
 private:
     std::unique_ptr<PrivateBus> _bus;
@@ -118,6 +142,8 @@ void TestSignupNotice::init()
 {
     QVERIFY(_service->registerName());
     _service->calls.clear();
+    _service->capabilities = QStringList{"actions", "body", "body-markup"};
+    _service->capabilityRequests = 0;
 }
 
 void TestSignupNotice::pendingChanges_data()
@@ -183,7 +209,7 @@ void TestSignupNotice::pendingChanges()
     QStringList lines;
     const ConsoleRecorder recorder(lines);
     QWidget dashboard;
-    SignupNotice notice(&dashboard, enabled, std::make_unique<FreedesktopNotice>(connection));
+    SignupNotice notice(&dashboard, notInView, enabled, std::make_unique<FreedesktopNotice>(connection));
     DashboardScreenState state;
     for (int i = 0; i < loads.size(); ++i) {
         // As the dashboard does: a load that raises shows no notice.
@@ -197,6 +223,9 @@ void TestSignupNotice::pendingChanges()
     }
 
     if (debugLine.isEmpty()) {
+        // The service is asked what it can do, then sent the notice.
+        if (!summary.isEmpty())
+            QTRY_COMPARE(_service->calls.size(), 1);
         QVERIFY(roundTrip());
         QCOMPARE(noticeLines(lines), QStringList());
     } else {
@@ -216,30 +245,43 @@ void TestSignupNotice::pendingChanges()
     QCOMPARE(call.replacesId, 0u);
     QCOMPARE(call.actions, (QStringList{"review", "Review", "default", "Review"}));
     QCOMPARE(call.expireTimeout, -1);
+    QCOMPARE(call.icon, QStringLiteral("drive-selvane-admin"));
+    QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("drive-selvane-admin"));
 }
 
 void TestSignupNotice::body_data()
 {
+    QTest::addColumn<QStringList>("capabilities"); // what the service says it can do
     QTest::addColumn<QJsonArray>("signups");
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QString>("body"); // as the service receives it
 
-    QTest::newRow("markup is escaped") << QJsonArray{QJsonObject{
-        {"id", 1}, {"display_name", "<b>Tom & \"Jerry\"</b>"}, {"username", "tj<img src=x>"}}}
-                                       << "New sign-up"
-                                       << "&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt; (@tj&lt;img src=x&gt;)";
+    const QStringList markup{"actions", "body", "body-markup"};
+    const QJsonArray tomAndJerry{
+        QJsonObject{{"id", 1}, {"display_name", "<b>Tom & \"Jerry\"</b>"}, {"username", "tj<img src=x>"}}};
+    QTest::newRow("markup is escaped for a service that reads it")
+        << markup << tomAndJerry << "New sign-up"
+        << "&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt; (@tj&lt;img src=x&gt;)";
+    QTest::newRow("plain text for a service without body-markup")
+        << QStringList{"actions", "body"} << tomAndJerry << "New sign-up"
+        << "<b>Tom & \"Jerry\"</b> (@tj<img src=x>)";
+    QTest::newRow("plain text for a service that lists nothing")
+        << QStringList{} << QJsonArray{QJsonObject{{"id", 1}, {"display_name", "Tom & Jerry"}}} << "New sign-up"
+        << "Tom & Jerry";
     QTest::newRow("line breaks and controls become spaces")
-        << QJsonArray{QJsonObject{{"id", 1}, {"display_name", "Lena\nFischer\t"}, {"username", "le\rna"}}}
+        << markup << QJsonArray{QJsonObject{{"id", 1}, {"display_name", "Lena\nFischer\t"}, {"username", "le\rna"}}}
         << "New sign-up"
         << "Lena Fischer  (@le na)";
     QTest::newRow("no display name: the user name")
-        << QJsonArray{QJsonObject{{"id", 1}, {"username", "lena"}}} << "New sign-up"
+        << markup << QJsonArray{QJsonObject{{"id", 1}, {"username", "lena"}}} << "New sign-up"
         << "lena (@lena)";
     QTest::newRow("no user name: the name alone")
-        << QJsonArray{QJsonObject{{"id", 1}, {"display_name", "Lena Fischer"}}} << "New sign-up"
+        << markup << QJsonArray{QJsonObject{{"id", 1}, {"display_name", "Lena Fischer"}}} << "New sign-up"
         << "Lena Fischer";
-    QTest::newRow("a long name is cut") << QJsonArray{QJsonObject{
-        {"id", 1}, {"display_name", QString(500, u'a')}, {"username", QString(500, u'b')}}}
+    QTest::newRow("a long name is cut") << markup
+                                        << QJsonArray{QJsonObject{{"id", 1},
+                                                                  {"display_name", QString(500, u'a')},
+                                                                  {"username", QString(500, u'b')}}}
                                         << "New sign-up" << QString(63, u'a') + "… (@" + QString(63, u'b') + "…)";
 
     QJsonArray five, six;
@@ -252,18 +294,22 @@ void TestSignupNotice::body_data()
             fiveLines << QStringLiteral("Name %1 (@user%1)").arg(id);
         }
     }
-    QTest::newRow("five: every one") << five << "5 new sign-ups" << fiveLines.join(u'\n');
-    QTest::newRow("six: five lines and an ellipsis") << six << "6 new sign-ups" << (fiveLines << "…").join(u'\n');
+    QTest::newRow("five: every one") << markup << five << "5 new sign-ups" << fiveLines.join(u'\n');
+    QTest::newRow("six: five lines and an ellipsis")
+        << markup << six << "6 new sign-ups" << (fiveLines << "…").join(u'\n');
 }
 
 void TestSignupNotice::body()
 {
+    QFETCH(QStringList, capabilities);
     QFETCH(QJsonArray, signups);
     QFETCH(QString, summary);
     QFETCH(QString, body);
 
     QWidget dashboard;
-    SignupNotice notice(&dashboard, true, std::make_unique<FreedesktopNotice>(QDBusConnection::sessionBus()));
+    _service->capabilities = capabilities;
+    SignupNotice notice(&dashboard, notInView, true,
+                        std::make_unique<FreedesktopNotice>(QDBusConnection::sessionBus()));
     notice.announce(signups);
     QTRY_COMPARE(_service->calls.size(), 1);
     QCOMPARE(_service->calls.first().summary, summary);
@@ -310,7 +356,7 @@ void TestSignupNotice::reviewRaisesApprovals()
     QCOMPARE(_service->calls.first().body, QStringLiteral("Name 2 (@user2)"));
     const uint id = _service->calls.first().id + (ofThisNotice ? 0 : 1000);
 
-    ActionSignals seen;
+    BusSignals seen(QStringLiteral("ActionInvoked"));
     if (fromTheService) {
         _service->invokeAction(id, key);
     } else {
@@ -355,6 +401,275 @@ void TestSignupNotice::aStaleLoadAnnouncesNobody()
     QVERIFY(roundTrip());
     QVERIFY(_service->calls.isEmpty());
     QCOMPARE(f.state().pendingUsers.size(), 1);
+}
+
+void TestSignupNotice::carriesTheConsolesIcon()
+{
+    QWidget dashboard;
+    SignupNotice notice(&dashboard, notInView, true, SignupNotice::systemNotice());
+    notice.announce(QJsonArray{pendingRecord(1)});
+    QTRY_COMPARE(_service->calls.size(), 1);
+    const FakeNotificationService::Call& call = _service->calls.first();
+    QCOMPARE(call.icon, QStringLiteral("drive-selvane-admin"));
+    QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("drive-selvane-admin"));
+
+    // (iiibiiay): width, height, row stride, alpha, bits per sample, channels, RGBA rows.
+    const QDBusArgument image = call.hints.value(QStringLiteral("image-data")).value<QDBusArgument>();
+    int width = 0, height = 0, stride = 0, bits = 0, channels = 0;
+    bool alpha = false;
+    QByteArray data;
+    image.beginStructure();
+    image >> width >> height >> stride >> alpha >> bits >> channels >> data;
+    image.endStructure();
+    QCOMPARE((QList<int>{width, height, stride, bits, channels}), (QList<int>{64, 64, 256, 8, 4}));
+    QVERIFY(alpha);
+    QCOMPARE(data.size(), 64 * 256);
+    const QImage picture(reinterpret_cast<const uchar*>(data.constData()), 64, 64, 256, QImage::Format_RGBA8888);
+    QCOMPARE(qAlpha(picture.pixel(0, 0)), 0); // the tile's rounded corner
+    QCOMPARE(picture.pixelColor(32, 32), QColor(0x00, 0xB4, 0xD8)); // the hub dot
+    QCOMPARE(picture.pixelColor(32, 8), QColor(0x11, 0x18, 0x27)); // the tile outside the ring
+}
+
+void TestSignupNotice::capabilitiesOncePerOwner()
+{
+    QWidget dashboard;
+    SignupNotice notice(&dashboard, notInView, true, std::make_unique<FreedesktopNotice>(QDBusConnection::sessionBus()),
+                        std::chrono::milliseconds(0));
+    const QJsonObject tom{{"id", 7}, {"display_name", "Tom & Jerry"}};
+    notice.announce(QJsonArray{pendingRecord(1)});
+    QTRY_COMPARE(_service->calls.size(), 1);
+    notice.announce(QJsonArray{pendingRecord(2)});
+    notice.announce(QJsonArray{tom});
+    QTRY_COMPARE(_service->calls.size(), 3);
+    QCOMPARE(_service->capabilityRequests, 1);
+    QVERIFY(_service->calls.last().body.contains(QStringLiteral("Tom &amp; Jerry")));
+
+    // Another service takes the name: it is asked in turn, and its answer rules the body.
+    QDBusServiceWatcher watcher(kService, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForOwnerChange);
+    QSignalSpy owners(&watcher, &QDBusServiceWatcher::serviceOwnerChanged);
+    _service->unregisterName();
+    FakeNotificationService other(_bus->address(), false);
+    other.capabilities = QStringList{"actions", "body"};
+    QVERIFY(other.registerName());
+    QTRY_COMPARE(owners.size(), 2);
+    notice.announce(QJsonArray{QJsonObject{{"id", 8}, {"display_name", "Bonnie & Clyde"}}});
+    QTRY_COMPARE(other.calls.size(), 1);
+    QCOMPARE(other.capabilityRequests, 1);
+    QCOMPARE(other.calls.first().body, QStringLiteral("Bonnie & Clyde"));
+    QCOMPARE(other.calls.first().replacesId, 0u); // the other service's notices are not its own
+    QCOMPARE(_service->capabilityRequests, 1);
+    other.unregisterName();
+}
+
+void TestSignupNotice::aNewerNoticeTakesThePlaceOfTheOneUp_data()
+{
+    QTest::addColumn<bool>("closedFirst"); // the first notice was dismissed before the second
+    QTest::addColumn<bool>("replaces");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("body");
+
+    QTest::newRow("still up: replaced, naming both") << false << true << "2 new sign-ups"
+                                                     << "Name 1 (@user1)\nName 2 (@user2)";
+    QTest::newRow("dismissed: a new one, naming the newer") << true << false << "New sign-up"
+                                                            << "Name 2 (@user2)";
+}
+
+void TestSignupNotice::aNewerNoticeTakesThePlaceOfTheOneUp()
+{
+    QFETCH(bool, closedFirst);
+    QFETCH(bool, replaces);
+    QFETCH(QString, summary);
+    QFETCH(QString, body);
+
+    QWidget dashboard;
+    SignupNotice notice(&dashboard, notInView, true, std::make_unique<FreedesktopNotice>(QDBusConnection::sessionBus()),
+                        std::chrono::milliseconds(0));
+    notice.announce(QJsonArray{pendingRecord(1)});
+    QTRY_COMPARE(_service->calls.size(), 1);
+    // The console has its answer, the notice's id.
+    QVERIFY(roundTrip());
+    const uint first = _service->calls.first().id;
+    if (closedFirst) {
+        // The console hears the signal on the same connection, in the same turn.
+        BusSignals closed(QStringLiteral("NotificationClosed"));
+        _service->close(first);
+        QTRY_COMPARE(closed.count, 1);
+    }
+    notice.announce(QJsonArray{pendingRecord(2)});
+    QTRY_COMPARE(_service->calls.size(), 2);
+    const FakeNotificationService::Call& second = _service->calls.last();
+    QCOMPARE(second.replacesId, replaces ? first : 0u);
+    QCOMPARE(second.id == first, replaces);
+    QCOMPARE(second.summary, summary);
+    QCOMPARE(second.body, body);
+}
+
+void TestSignupNotice::atMostOneNoticeInTenSeconds()
+{
+    using namespace std::chrono;
+    QWidget dashboard;
+    SignupNotice notice(&dashboard, notInView, true,
+                        std::make_unique<FreedesktopNotice>(QDBusConnection::sessionBus()));
+    // A new sign-up every 200 ms for 9 s: the first at once, the rest in one notice 10 s later.
+    QElapsedTimer clock;
+    const steady_clock::time_point start = steady_clock::now();
+    clock.start();
+    int announced = 0;
+    while (clock.elapsed() < 9000) {
+        notice.announce(QJsonArray{pendingRecord(++announced)});
+        QTest::qWait(200);
+    }
+    QCOMPARE(_service->calls.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(_service->calls.size(), 2, 3000);
+    QTest::qWait(500);
+    QCOMPARE(_service->calls.size(), 2);
+    const FakeNotificationService::Call& first = _service->calls.first();
+    const FakeNotificationService::Call& merged = _service->calls.last();
+    // Counted from the first announcement: the first notice waits for the service's answer
+    // to what it can do.
+    const qint64 after = duration_cast<milliseconds>(merged.arrivedAt - start).count();
+    QVERIFY2(after >= 10000 && after < 10500, qPrintable(QString::number(after)));
+    QCOMPARE(first.summary, QStringLiteral("New sign-up"));
+    QCOMPARE(merged.summary, QStringLiteral("%1 new sign-ups").arg(announced));
+    QCOMPARE(merged.replacesId, first.id);
+    QVERIFY(merged.body.startsWith(QStringLiteral("Name 1 (@user1)\nName 2 (@user2)")));
+}
+
+void TestSignupNotice::noneWhileTheSignupsAreInView_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("active"); // the console's window, else another
+    QTest::addColumn<bool>("notified");
+
+    QTest::newRow("Approvals in the active window") << 0 << true << false;
+    QTest::newRow("Users in the active window") << 1 << true << true;
+    QTest::newRow("Approvals behind another window") << 0 << false << true;
+}
+
+void TestSignupNotice::noneWhileTheSignupsAreInView()
+{
+    QFETCH(int, tab);
+    QFETCH(bool, active);
+    QFETCH(bool, notified);
+
+    DashboardFixture f;
+    QVERIFY(f.openLoaded());
+    f.find<QTabBar>(QStringLiteral("dashboardTabs"))->setCurrentIndex(tab);
+    QWidget other;
+    if (active) {
+        f.screen->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), f.screen.get());
+    } else {
+        other.show();
+        other.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &other);
+    }
+    QMap<QString, QJsonObject> replies = loadReplies(1);
+    replies[dashboard_load::pending] = QJsonObject{{"pending", QJsonArray{pendingRecord(1), pendingRecord(2)}}};
+    f.serve(replies);
+    f.button(QStringLiteral("refreshButton"))->click();
+    QTRY_COMPARE(f.state().pendingUsers.size(), 2);
+    QTest::qWait(100);
+    QVERIFY(roundTrip());
+    QCOMPARE(_service->calls.size(), notified ? 1 : 0);
+}
+
+void TestSignupNotice::reviewShowsTheNewPeople_data()
+{
+    QTest::addColumn<QList<int>>("listed"); // the pending ids when Review is taken
+    QTest::addColumn<int>("current"); // the id of the row made current; -1: the top, none selected
+
+    QList<int> first60;
+    for (int id = 1; id <= 60; ++id)
+        first60 << id;
+    QTest::newRow("the first named") << (QList<int>(first60) << 61 << 62) << 61;
+    QTest::newRow("the first named gone: the next") << (QList<int>(first60) << 62) << 62;
+    QTest::newRow("none of them listed: the top") << first60 << -1;
+}
+
+void TestSignupNotice::reviewShowsTheNewPeople()
+{
+    QFETCH(QList<int>, listed);
+    QFETCH(int, current);
+
+    const auto servePending = [](DashboardFixture& f, const QList<int>& ids) {
+        QJsonArray pending;
+        for (int id : ids)
+            pending.append(pendingRecord(id));
+        QMap<QString, QJsonObject> replies = loadReplies(1);
+        replies[dashboard_load::pending] = QJsonObject{{"pending", pending}};
+        f.serve(replies);
+    };
+    DashboardFixture f;
+    QList<int> ids;
+    for (int id = 1; id <= 60; ++id)
+        ids << id;
+    servePending(f, ids);
+    QVERIFY(f.openLoaded());
+    auto* tabs = f.find<QTabBar>(QStringLiteral("dashboardTabs"));
+    tabs->setCurrentIndex(2);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &other);
+
+    servePending(f, ids << 61 << 62);
+    f.button(QStringLiteral("refreshButton"))->click();
+    QTRY_COMPARE(_service->calls.size(), 1);
+    QCOMPARE(_service->calls.first().summary, QStringLiteral("2 new sign-ups"));
+    servePending(f, listed);
+    f.button(QStringLiteral("refreshButton"))->click();
+    QTRY_COMPARE(f.state().pendingUsers.size(), listed.size());
+    QTRY_VERIFY(!f.state().isLoading);
+
+    _service->invokeAction(_service->calls.first().id, QStringLiteral("review"));
+    QTRY_COMPARE(QApplication::activeWindow(), f.screen.get());
+    QCOMPARE(tabs->currentIndex(), 0);
+    auto* list = f.find<QListView>(QStringLiteral("approvalsList"));
+    QTRY_VERIFY(list->hasFocus());
+    if (current < 0) {
+        QCOMPARE(list->verticalScrollBar()->value(), 0);
+        QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
+        return;
+    }
+    const QModelIndex index = list->currentIndex();
+    QCOMPARE(index.data(RecordListModel::RecordRole).toJsonObject().value("id").toInt(), current);
+    QCOMPARE(list->selectionModel()->selectedIndexes(), QModelIndexList{index});
+    QVERIFY(list->verticalScrollBar()->value() > 0);
+    QVERIFY(list->viewport()->rect().contains(list->visualRect(index)));
+}
+
+void TestSignupNotice::aSignUpOnTheHubIsAnnounced()
+{
+    StandInHub hub;
+    QVERIFY2(hub.start(), qPrintable(hub.error()));
+    ApiService api(hub.baseUrl());
+    QVERIFY(StandInHub::signInAdmin(api));
+    DashboardScreen dashboard(api);
+    dashboard.show();
+    QTRY_VERIFY(!dashboard.state().isLoading);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    // The dashboard listens once the hub counts its live channel.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        runToEnd(api.get(QStringLiteral("/api/health"))).value.value_or(QJsonObject()).value("connectedUsers").toInt()
+            == 1,
+        10000);
+
+    const QString inviteCode = StandInHub::settings().value(QStringLiteral("inviteCode")).toString();
+    const Outcome<QJsonObject> signUp =
+        runToEnd(ApiService(hub.baseUrl())
+                     .post(QStringLiteral("/api/auth/register"), QJsonObject{{"username", "sam"},
+                                                                             {"password", "sam-pass"},
+                                                                             {"displayName", "Sam Reed"},
+                                                                             {"inviteCode", inviteCode}}));
+    QVERIFY(signUp.value);
+    // Nothing but the hub's event reloads the dashboard here.
+    QTRY_COMPARE_WITH_TIMEOUT(_service->calls.size(), 1, 10000);
+    QCOMPARE(_service->calls.first().summary, QStringLiteral("New sign-up"));
+    QCOMPARE(_service->calls.first().body, QStringLiteral("Sam Reed (@sam)"));
 }
 
 QTEST_MAIN(TestSignupNotice)

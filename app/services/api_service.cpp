@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "core/debug_console.h"
+#include "core/heap.h"
 #include "http_exchange.h"
 #include "http_reply.h"
 #include "hub_errors.h"
@@ -13,10 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -33,33 +30,36 @@ constexpr std::chrono::milliseconds kTrimDelay{500};
 } // namespace
 
 struct ApiService::Shared {
+    using Read = ApiService::Read;
     // The last GET reply for each URL that parsed; read and written by the replies'
     // worker threads.
     class Parsed {
     public:
-        // `body` parsed; the object of the last GET reply for `getUrl` when `body` repeats it.
-        QJsonObject parse(const std::optional<QString>& getUrl, const QByteArray& body)
+        // What `read` makes of `body`; for a GET (`getKey`: its URL and what it is read
+        // into), what it made of the last reply for that key when `body` repeats it
+        // (the same size and hash).
+        std::any parse(const std::optional<QString>& getKey, const QByteArray& body, const Read& read)
         {
-            if (!getUrl)
-                return http_reply::parseObject(body);
+            if (!getKey)
+                return read(body);
             const size_t hash = qHash(body, QHashSeed::globalSeed());
             {
                 const QMutexLocker lock(&_mutex);
-                const auto last = _lastGets.constFind(*getUrl);
+                const auto last = _lastGets.constFind(*getKey);
                 if (last != _lastGets.cend() && last->size == body.size() && last->hash == hash)
-                    return last->object;
+                    return last->parsed;
             }
-            const QJsonObject object = http_reply::parseObject(body);
+            std::any parsed = read(body);
             const QMutexLocker lock(&_mutex);
-            _lastGets.insert(*getUrl, {hash, body.size(), object});
-            return object;
+            _lastGets.insert(*getKey, {hash, body.size(), parsed});
+            return parsed;
         }
 
     private:
         struct Reply {
             size_t hash;
             qsizetype size;
-            QJsonObject object;
+            std::any parsed;
         };
         QMutex _mutex;
         QHash<QString, Reply> _lastGets;
@@ -71,15 +71,13 @@ struct ApiService::Shared {
 
     Shared()
     {
+        heap::mapLargeBlocksApart();
         trim.setSingleShot(true);
         trim.setInterval(kTrimDelay);
-        // glibc keeps what the replies' parsing freed, in the worker threads' arenas
+        // The heap keeps what the replies' parsing freed, in the worker threads' arenas
         // too; giving it back can take milliseconds, so not on this thread.
-        QObject::connect(&trim, &QTimer::timeout, &trim, [] {
-#if defined(__GLIBC__)
-            QThreadPool::globalInstance()->start([] { malloc_trim(0); });
-#endif
-        });
+        QObject::connect(&trim, &QTimer::timeout, &trim,
+                         [] { QThreadPool::globalInstance()->start([] { heap::trim(); }); });
     }
 
     // Counts a request in flight while it lives; the last to end starts the trim's delay.
@@ -134,7 +132,7 @@ QUrl ApiService::urlFor(const QString& path) const
     return QUrl(_baseUrl + path);
 }
 
-QCoro::Task<QJsonObject> ApiService::get(QString path, std::optional<Query> query)
+QUrl ApiService::urlFor(const QString& path, const std::optional<Query>& query) const
 {
     QUrl url = urlFor(path);
     if (query) {
@@ -146,26 +144,59 @@ QCoro::Task<QJsonObject> ApiService::get(QString path, std::optional<Query> quer
         }
         url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
     }
-    const QJsonObject reply = co_await send("GET", url, std::nullopt);
+    return url;
+}
+
+QCoro::Task<QJsonObject> ApiService::get(QString path, std::optional<Query> query)
+{
+    const QJsonObject reply = co_await sendForObject("GET", urlFor(path, query), std::nullopt);
     co_return reply;
 }
+
+template <class Row>
+QCoro::Task<hub_rows::ListReply<Row>> ApiService::getList(QString path, QLatin1StringView key,
+                                                          std::optional<Query> query)
+{
+    const Read read = [key](const QByteArray& body) { return std::any(hub_rows::read<Row>(body, key)); };
+    const std::any reply = co_await send("GET", urlFor(path, query), std::nullopt, read, key);
+    co_return std::any_cast<hub_rows::ListReply<Row>>(reply);
+}
+
+template QCoro::Task<hub_rows::ListReply<hub_rows::Signup>>
+    ApiService::getList<hub_rows::Signup>(QString, QLatin1StringView, std::optional<Query>);
+template QCoro::Task<hub_rows::ListReply<hub_rows::User>>
+    ApiService::getList<hub_rows::User>(QString, QLatin1StringView, std::optional<Query>);
+template QCoro::Task<hub_rows::ListReply<hub_rows::File>>
+    ApiService::getList<hub_rows::File>(QString, QLatin1StringView, std::optional<Query>);
+template QCoro::Task<hub_rows::ListReply<hub_rows::Lock>>
+    ApiService::getList<hub_rows::Lock>(QString, QLatin1StringView, std::optional<Query>);
+template QCoro::Task<hub_rows::ListReply<hub_rows::LogEntry>>
+    ApiService::getList<hub_rows::LogEntry>(QString, QLatin1StringView, std::optional<Query>);
 
 QCoro::Task<QJsonObject> ApiService::post(QString path, std::optional<QJsonObject> body)
 {
     std::optional<QByteArray> bytes;
     if (body)
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
-    const QJsonObject reply = co_await send("POST", urlFor(path), std::move(bytes));
+    const QJsonObject reply = co_await sendForObject("POST", urlFor(path), std::move(bytes));
     co_return reply;
 }
 
 QCoro::Task<QJsonObject> ApiService::deleteResource(QString path)
 {
-    const QJsonObject reply = co_await send("DELETE", urlFor(path), std::nullopt);
+    const QJsonObject reply = co_await sendForObject("DELETE", urlFor(path), std::nullopt);
     co_return reply;
 }
 
-QCoro::Task<QJsonObject> ApiService::send(QByteArray method, QUrl url, std::optional<QByteArray> body)
+QCoro::Task<QJsonObject> ApiService::sendForObject(QByteArray method, QUrl url, std::optional<QByteArray> body)
+{
+    const Read read = [](const QByteArray& bytes) { return std::any(http_reply::parseObject(bytes)); };
+    const std::any reply = co_await send(std::move(method), std::move(url), std::move(body), read, {});
+    co_return std::any_cast<QJsonObject>(reply);
+}
+
+QCoro::Task<std::any> ApiService::send(QByteArray method, QUrl url, std::optional<QByteArray> body, Read read,
+                                       QLatin1StringView listKey)
 {
     debug_console::print(
         QStringLiteral("[API] %1 %2").arg(QString::fromLatin1(method), url.toString(QUrl::FullyEncoded)));
@@ -176,21 +207,22 @@ QCoro::Task<QJsonObject> ApiService::send(QByteArray method, QUrl url, std::opti
     HttpExchange::Request request{method, url, headers(), body.value_or(QByteArray())};
     const HttpExchange::Limits limits{constants::kHubReplyMaxBytes, std::nullopt, _answerLimit, _silenceLimit,
                                       constants::kHubTooSlow};
-    std::optional<QString> getUrl;
+    std::optional<QString> getKey;
     if (method == "GET")
-        getUrl = url.toString();
-    HttpExchange::Read read = [parsed = shared->parsed, getUrl](const HttpExchange::Reply& reply) {
+        getKey = url.toString() + QLatin1Char('\n') + listKey;
+    HttpExchange::Read exchangeRead = [parsed = shared->parsed, getKey,
+                                       read = std::move(read)](const HttpExchange::Reply& reply) -> std::any {
         // A redirect is never followed: it would take the request, its body and the
         // token elsewhere.
         if (reply.status >= 300 && reply.status < 400)
             throw RedirectError(QStringLiteral("Redirect not followed (HTTP %1)").arg(reply.status));
-        const QJsonObject object = parsed->parse(getUrl, reply.body);
         if (reply.status < 400)
-            return object;
+            return parsed->parse(getKey, reply.body, read);
+        const QJsonObject object = http_reply::parseObject(reply.body);
         throw ApiException(
             hub_record::text(object, QStringLiteral("error")).value_or(QStringLiteral("Request failed")));
     };
     // Named, not a temporary of the co_await: GCC 12 may destroy such a temporary twice.
-    const QJsonObject object = co_await HttpExchange::send(std::move(request), limits, std::move(read));
-    co_return object;
+    const std::any reply = co_await HttpExchange::send(std::move(request), limits, std::move(exchangeRead));
+    co_return reply;
 }

@@ -8,9 +8,12 @@
 #include <QUrl>
 
 #include "core/constants.h"
+#include "hub_rows.h"
 
 #include <QCoroTask>
 
+#include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -19,13 +22,15 @@
 using Query = QList<std::pair<QString, QString>>;
 
 // The console's one client of the hub's REST interface. Each request completes with
-// the reply's JSON object or raises: ApiException for a status of 400 or more,
+// the reply's JSON object (or, for a list, its rows) or raises: ApiException for a status of 400 or more,
 // RedirectError for one of 300 to 399, TransportError, FormatError or TypeError
 // otherwise (hub_errors.h). Each request is one HttpExchange, never sent twice (see
-// there why not QNetworkAccessManager). A GET whose reply repeats the last one for its
-// URL byte for byte completes with the object parsed then, not parsed again, so loads
-// that find nothing new share one copy of it. Once no request has been in flight for a
-// moment, the heap's free memory goes back to the system.
+// there why not QNetworkAccessManager). A GET whose reply has the length and the hash
+// (64 bits, seeded anew each run) of the last one for its URL completes with the
+// object parsed then, not parsed again, so loads that find nothing new share one copy
+// of it; the bytes themselves are not kept to compare. Large blocks are mapped apart
+// (heap.h), and once no request has been in flight for a moment the heap's free memory
+// goes back to the system.
 class ApiService {
     Q_DISABLE_COPY_MOVE(ApiService)
 public:
@@ -44,6 +49,11 @@ public:
     void setToken(const QString& token);
 
     QCoro::Task<QJsonObject> get(QString path, std::optional<Query> query = std::nullopt);
+    // A GET whose reply holds a list under `key`, read into rows (hub_rows.h); it fails
+    // as `get` does. Each kind of hub_rows is instantiated in api_service.cpp.
+    template <class Row>
+    QCoro::Task<hub_rows::ListReply<Row>> getList(QString path, QLatin1StringView key,
+                                                  std::optional<Query> query = std::nullopt);
     QCoro::Task<QJsonObject> post(QString path, std::optional<QJsonObject> body = std::nullopt);
     QCoro::Task<QJsonObject> deleteResource(QString path);
 
@@ -51,8 +61,14 @@ public:
     QHash<QByteArray, QByteArray> headers() const;
 
 private:
-    QCoro::Task<QJsonObject> send(QByteArray method, QUrl url, std::optional<QByteArray> body);
+    // What a reply of status below 400 is read into, on a worker thread.
+    using Read = std::function<std::any(const QByteArray& body)>;
+    // listKey: the key of the list a GET's reply is read for; empty: the reply's object.
+    QCoro::Task<std::any> send(QByteArray method, QUrl url, std::optional<QByteArray> body, Read read,
+                               QLatin1StringView listKey);
+    QCoro::Task<QJsonObject> sendForObject(QByteArray method, QUrl url, std::optional<QByteArray> body);
     QUrl urlFor(const QString& path) const;
+    QUrl urlFor(const QString& path, const std::optional<Query>& query) const;
 
     const QString _baseUrl;
     const Timings::ms _silenceLimit;

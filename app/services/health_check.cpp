@@ -14,10 +14,10 @@ QCoro::Task<bool> isHealthy(QUrl url, Limits limits)
     const HttpExchange::Limits exchangeLimits{constants::kHealthReplyMaxBytes, limits.connect, limits.reply};
     try {
         HttpExchange::Read read = [](const HttpExchange::Reply& reply) {
-            return reply.status == 200 ? http_reply::parseObject(reply.body) : QJsonObject();
+            return std::any(reply.status == 200 ? http_reply::parseObject(reply.body) : QJsonObject());
         };
-        const QJsonObject body = co_await HttpExchange::send(std::move(request), exchangeLimits, std::move(read));
-        co_return body.value(QStringLiteral("status")) == QStringLiteral("ok");
+        const std::any reply = co_await HttpExchange::send(std::move(request), exchangeLimits, std::move(read));
+        co_return std::any_cast<QJsonObject>(reply).value(QStringLiteral("status")) == QStringLiteral("ok");
     } catch (const std::exception&) {
         co_return false;
     }

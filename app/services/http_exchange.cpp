@@ -128,12 +128,12 @@ void HttpExchange::start()
     _socket.connectToHost(_request.url.host(), quint16(_request.url.port(80)));
 }
 
-QCoro::Task<QJsonObject> HttpExchange::send(Request request, Limits limits, Read read)
+QCoro::Task<std::any> HttpExchange::send(Request request, Limits limits, Read read)
 {
     // Deleted on its own thread once this request has ended.
     const std::unique_ptr<HttpExchange, http_reply::DeleteLater> exchange(new HttpExchange(std::move(request), limits));
     // What `read` raises comes back to this thread and is raised here.
-    using Outcome = std::variant<QJsonObject, std::exception_ptr>;
+    using Outcome = std::variant<std::any, std::exception_ptr>;
     QFuture<Outcome> outcome =
         QtFuture::connect(exchange.get(), &HttpExchange::ended)
             .then(
@@ -153,13 +153,13 @@ QCoro::Task<QJsonObject> HttpExchange::send(Request request, Limits limits, Read
     const Outcome ended = co_await outcome;
     if (const auto* failure = std::get_if<std::exception_ptr>(&ended))
         std::rethrow_exception(*failure);
-    co_return std::get<QJsonObject>(ended);
+    co_return std::get<std::any>(ended);
 }
 
+// Neither connected nor readyRead comes once end() has aborted the socket; only its
+// disconnected does, and onClosed sees the end.
 void HttpExchange::onConnected()
 {
-    if (_stage == Stage::Ended)
-        return;
     _deadline.stop();
     if (_limits.reply)
         _deadline.start(*_limits.reply);
@@ -168,7 +168,7 @@ void HttpExchange::onConnected()
 
 void HttpExchange::onReadyRead()
 {
-    if (_stage != Stage::Ended && consume())
+    if (consume())
         end();
 }
 

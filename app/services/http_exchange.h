@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QJsonObject>
 #include <QObject>
 #include <QTcpSocket>
 #include <QTimer>
@@ -10,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <any>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -60,10 +60,10 @@ public:
 
     // What the caller makes of a whole reply, whatever its status; what it raises, the
     // request raises. It runs on a worker thread as soon as the reply is in.
-    using Read = std::function<QJsonObject(const Reply&)>;
+    using Read = std::function<std::any(const Reply&)>;
 
     // Completes with what `read` made of the reply, or raises TransportError.
-    static QCoro::Task<QJsonObject> send(Request request, Limits limits, Read read);
+    static QCoro::Task<std::any> send(Request request, Limits limits, Read read);
 
 signals:
     // With the failure's text, or none and the reply.

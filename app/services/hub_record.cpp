@@ -8,7 +8,7 @@ namespace {
 
 TypeError mismatch(const QString& key, const QJsonValue& value, const char* kindName)
 {
-    return TypeError(QStringLiteral("The hub's \"%1\" is %2, not %3").arg(key, kindOf(value), QLatin1String(kindName)));
+    return TypeError(mismatchText(key, kindOf(value), QLatin1String(kindName)));
 }
 
 // The field when it holds `kind`; none when absent or null; TypeError otherwise.
@@ -74,6 +74,11 @@ QString kindOf(const QJsonValue& value)
     case QJsonValue::Undefined: break;
     }
     return QStringLiteral("absent");
+}
+
+QString mismatchText(const QString& key, const QString& found, const QString& wanted)
+{
+    return QStringLiteral("The hub's \"%1\" is %2, not %3").arg(key, found, wanted);
 }
 
 } // namespace hub_record

@@ -28,4 +28,8 @@ bool isTrue(const QJsonObject& record, const QString& key);
 // "a list", "a number"...: the kind of a JSON value, for failure texts.
 QString kindOf(const QJsonValue& value);
 
+// TypeError's text for the field `key` that holds `found` where `wanted` was asked
+// for, each named as kindOf names it.
+QString mismatchText(const QString& key, const QString& found, const QString& wanted);
+
 } // namespace hub_record

@@ -1,18 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTcpSocket>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <chrono>
 
-class QTcpSocket;
-
-// The hub's event stream. One connection at a time; whenever it ends, for whatever
-// reason, one new attempt follows after the reconnect delay, for as long as this
-// object lives. Nothing is ever sent on it but Qt's answers to pings, and nothing of
-// it is shown. A handshake reply's head is bounded as every hub reply's is.
+// The hub's event stream: a WebSocket client (RFC 6455) of its own on a plain TCP
+// socket, for the ws:// channel on the loopback host needs no TLS. One connection at a
+// time; whenever it ends, for whatever reason, one new attempt follows after the
+// reconnect delay, for as long as this object lives. Nothing is ever sent on it but
+// the handshake, answers to pings and closes, and nothing of it is shown. The
+// handshake reply's head is bounded as every hub reply's is, a message to 64 KiB, and
+// answers the hub leaves unread to 1 MiB.
 class LiveEvents : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LiveEvents)
@@ -33,14 +35,26 @@ signals:
     void dataChanged();
 
 private:
-    void onMessage(const QString& message);
-    void onEnded();
-    // Drops the connection once the hub's handshake reply or the output it leaves
-    // unread passes its bound.
-    void checkLimits(const QTcpSocket& transport);
+    void onConnected();
+    void onReadyRead();
+    void onStateChanged(QAbstractSocket::SocketState state);
+    // False until the handshake reply's head is in; drops the connection on a bad one.
+    bool readHandshake();
+    // Reads every whole frame in the buffer; false once the connection is dropped.
+    bool readFrame();
+    void onMessage(const QByteArray& message);
+    // A frame from this end: masked, as a client's must be.
+    void send(quint8 opcode, const QByteArray& payload);
+    void drop();
 
     const QString _url;
-    QWebSocket _socket;
+    QTcpSocket _socket;
     QTimer _reconnect;
     QTimer _handshakeDeadline;
+    QByteArray _key; // the handshake's Sec-WebSocket-Key
+    bool _upgraded = false;
+    QByteArray _unread;
+    QByteArray _message; // a text message's fragments so far
+    bool _inMessage = false;
+    bool _textMessage = false;
 };

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 class QLabel;
@@ -36,5 +37,9 @@ void draw(QPainter& painter, const QRectF& rect, const QString& name, int pixelS
 
 // One icon as a QIcon for buttons, in its colour and, while disabled, in another.
 QIcon icon(const QString& name, int pixelSize, const QColor& color, const QColor& disabledColor);
+
+// The console's own icon, as the program's icon file draws it: a cyan ring round a hub
+// dot on a dark rounded tile, `size` pixels square.
+QImage appImage(int size);
 
 } // namespace icons

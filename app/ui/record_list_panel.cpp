@@ -138,3 +138,20 @@ void RecordListPanel::restorePlace()
     _view->doItemsLayout();
     _view->verticalScrollBar()->setValue(_kept.scroll);
 }
+
+void RecordListPanel::reveal(const QVariantList& keys)
+{
+    QAbstractItemModel* model = _view->model();
+    for (const QVariant& key : keys) {
+        const QModelIndexList found =
+            model->match(model->index(0, 0), RecordListModel::KeyRole, key, 1, Qt::MatchExactly);
+        if (!found.isEmpty()) {
+            _view->selectionModel()->setCurrentIndex(found.first(), QItemSelectionModel::ClearAndSelect);
+            _view->scrollTo(found.first(), QAbstractItemView::PositionAtTop);
+            _view->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    _view->scrollToTop();
+    _view->setFocus(Qt::OtherFocusReason);
+}

@@ -33,6 +33,11 @@ public:
     // Keeps this much of the list's lower end free of rows, for a button floating there.
     void setBottomInset(int pixels);
 
+    // Makes the first of these records (by key) that is listed the current and only
+    // selected row, scrolled into view; with none listed, scrolls to the top. The list
+    // takes the keyboard focus.
+    void reveal(const QVariantList& keys);
+
     QListView* view() const { return _view; }
     RowActionOverlay* actions() const { return _actions; }
 

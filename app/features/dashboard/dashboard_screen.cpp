@@ -115,9 +115,17 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     connect(_overlay, &UsbOverlay::checkAgainClicked, this,
             [this] { coro::startDetached(_loadData(), QStringLiteral("Check Again")); });
     _toast = new Toast(_timings.toastDuration, this);
-    _signupNotice = new SignupNotice(this);
-    // The sign-ups are the first tab.
-    connect(_signupNotice, &SignupNotice::reviewRequested, this, [this] { _header->tabBar()->setCurrentIndex(0); });
+    // The sign-ups are the first tab; their rows are in view while it is shown in the
+    // active window.
+    _signupNotice = new SignupNotice(this, [this] {
+        const QWidget* shown = window();
+        return isVisible() && shown->isActiveWindow() && !(shown->windowState() & Qt::WindowMinimized)
+               && _header->tabBar()->currentIndex() == 0;
+    });
+    connect(_signupNotice, &SignupNotice::reviewRequested, this, [this](const QJsonArray& ids) {
+        _header->tabBar()->setCurrentIndex(0);
+        _tabs.front()->reveal(ids);
+    });
 
     connect(&_state, &ScreenState::changed, this, &DashboardScreen::refresh);
     connect(&_channel, &LiveEvents::dataChanged, this,

@@ -1,31 +1,18 @@
 #include "record_fields.h"
 
+#include "core/shown_text.h"
+#include "services/hub_rows.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
-#include <QUrl>
-
-#include <cmath>
 
 namespace record_fields {
 
 namespace {
 
-// The largest magnitude up to which every whole number is exact in a JSON reader's double.
-constexpr double kExactIntegers = 9007199254740992.0; // 2^53
-
-// Whether the number is whole and every whole number up to it is exact in a double.
-bool isExactWholeNumber(double number)
-{
-    return std::floor(number) == number && std::fabs(number) <= kExactIntegers;
-}
-
 QString decimalText(const QJsonValue& value)
 {
-    const double number = value.toDouble();
-    if (isExactWholeNumber(number))
-        return QString::number(value.toInteger());
-    return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    return hub_rows::decimalText(value.toDouble(), value.toInteger());
 }
 
 } // namespace
@@ -64,29 +51,14 @@ std::optional<QString> anyText(const QJsonObject& record, const QString& key)
 
 std::optional<qint64> integerId(const QJsonValue& value)
 {
-    if (!value.isDouble())
-        return std::nullopt;
-    if (!isExactWholeNumber(value.toDouble()))
-        return std::nullopt;
-    // The reader keeps integers exactly; a value just beyond 2^53 reads as 2^53 in double.
-    const qint64 id = value.toInteger();
-    if (id > qint64(kExactIntegers) || id < -qint64(kExactIntegers))
-        return std::nullopt;
-    return id;
+    return value.isDouble() ? hub_rows::wholeId(value.toDouble(), value.toInteger()) : std::nullopt;
 }
 
 std::optional<QString> pathSegment(const QJsonValue& value)
 {
     if (const std::optional<qint64> id = integerId(value))
         return QString::number(*id);
-    if (!value.isString())
-        return std::nullopt;
-    const QString text = value.toString();
-    // "." and ".." are path steps, not names, even when encoded; an empty segment names
-    // the collection itself.
-    if (text.isEmpty() || text.size() > kMaxIdLength || text == QLatin1String(".") || text == QLatin1String(".."))
-        return std::nullopt;
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    return value.isString() ? hub_rows::textSegment(value.toString()) : std::nullopt;
 }
 
 QString personName(const QJsonObject& record)
@@ -103,6 +75,24 @@ QString handlePrefix(const QJsonObject& record)
 {
     const QString username = shownText(record, QStringLiteral("username"), QString());
     return username.isEmpty() ? QString() : QStringLiteral("@%1 • ").arg(username);
+}
+
+QStringList personLines(const QJsonArray& records)
+{
+    constexpr qsizetype kMaxLines = 5;
+    // A name or a username of the hub's, cut to this many characters.
+    constexpr qsizetype kMaxNameLength = 64;
+    const auto shown = [](const QString& text) { return cutText(oneLine(text), kMaxNameLength); };
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(records.size(), kMaxLines); ++i) {
+        const QJsonObject record = records.at(i).toObject();
+        const QString name = shown(personName(record));
+        const QString username = shownText(record, QStringLiteral("username"), QString());
+        lines << (username.isEmpty() ? name : QStringLiteral("%1 (@%2)").arg(name, shown(username)));
+    }
+    if (records.size() > kMaxLines)
+        lines << QStringLiteral("…");
+    return lines;
 }
 
 } // namespace record_fields

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,11 +28,8 @@ std::optional<QString> anyText(const QJsonObject& record, const QString& key);
 // The value as an id: a JSON number that is a whole number of at most 2^53 in magnitude.
 std::optional<qint64> integerId(const QJsonValue& value);
 
-// The longest text id that makes a path segment; the hub's ids are short.
-inline constexpr qsizetype kMaxIdLength = 256;
-
 // The value as one path segment: an integer id in decimal, a text of up to
-// kMaxIdLength characters percent-encoded so that it cannot change the path; none for
+// hub_rows::kMaxIdLength characters percent-encoded so that it cannot change the path; none for
 // anything else.
 std::optional<QString> pathSegment(const QJsonValue& value);
 
@@ -39,5 +38,9 @@ QString personName(const QJsonObject& record);
 
 // "@{username} • " for a record with a username; empty without one.
 QString handlePrefix(const QJsonObject& record);
+
+// People named one a line, "Lena Fischer (@lena)" (the name alone without a username),
+// each one line and cut; past five, the first five and a line "…".
+QStringList personLines(const QJsonArray& records);
 
 } // namespace record_fields

@@ -81,6 +81,11 @@ void RecordTab::setRecords(const QJsonArray& records)
     _model->setRecords(records);
 }
 
+void RecordTab::reveal(const QJsonArray& ids)
+{
+    _panel->reveal(ids.toVariantList());
+}
+
 void RecordTab::setBottomInset(int pixels)
 {
     _panel->setBottomInset(pixels);

@@ -58,6 +58,9 @@ public:
 
     // Replaces the rows whole; the scroll position and the selected row stay where they can.
     void setRecords(const QJsonArray& records);
+    // Brings the first listed of the records with these ids into view, current and
+    // selected, with the keyboard focus on it; with none listed, the top of the list.
+    void reveal(const QJsonArray& ids);
     // Keeps this much below the last row free, for a button floating over the list.
     void setBottomInset(int pixels);
     // Its controls in the order Tab visits them, top to bottom; the list's row buttons

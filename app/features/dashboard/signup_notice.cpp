@@ -1,53 +1,38 @@
 #include "signup_notice.h"
 
-#include "core/shown_text.h"
 #include "record_fields.h"
+#include "ui/icons.h"
 
 #include <QJsonObject>
+#include <QSet>
 #include <QWidget>
-
-#ifdef Q_OS_WIN
-#include "tray_notice.h"
-#else
-#include "platform/freedesktop_notice.h"
-#endif
 
 namespace {
 
-// Sign-ups named in the body; more are told by an ellipsis line.
-constexpr qsizetype kMaxLines = 5;
-// A name or a user name of the hub's, cut to this many characters.
-constexpr qsizetype kMaxNameLength = 64;
-
-QString shownName(const QString& text)
-{
-    return cutText(oneLine(text), kMaxNameLength);
-}
-
-// "Lena Fischer (@lena)", or the name alone without a user name.
-QString signupLine(const QJsonObject& record)
-{
-    const QString line = shownName(record_fields::personName(record));
-    const QString username = record_fields::shownText(record, QStringLiteral("username"), QString());
-    return username.isEmpty() ? line : QStringLiteral("%1 (@%2)").arg(line, shownName(username));
-}
+// The sign-ups one notice counts at most, the newest; the hub keeps as many waiting.
+constexpr qsizetype kMaxNamed = 1000;
 
 } // namespace
 
 std::unique_ptr<DesktopNotice> SignupNotice::systemNotice()
 {
-#ifdef Q_OS_WIN
-    return std::make_unique<TrayNotice>();
-#else
-    return std::make_unique<FreedesktopNotice>(QDBusConnection::sessionBus());
-#endif
+    return DesktopNotice::system(icons::appImage(64));
 }
 
-SignupNotice::SignupNotice(QWidget* dashboard, bool enabled, std::unique_ptr<DesktopNotice> system)
-    : QObject(dashboard), _dashboard(dashboard), _enabled(enabled), _system(std::move(system))
+SignupNotice::SignupNotice(QWidget* dashboard, std::function<bool()> inView, bool enabled,
+                           std::unique_ptr<DesktopNotice> system, std::chrono::milliseconds interval)
+    : QObject(dashboard), _dashboard(dashboard), _inView(std::move(inView)), _enabled(enabled),
+      _system(std::move(system))
 {
+    _next.setSingleShot(true);
+    _next.setTimerType(Qt::PreciseTimer);
+    _next.setInterval(interval);
+    connect(&_next, &QTimer::timeout, this, &SignupNotice::showNamed);
+    connect(_system.get(), &DesktopNotice::closed, this, &SignupNotice::forget);
     connect(_system.get(), &DesktopNotice::activated, this, [this] {
-        emit reviewRequested();
+        const QJsonArray ids = _shownIds;
+        forget();
+        emit reviewRequested(ids);
         QWidget* window = _dashboard->window();
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->show();
@@ -60,12 +45,47 @@ void SignupNotice::announce(const QJsonArray& signups)
 {
     if (!_enabled || signups.isEmpty())
         return;
-    QStringList lines;
-    for (qsizetype i = 0; i < std::min(signups.size(), kMaxLines); ++i)
-        lines << signupLine(signups.at(i).toObject());
-    if (signups.size() > kMaxLines)
-        lines << QStringLiteral("…");
+    for (const QJsonValue& signup : signups)
+        _named.append(signup);
+    // The next notice is due when the interval since the last has passed.
+    if (!_next.isActive())
+        showNamed();
+}
+
+void SignupNotice::showNamed()
+{
+    if (_inView()) {
+        forget();
+        return;
+    }
+    if (_named.isEmpty())
+        return;
+    if (_sinceShown.isValid() && _sinceShown.elapsed() < _next.interval()) {
+        _next.start(int(_next.interval() - _sinceShown.elapsed()));
+        return;
+    }
+    // An id seen twice (gone and back) is named once, and only so many are kept.
+    QJsonArray named, ids;
+    QSet<QJsonValue> seen;
+    for (qsizetype i = _named.size() - 1; i >= 0 && named.size() < kMaxNamed; --i) {
+        const QJsonValue signup = _named.at(i);
+        const QJsonValue id = signup.toObject().value(QLatin1String("id"));
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            named.prepend(signup);
+            ids.prepend(id);
+        }
+    }
+    _named = named;
+    _shownIds = ids;
+    _sinceShown.start();
     const QString summary =
-        signups.size() == 1 ? QStringLiteral("New sign-up") : QStringLiteral("%1 new sign-ups").arg(signups.size());
-    _system->show(summary, lines, QStringLiteral("Review"));
+        named.size() == 1 ? QStringLiteral("New sign-up") : QStringLiteral("%1 new sign-ups").arg(named.size());
+    _system->show(summary, record_fields::personLines(named), QStringLiteral("Review"));
+}
+
+void SignupNotice::forget()
+{
+    _named = QJsonArray();
+    _next.stop();
 }

@@ -1,0 +1,31 @@
+#include "heap.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace heap {
+
+namespace {
+
+// glibc's own starting threshold, kept fixed.
+constexpr int kMmapThresholdBytes = 128 * 1024;
+
+} // namespace
+
+void mapLargeBlocksApart()
+{
+#if defined(__GLIBC__)
+    // Set once: a fixed threshold also stops glibc from moving it.
+    [[maybe_unused]] static const bool set = mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes) != 0;
+#endif
+}
+
+void trim()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace heap

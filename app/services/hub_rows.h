@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The records of the hub's list replies, read straight from the reply's bytes into
+// compact rows: per kind, the fields the console shows and the ids its actions send,
+// nothing else of the record.
+namespace hub_rows {
+
+// A field as the console shows it: a text as it is, a number in decimal, a truth value
+// as "true" or "false"; none when the field is absent, null, a list or an object.
+using Shown = std::optional<QString>;
+
+// How a record is told from the others and what its actions send.
+struct Id {
+    std::optional<QString> segment; // ready to stand as one path segment; none: nothing to send
+    Shown key; // the field as shown, for finding the record again after a reload
+};
+
+// A sign-up that waits for approval; its id is a whole number.
+struct Signup {
+    Id id;
+    Shown displayName, username, createdAt;
+};
+
+// A registered user; its id is a whole number or a short text.
+struct User {
+    Id id;
+    Shown displayName, username, fileCount;
+    bool listed = true; // false for an administrator ("role" is the text "admin")
+};
+
+struct File {
+    Id id;
+    Shown filename, ownerName;
+    // Whole bytes, held at the ends of the signed 64-bit range; absent or null is 0,
+    // none is a "file_size" that is not a number.
+    std::optional<qint64> size = 0;
+    bool locked = false; // "is_locked" is the number 1
+};
+
+// A lock, told by its file's id, a whole number.
+struct Lock {
+    Id id;
+    Shown filename, lockedByName, durationMinutes;
+};
+
+struct LogEntry {
+    Id id;
+    Shown timestamp, description;
+    QString eventType; // only when it is a text
+};
+
+// Shared, never changed once made: loads that repeat a reply hold the same rows.
+template <class Row>
+using Rows = std::shared_ptr<const std::vector<Row>>;
+
+// A list reply read into rows. When the list is of another kind than a list, `rows` is
+// empty and `wrongKind` holds the failure's text, for the load to raise at its step.
+template <class Row>
+struct ListReply {
+    Rows<Row> rows;
+    std::optional<QString> wrongKind;
+};
+
+// The list under `key` of a reply's top-level object; an absent or null key gives no
+// rows, an entry that is not an object a row of empty fields. Raises FormatError or
+// TypeError, with the texts http_reply::parseObject gives, for bytes that are not
+// strict UTF-8 JSON or not an object. Each kind instantiated in hub_rows.cpp.
+template <class Row>
+ListReply<Row> read(const QByteArray& body, QLatin1StringView key);
+
+// The text form of a JSON number, as a row shows it: a whole number of at most 2^53 in
+// magnitude in decimal (`exact` when the reader kept it), any other the shortest text
+// that reads back as the same double.
+QString decimalText(double number, std::optional<qint64> exact = std::nullopt);
+
+// The number as an id: a whole number of at most 2^53 in magnitude.
+std::optional<qint64> wholeId(double number, std::optional<qint64> exact = std::nullopt);
+
+// The longest text id that makes a path segment; the hub's ids are short.
+inline constexpr qsizetype kMaxIdLength = 256;
+
+// A text id percent-encoded as one path segment; none when it cannot be one (empty,
+// "." or "..", longer than kMaxIdLength).
+std::optional<QString> textSegment(const QString& text);
+
+} // namespace hub_rows
