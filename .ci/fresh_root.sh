@@ -31,6 +31,13 @@ inside() {
     stage_start=$SECONDS
     in_root() { taskset -c 0,1 chroot "$root" /usr/bin/env -i "${environment[@]}" "$@"; }
     monotonic_ns() { python3 -c 'import time; print(time.monotonic_ns())'; }
+    # $cpu: the CPU seconds of every process this shell has waited for. On a shared machine
+    # the wall-clock times grow with its load, these much less. (`times` runs in this
+    # shell: in a pipe or a $(...) it would count a fork's.)
+    cpu_seconds() {
+        times >"$work/times"
+        cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$work/times")
+    }
 
     echo "=== ./dev run (no display)"
     local started status=0
@@ -72,13 +79,14 @@ inside() {
     grep '^\[BOOT\]' "$work/console.err"
     local frame
     frame=$(sed -n 's/^first-frame monotonic_ns=\([0-9]*\).*/\1/p' "$work/console.out")
-    first_window=$(((frame - started) / 1000000))
-    echo "$first_window" >"$work/first_window_ms"
+    cpu_seconds
+    echo "$(((frame - started) / 1000000000)) s (CPU $cpu s)" >"$work/first_window"
 
     echo "=== ./dev test"
-    local testing=$SECONDS
+    local testing=$SECONDS before=$cpu
     in_root bash -c 'cd /root/velmora && ./dev test' 2>&1 | stamped
-    echo "$((SECONDS - testing))" >"$work/test_s"
+    cpu_seconds
+    echo "$((SECONDS - testing)) s (CPU $((cpu - before)) s)" >"$work/test"
 }
 
 if [ "${1:-}" = --inside ]; then
@@ -146,5 +154,5 @@ git -C "$root/root/velmora" checkout --quiet --detach "$(git -C "$checkout" rev-
 
 started=$SECONDS
 unshare --mount --pid --fork --kill-child bash "$checkout/.ci/fresh_root.sh" --inside "$root" "$work" "${passed[@]}"
-echo "Fresh root: first window in $(($(cat "$work/first_window_ms") / 1000)) s on 2 cores (at most 120 s)," \
-    "./dev test in $(cat "$work/test_s") s; the stage in $((SECONDS - started)) s"
+echo "Fresh root, 2 cores: first window in $(cat "$work/first_window") (at most 120 s)," \
+    "./dev test in $(cat "$work/test"); the stage in $((SECONDS - started)) s; load $(cut -d' ' -f1-3 /proc/loadavg)"
