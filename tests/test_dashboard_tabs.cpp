@@ -213,6 +213,7 @@ private slots:
     void findHoldsThroughReloads();
     void findOverNamesOfManyMarksKeepsTheWindowRunning();
     void periodicFindKeepsTheWindowRunning();
+    void aTabClosedWhileFoldingIsLeftAlone();
     void actionsActOnTheFoundRows();
     void aPressHeldThroughAFindDoesNothing();
     void noMatchesOnlyWhenTheListHasRows();
@@ -1195,6 +1196,18 @@ void TestDashboardTabs::periodicFindKeepsTheWindowRunning()
     QTRY_COMPARE(listOf(*tab)->model()->rowCount(), 1);
     QCOMPARE(rowOf(*tab, 0).data(RecordListModel::SubtitleRole).toString().left(10), QStringLiteral("@user7001 "));
     QVERIFY2(watchdog.longestStall() < 1000, qPrintable(QString::number(watchdog.longestStall())));
+}
+
+void TestDashboardTabs::aTabClosedWhileFoldingIsLeftAlone()
+{
+    // The tab goes while its rows are still being folded: the fold's end must find no one.
+    auto tab = shownTab(QStringLiteral("approvals"), manySignUps(20000));
+    QVERIFY(activate(*tab));
+    QTest::keyClick(tab.get(), Qt::Key_F, Qt::ControlModifier);
+    const auto* shown = qobject_cast<RecordFilterModel*>(listOf(*tab)->model());
+    QVERIFY(shown && shown->isFolding());
+    tab.reset();
+    QTest::qWait(500);
 }
 
 void TestDashboardTabs::actionsActOnTheFoundRows()
