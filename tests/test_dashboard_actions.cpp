@@ -1,3 +1,4 @@
+#include "fixtures/all_widgets.h"
 #include "fixtures/console_recorder.h"
 #include "fixtures/dashboard_fixture.h"
 #include "fixtures/settled_rows.h"
@@ -6,7 +7,6 @@
 #include "dialogs/change_password_dialog.h"
 #include "ui/confirm_dialog.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -265,7 +265,7 @@ void TestDashboardActions::deleteConfirmation()
     QVERIFY(button);
     button->click();
     ConfirmDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())));
+    QTRY_VERIFY((dialog = openDialog<ConfirmDialog>()));
     QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("confirmTitle"))->text(), QStringLiteral("Delete User"));
     auto* text = dialog->findChild<QLabel*>(QStringLiteral("confirmText"));
     QCOMPARE(text->text(), QStringLiteral("Delete <b>Jonas</b>? This cannot be undone."));
@@ -281,7 +281,7 @@ void TestDashboardActions::deleteConfirmation()
         QTest::keyClick(dialog, Qt::Key_Escape);
     else
         clickOutside(*dialog);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(!openDialog<QDialog>());
     if (sent)
         QTRY_COMPARE(f.notices, (QList<Notice>{{QStringLiteral("User deleted"), false}}));
     QTest::qWait(100);
@@ -347,13 +347,13 @@ void TestDashboardActions::disposeWithWorkInFlight()
         QTRY_COMPARE(hub.held().size(), 1);
     } else if (work == QLatin1String("delete confirmation")) {
         rowButton(f, Users, QStringLiteral("Delete User 1"))->click();
-        QTRY_VERIFY(QApplication::activeModalWidget());
+        QTRY_VERIFY(openDialog<QDialog>());
     } else if (work == QLatin1String("delete request")) {
         press(f, kActions[2]);
         QTRY_COMPARE(hub.held().size(), 1);
     } else if (work == QLatin1String("eject confirmation")) {
         f.button(QStringLiteral("safeEjectButton"))->click();
-        QTRY_VERIFY(QApplication::activeModalWidget());
+        QTRY_VERIFY(openDialog<QDialog>());
     } else if (work == QLatin1String("eject request")) {
         ConfirmDialog::answerNextWith(Answer::Confirm);
         f.button(QStringLiteral("safeEjectButton"))->click();
@@ -361,7 +361,7 @@ void TestDashboardActions::disposeWithWorkInFlight()
     } else if (work.startsWith(QLatin1String("password"))) {
         f.button(QStringLiteral("changePasswordButton"))->click();
         QWidget* dialog = nullptr;
-        QTRY_VERIFY((dialog = QApplication::activeModalWidget()));
+        QTRY_VERIFY((dialog = openDialog<QDialog>()));
         if (work == QLatin1String("password request")) {
             for (const char* field : {"currentPasswordField", "newPasswordField", "confirmPasswordField"})
                 typeInto(*dialog, QString::fromLatin1(field), QStringLiteral("abcd"));
@@ -379,7 +379,7 @@ void TestDashboardActions::disposeWithWorkInFlight()
     const ConsoleRecorder recorder(console);
     const qsizetype requests = hub.requests().size();
     f.screen.reset();
-    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!openDialog<QDialog>());
 
     hub.release();
     QTest::qWait(int(DashboardFixture::fastTimings().reconnectDelay.count()) * 2 + 200);
@@ -388,7 +388,7 @@ void TestDashboardActions::disposeWithWorkInFlight()
     QCOMPARE(hub.requests().size(), requests);
     QCOMPARE(hub.socketAttempts().size(), 1);
     QVERIFY2(console.isEmpty(), qPrintable(console.join(u'\n')));
-    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!openDialog<QDialog>());
     QCOMPARE(f.notices.size(), 0);
 }
 

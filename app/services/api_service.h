@@ -25,11 +25,12 @@ using Query = QList<std::pair<QString, QString>>;
 // the reply's JSON object (or, for a list, its rows) or raises: ApiException for a status of 400 or more,
 // RedirectError for one of 300 to 399, TransportError, FormatError or TypeError
 // otherwise (hub_errors.h). Each request is one HttpExchange, never sent twice (see
-// there why not QNetworkAccessManager). A GET whose reply repeats the last one for its
-// URL byte for byte completes with the object parsed then, not parsed again, so loads
-// that find nothing new share one copy of it. Large blocks are mapped apart (heap.h),
-// and once no request has been in flight for a moment the heap's free memory goes back
-// to the system.
+// there why not QNetworkAccessManager). A GET whose reply has the length and the hash
+// (64 bits, seeded anew each run) of the last one for its URL completes with the
+// object parsed then, not parsed again, so loads that find nothing new share one copy
+// of it; the bytes themselves are not kept to compare. Large blocks are mapped apart
+// (heap.h), and once no request has been in flight for a moment the heap's free memory
+// goes back to the system.
 class ApiService {
     Q_DISABLE_COPY_MOVE(ApiService)
 public:
