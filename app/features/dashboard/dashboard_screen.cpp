@@ -34,12 +34,14 @@ constexpr int kFabSize = 56;
 constexpr int kFabMargin = 16;
 
 // A tab's rows are replaced only when a load has brought another list than the one
-// shown; holding the new list's data makes the next comparison instant.
-void feed(RecordTab* tab, const QJsonArray& records, QJsonArray& shown)
+// shown: a reply that repeats the last one keeps its rows. The tab's model holds a share
+// of the list it shows, so no other list can take its address meanwhile.
+void feed(RecordTab* tab, const DashboardTab& description, const DashboardScreenState& state, const void*& shown)
 {
-    if (records != shown)
-        tab->setRecords(records);
-    shown = records;
+    const void* list = description.identity(state);
+    if (list != shown)
+        tab->setRows(description.rows(state));
+    shown = list;
 }
 
 } // namespace
@@ -86,7 +88,7 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
         _tabPages->addWidget(tab);
         _tabs.push_back(tab);
     }
-    _shownRecords.resize(_tabs.size());
+    _shownLists.resize(_tabs.size());
     connect(_header->tabBar(), &QTabBar::currentChanged, _tabPages, &QStackedWidget::setCurrentIndex);
     _tabArea->addWidget(_tabPages);
     column->addWidget(_tabArea, 1);
@@ -128,7 +130,7 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
         return isVisible() && shown->isActiveWindow() && !(shown->windowState() & Qt::WindowMinimized)
                && _header->tabBar()->currentIndex() == 0;
     });
-    connect(_signupNotice, &SignupNotice::reviewRequested, this, [this](const QJsonArray& ids) {
+    connect(_signupNotice, &SignupNotice::reviewRequested, this, [this](const QVariantList& ids) {
         _header->tabBar()->setCurrentIndex(0);
         _tabs.front()->reveal(ids);
     });
@@ -230,7 +232,7 @@ void DashboardScreen::refresh()
 {
     _header->refresh(_state);
     for (size_t i = 0; i < _tabs.size(); ++i)
-        feed(_tabs[i], _state.*dashboard_tabs::tabs()[i].records, _shownRecords[i]);
+        feed(_tabs[i], dashboard_tabs::tabs()[i], _state, _shownLists[i]);
     _tabArea->setCurrentIndex(_state.isLoading ? 0 : 1);
     refreshStrip();
     setOverlayShown(!_state.usbConnected);
@@ -300,13 +302,13 @@ QCoro::Task<> DashboardScreen::_loadData()
     ++_loadsInFlight;
     _state.setState([this] { _state.isLoading = true; });
     const std::vector<dashboard_load::Request>& requests = dashboard_load::requests();
-    std::vector<QCoro::Task<QJsonObject>> sent;
+    std::vector<QCoro::Task<std::any>> sent;
     for (const dashboard_load::Request& request : requests)
-        sent.push_back(_api.get(request.path, request.query));
+        sent.push_back(dashboard_load::send(_api, request));
     std::optional<dashboard_load::Replies> replies;
     bool unreachable = false;
     try {
-        std::vector<QJsonObject> answers = co_await coro::awaitAll(std::move(sent));
+        std::vector<std::any> answers = co_await coro::awaitAll(std::move(sent));
         // Each reply goes under the request it answers.
         replies.emplace();
         for (size_t i = 0; i < requests.size(); ++i)

@@ -116,7 +116,7 @@ private:
     std::vector<RecordTab*> _tabs;
     // The lists the tabs show now, so that a refresh that brought no new list leaves
     // their rows alone.
-    std::vector<QJsonArray> _shownRecords;
+    std::vector<const void*> _shownLists;
     QToolButton* _refreshButton;
     UsbOverlay* _overlay;
     Toast* _toast;
