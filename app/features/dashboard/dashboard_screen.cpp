@@ -6,10 +6,12 @@
 #include "dialogs/social_links_dialog.h"
 #include "dialogs/update_checker.h"
 #include "loading_placeholder.h"
+#include "record_fields.h"
 #include "services/api_service.h"
 #include "services/hub_errors.h"
 #include "signup_notice.h"
 #include "tab_descriptions.h"
+#include "ui/bulk_bar.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icons.h"
 #include "ui/modal.h"
@@ -184,7 +186,100 @@ RecordTab* DashboardScreen::_buildTab(const DashboardTab& tab)
             [this, operations = tab.operations](int action, const QString& id, const QString& title) {
                 _rowAction(operations[size_t(action)], id, title);
             });
+    connect(
+        page, &RecordTab::bulkRequested, this,
+        [this, page, operations = tab.bulkOperations](int action, const QStringList& ids, const QJsonArray& records) {
+            coro::startDetached(_decideMany(page, action, operations[size_t(action)], ids, records),
+                                QStringLiteral("Bulk decision"));
+        });
     return page;
+}
+
+QCoro::Task<> DashboardScreen::_decideMany(QPointer<RecordTab> tab, int action, RowOperation operation, QStringList ids,
+                                           QJsonArray records)
+{
+    QPointer self(this);
+    const bool approve = operation == RowOperation::Approve;
+    const int total = int(ids.size());
+    if (total == 0 || tab->bulkBar()->isRunning())
+        co_return;
+    if (!approve) {
+        ConfirmDialog dialog(QStringLiteral("Deny %1 sign-ups?").arg(total),
+                             record_fields::personLines(records).join(u'\n'), QStringLiteral("Deny %1").arg(total),
+                             palette::danger, this, ConfirmDialog::Emphasis::Text);
+        const bool confirmed = co_await dialog.ask();
+        if (!self || !tab || !confirmed || tab->bulkBar()->isRunning())
+            co_return;
+    }
+
+    auto run = std::make_shared<BulkRun>();
+    run->path = approve ? QStringLiteral("/api/auth/approve/") : QStringLiteral("/api/auth/deny/");
+    run->ids = ids;
+    run->bar = tab->bulkBar();
+    run->action = action;
+    run->bar->setProgress(action, 0, total);
+    const QMetaObject::Connection stop = connect(run->bar, &BulkBar::stopRequested, this, [run] { run->ended = true; });
+    // Each worker sends one request at a time: together they keep at most their number in flight.
+    std::vector<QCoro::Task<>> workers;
+    for (int n = 0; n < std::min(total, kMaxBulkInFlight); ++n)
+        workers.push_back(_decideInTurn(run));
+    for (QCoro::Task<>& worker : workers)
+        co_await std::move(worker);
+    if (!self)
+        co_return;
+    disconnect(stop);
+
+    QString notice = QStringLiteral("%1 %2")
+                         .arg(run->succeeded)
+                         .arg(approve ? QStringLiteral("approved") : QStringLiteral("denied"));
+    if (!run->failed.isEmpty())
+        notice += QStringLiteral(", %1 failed").arg(run->failed.size());
+    if (run->next < total)
+        notice += QStringLiteral(", %1 not sent").arg(total - run->next);
+    if (run->firstFailure)
+        notice += QStringLiteral(": ") + *run->firstFailure;
+    _showToast(notice, !run->failed.isEmpty());
+    if (tab) {
+        tab->bulkBar()->setIdle();
+        QJsonArray left;
+        for (qsizetype i : std::as_const(run->failed))
+            left.append(records.at(i).toObject().value(QLatin1String("id")));
+        for (qsizetype i = run->next; i < total; ++i)
+            left.append(records.at(i).toObject().value(QLatin1String("id")));
+        tab->selectIds(left);
+    }
+    if (run->succeeded > 0)
+        coro::startDetached(_loadData(), QStringLiteral("Reload after a bulk decision"));
+}
+
+QCoro::Task<> DashboardScreen::_decideInTurn(std::shared_ptr<BulkRun> run)
+{
+    QPointer self(this);
+    while (!run->ended && run->next < run->ids.size()) {
+        const qsizetype index = run->next++;
+        std::optional<QString> failure;
+        try {
+            co_await _api.post(run->path + run->ids[index]);
+        } catch (const TransportError&) {
+            // The hub is gone or the connection broke: the next would fare no better.
+            failure = errorText(std::current_exception());
+            run->ended = true;
+        } catch (...) {
+            failure = errorText(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        ++run->done;
+        if (failure) {
+            run->failed << index;
+            if (!run->firstFailure)
+                run->firstFailure = failure;
+        } else {
+            ++run->succeeded;
+        }
+        if (run->bar)
+            run->bar->setProgress(run->action, run->done, int(run->ids.size()));
+    }
 }
 
 void DashboardScreen::_rowAction(RowOperation operation, const QString& id, const QString& title)

@@ -23,6 +23,27 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findB
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     (findBarPlace ? findBarPlace->layout() : layout)->addWidget(_findBar);
+    if (!description.bulkActions.empty()) {
+        // Beside the find bar, so that a reload's placeholder leaves a run's progress in sight.
+        _bulkBar =
+            new BulkBar(description.name, std::move(description.bulkActions), findBarPlace ? findBarPlace : this);
+        _bulkBar->setAccessibleName(QStringLiteral("Selected %1").arg(description.listName.toLower()));
+        (findBarPlace ? findBarPlace->layout() : layout)->addWidget(_bulkBar);
+        _panel->setManySelectable();
+        connect(_panel, &RecordListPanel::selectionChanged, this, &RecordTab::followSelection);
+        connect(_bulkBar, &BulkBar::clearRequested, this, [this] { selectIds({}); });
+        connect(_bulkBar, &BulkBar::actionTriggered, this, [this](int action) {
+            QStringList ids;
+            QJsonArray records;
+            for (const QJsonObject& record : _panel->selectedRecords()) {
+                if (const std::optional<QString> id = idOf(record)) {
+                    ids << *id;
+                    records.append(record);
+                }
+            }
+            emit bulkRequested(action, ids, records);
+        });
+    }
     layout->addWidget(_panel);
     _panel->setEmptyMark(description.emptyMark);
     RowActionOverlay* actions = _panel->actions();
@@ -71,8 +92,11 @@ bool RecordTab::event(QEvent* event)
 {
     // A stack hides the pages out of sight; a page hidden with its whole stack (the
     // dashboard's tab area during a load) is still the page in sight.
-    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
         _findBar->setListShown(event->type() == QEvent::ShowToParent);
+        if (_bulkBar)
+            _bulkBar->setListShown(event->type() == QEvent::ShowToParent);
+    }
     return QWidget::event(event);
 }
 
@@ -93,7 +117,27 @@ void RecordTab::setBottomInset(int pixels)
 
 QList<QWidget*> RecordTab::focusOrder() const
 {
-    return {_findBar, _panel->view()};
+    QList<QWidget*> order{_findBar};
+    if (_bulkBar)
+        order << _bulkBar->focusOrder();
+    return order << _panel->view();
+}
+
+void RecordTab::selectIds(const QJsonArray& ids)
+{
+    _panel->selectKeys(ids.toVariantList());
+}
+
+void RecordTab::followSelection()
+{
+    QVariantList keys;
+    for (const QJsonObject& record : _panel->selectedRecords())
+        keys << record.value(_idField).toVariant();
+    // A reload that selects the same records again changes nothing the bar acts on.
+    if (keys == _selectedKeys)
+        return;
+    _selectedKeys = keys;
+    _bulkBar->setSelection(int(keys.size()));
 }
 
 void RecordTab::openFind()

@@ -75,7 +75,15 @@ TabDescription approvals()
                          .key = QKeySequence(Qt::Key_Delete)}},
             .card = {.leadingFill = palette::withOpacity(palette::warning, 0.2),
                      .leadingInk = QColor::fromRgba(palette::warning),
-                     .titleWeight = QFont::DemiBold}};
+                     .titleWeight = QFont::DemiBold},
+            .bulkActions = {{.objectName = QStringLiteral("approveSelectedButton"),
+                             .labelFormat = QStringLiteral("Approve %1"),
+                             .progressFormat = QStringLiteral("Approving %1 of %2…"),
+                             .color = palette::success},
+                            {.objectName = QStringLiteral("denySelectedButton"),
+                             .labelFormat = QStringLiteral("Deny %1"),
+                             .progressFormat = QStringLiteral("Denying %1 of %2…"),
+                             .color = palette::danger}}};
 }
 
 TabDescription users()
@@ -174,7 +182,8 @@ const std::vector<DashboardTab>& tabs()
          .request = {load::pending},
          .replyKey = QStringLiteral("pending"),
          .records = &DashboardScreenState::pendingUsers,
-         .operations = {RowOperation::Approve, RowOperation::Deny}},
+         .operations = {RowOperation::Approve, RowOperation::Deny},
+         .bulkOperations = {RowOperation::Approve, RowOperation::Deny}},
         {.description = users(),
          .icon = QStringLiteral("👤"),
          .label = QStringLiteral("Users"),

@@ -22,6 +22,8 @@ struct DashboardTab {
     QJsonArray DashboardScreenState::*records;
     // What each of the description's actions does, in their order.
     std::vector<RowOperation> operations = {};
+    // What each of its bulk actions does to every selected record, in their order.
+    std::vector<RowOperation> bulkOperations = {};
 };
 
 // The dashboard's tabs, each described.
