@@ -4,6 +4,7 @@
 #include "shown_text.h"
 
 #include <QByteArray>
+#include <QFile>
 
 #include <chrono>
 #include <condition_variable>
@@ -11,31 +12,9 @@
 #include <mutex>
 #include <thread>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace debug_console {
 
 namespace {
-
-// Writes `bytes` to the standard error stream, around the C library's buffer and its
-// lock, so that a write held up by an unread stream holds nothing else.
-void writeOut(const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-#ifdef Q_OS_WIN
-        const int written = _write(2, bytes.constData() + done, unsigned(bytes.size() - done));
-#else
-        const ssize_t written = ::write(STDERR_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
-#endif
-        if (written <= 0)
-            return; // no stream, or a broken one: the line goes nowhere
-        done += written;
-    }
-}
 
 // The lines on their way out. A thread of its own writes them, so that a standard
 // error stream that nobody reads (a paused terminal, a stuck launcher) holds up that
@@ -71,6 +50,15 @@ public:
 private:
     void run()
     {
+        // The standard error stream unbuffered, around the C library's buffer and its
+        // lock, so that a write held up by an unread stream holds nothing else. With no
+        // stream, or a broken one, the lines go nowhere.
+        QFile err;
+        (void)err.open(2, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle);
+        const auto writeOut = [&err](const QByteArray& bytes) {
+            if (err.isOpen())
+                err.write(bytes);
+        };
         std::unique_lock lock(_mutex);
         for (;;) {
             _changed.wait(lock, [this] { return !_lines.empty() || _dropped > 0; });

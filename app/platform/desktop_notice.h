@@ -2,7 +2,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QImage>
 #include <QStringList>
+
+#include <memory>
 
 // A notification on the desktop, outside the console's window: a summary, a body of
 // plain-text lines and one action. Each system has its own (freedesktop_notice.h on
@@ -12,6 +15,10 @@ class DesktopNotice : public QObject {
     Q_DISABLE_COPY_MOVE(DesktopNotice)
 public:
     using QObject::QObject;
+
+    // The system's own notifications, from this platform's file of the two above;
+    // `icon`, when given, is the console's picture for them.
+    static std::unique_ptr<DesktopNotice> system(const QImage& icon);
 
     // Shows one notification under the console's name, in place of the last one shown
     // here while that is still up. Where the system has no way to show it, one debug

@@ -43,6 +43,11 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, ImageData&)
 
 } // namespace
 
+std::unique_ptr<DesktopNotice> DesktopNotice::system(const QImage& icon)
+{
+    return std::make_unique<FreedesktopNotice>(QDBusConnection::sessionBus(), icon);
+}
+
 Q_DECLARE_METATYPE(ImageData)
 
 FreedesktopNotice::FreedesktopNotice(const QDBusConnection& bus, QImage icon, QObject* parent)

@@ -156,10 +156,10 @@ QCoro::Task<std::any> HttpExchange::send(Request request, Limits limits, Read re
     co_return std::get<std::any>(ended);
 }
 
+// Neither connected nor readyRead comes once end() has aborted the socket; only its
+// disconnected does, and onClosed sees the end.
 void HttpExchange::onConnected()
 {
-    if (_stage == Stage::Ended)
-        return;
     _deadline.stop();
     if (_limits.reply)
         _deadline.start(*_limits.reply);
@@ -168,7 +168,7 @@ void HttpExchange::onConnected()
 
 void HttpExchange::onReadyRead()
 {
-    if (_stage != Stage::Ended && consume())
+    if (consume())
         end();
 }
 

@@ -14,19 +14,9 @@ constexpr qsizetype kMaxNamed = 1000;
 
 } // namespace
 
-#ifdef Q_OS_WIN
-#include "tray_notice.h"
-#else
-#include "platform/freedesktop_notice.h"
-#endif
-
 std::unique_ptr<DesktopNotice> SignupNotice::systemNotice()
 {
-#ifdef Q_OS_WIN
-    return std::make_unique<TrayNotice>();
-#else
-    return std::make_unique<FreedesktopNotice>(QDBusConnection::sessionBus(), icons::appImage(64));
-#endif
+    return DesktopNotice::system(icons::appImage(64));
 }
 
 SignupNotice::SignupNotice(QWidget* dashboard, std::function<bool()> inView, bool enabled,

@@ -4,10 +4,17 @@
 #include "core/debug_console.h"
 
 #include <QApplication>
+#include <QPixmap>
 #include <QStyle>
 #include <QSystemTrayIcon>
 
-TrayNotice::TrayNotice(QObject* parent) : DesktopNotice(parent), _tray(new QSystemTrayIcon(this))
+std::unique_ptr<DesktopNotice> DesktopNotice::system(const QImage& icon)
+{
+    return std::make_unique<TrayNotice>(icon);
+}
+
+TrayNotice::TrayNotice(const QImage& icon, QObject* parent)
+    : DesktopNotice(parent), _icon(QPixmap::fromImage(icon)), _tray(new QSystemTrayIcon(this))
 {
     connect(_tray, &QSystemTrayIcon::messageClicked, this, &DesktopNotice::activated);
 }
@@ -20,6 +27,8 @@ void TrayNotice::show(const QString& summary, const QStringList& lines, const QS
     }
     // An icon without a picture is not shown, and neither is its message.
     QIcon icon = QApplication::windowIcon();
+    if (icon.isNull())
+        icon = _icon;
     if (icon.isNull())
         icon = QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
     _tray->setIcon(icon);

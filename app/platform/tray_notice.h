@@ -1,6 +1,8 @@
 #pragma once
 
-#include "platform/desktop_notice.h"
+#include "desktop_notice.h"
+
+#include <QIcon>
 
 class QSystemTrayIcon;
 
@@ -11,10 +13,12 @@ class TrayNotice : public DesktopNotice {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TrayNotice)
 public:
-    explicit TrayNotice(QObject* parent = nullptr);
+    // `icon` stands in for the window's icon where that has none.
+    explicit TrayNotice(const QImage& icon, QObject* parent = nullptr);
 
     void show(const QString& summary, const QStringList& lines, const QString& action) override;
 
 private:
+    const QIcon _icon;
     QSystemTrayIcon* const _tray;
 };
