@@ -246,6 +246,13 @@ void TestBulkDecisions::runs_data()
     QTest::newRow("none succeeds: no load")
         << 3 << "approve" << Replies{{1, notPending}, {2, notPending}, {3, notPending}} << "" << range(1, 3)
         << "0 approved, 3 failed: User 3 is not pending" << true << QList<int>{1, 2, 3} << 0;
+    // Without the shell, which would end the dashboard at once (test_admin_shell).
+    const FakeHub::Reply refused{401, R"({"error":"Session expired or invalid: sign in again"})"};
+    QTest::newRow("a refused session ends the run")
+        << 10 << "approve"
+        << Replies{{4, refused}, {5, refused}, {6, refused}, {7, refused}, {8, refused}, {9, refused}, {10, refused}}
+        << "" << range(1, 7) << "3 approved, 4 failed, 3 not sent: Session expired or invalid: sign in again" << true
+        << QList<int>{4, 5, 6, 7, 8, 9, 10} << 0;
     QTest::newRow("fewer than four") << 2 << "deny" << Replies{} << "" << range(1, 2) << "2 denied" << false
                                      << QList<int>{} << 1;
 }

@@ -265,7 +265,7 @@ QCoro::Task<> DashboardScreen::_decideMany(QPointer<RecordTab> tab, int action, 
             left.append(records.at(i).toObject().value(QLatin1String("id")));
         tab->selectIds(left);
     }
-    if (run->succeeded > 0)
+    if (run->succeeded > 0 && !run->sessionRefused)
         coro::startDetached(_loadData(), QStringLiteral("Reload after a bulk decision"));
 }
 
@@ -277,6 +277,11 @@ QCoro::Task<> DashboardScreen::_decideInTurn(std::shared_ptr<BulkRun> run)
         std::optional<QString> failure;
         try {
             co_await _api.post(run->path + run->ids[index]);
+        } catch (const SessionRefused&) {
+            // The session has ended (the shell returns to sign-in): nothing more goes with it.
+            failure = errorText(std::current_exception());
+            run->ended = true;
+            run->sessionRefused = true;
         } catch (const TransportError&) {
             // The hub is gone or the connection broke: the next would fare no better.
             failure = errorText(std::current_exception());

@@ -102,11 +102,13 @@ private:
         int succeeded = 0;
         QList<qsizetype> failed;
         std::optional<QString> firstFailure;
-        // Stop, or a hub gone: nothing more is sent.
+        // Stop, a hub gone or a refused session: nothing more is sent.
         bool ended = false;
+        bool sessionRefused = false;
     };
     // Approves or denies each of these sign-ups (deny asks first), in order, at most
-    // kMaxBulkInFlight at once; then one notice and, after any success, one load. Those
+    // kMaxBulkInFlight at once; then one notice and, after any success (and unless the
+    // session was refused), one load. Those
     // that failed or were not sent stay selected. Never raises.
     QCoro::Task<> _decideMany(QPointer<RecordTab> tab, int action, RowOperation operation, QStringList ids,
                               QJsonArray records);
