@@ -55,7 +55,7 @@ QList<int> selectedIds(const DashboardFixture& f)
 {
     QList<int> ids;
     for (const QModelIndex& index : approvalsList(f)->selectionModel()->selectedRows())
-        ids << index.data(RecordListModel::RecordRole).toJsonObject().value(QStringLiteral("id")).toInt();
+        ids << index.data(RecordListModel::KeyRole).toInt();
     std::sort(ids.begin(), ids.end());
     return ids;
 }

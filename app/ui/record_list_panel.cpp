@@ -6,7 +6,6 @@
 #include "theme.h"
 
 #include <QLabel>
-#include <QJsonValue>
 #include <QKeyEvent>
 #include <QListView>
 #include <QScrollBar>
@@ -183,31 +182,27 @@ QModelIndexList RecordListPanel::selectedIndexes() const
     return selected;
 }
 
-QList<QJsonObject> RecordListPanel::selectedRecords() const
-{
-    QList<QJsonObject> records;
-    for (const QModelIndex& index : selectedIndexes())
-        records << index.data(RecordListModel::RecordRole).toJsonObject();
-    return records;
-}
-
 void RecordListPanel::selectKeys(const QVariantList& keys)
 {
-    QSet<QJsonValue> wanted;
+    QSet<QString> wanted;
     for (const QVariant& key : keys)
-        wanted.insert(QJsonValue::fromVariant(key));
+        if (key.isValid())
+            wanted.insert(key.toString());
+    const auto isWanted = [&](int row) {
+        const QVariant key = _view->model()->index(row, 0).data(RecordListModel::KeyRole);
+        return key.isValid() && wanted.contains(key.toString());
+    };
     // One pass over the rows, each run of selected rows one range.
     QAbstractItemModel* model = _view->model();
     QItemSelection selection;
     const int rows = model->rowCount();
     for (int row = 0; row < rows;) {
-        if (!wanted.contains(QJsonValue::fromVariant(model->index(row, 0).data(RecordListModel::KeyRole)))) {
+        if (!isWanted(row)) {
             ++row;
             continue;
         }
         const int first = row;
-        while (row < rows
-               && wanted.contains(QJsonValue::fromVariant(model->index(row, 0).data(RecordListModel::KeyRole))))
+        while (row < rows && isWanted(row))
             ++row;
         selection.select(model->index(first, 0), model->index(row - 1, 0));
     }

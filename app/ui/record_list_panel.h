@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QList>
 #include <QModelIndex>
 #include <QVariant>
@@ -45,8 +44,8 @@ public:
     // Ctrl+A, and Space to add or drop the current row; Escape drops them all. A reload
     // keeps each selected record that is still listed (by key).
     void setManySelectable();
-    // The records of the selected rows, in the list's order.
-    QList<QJsonObject> selectedRecords() const;
+    // The selected rows, in the list's order.
+    QModelIndexList selectedIndexes() const;
     // Selects exactly the listed rows of these records (by key).
     void selectKeys(const QVariantList& keys);
 
@@ -69,8 +68,6 @@ private:
         QVariantList selectedKeys; // where several rows may be selected
     };
 
-    // In the list's order.
-    QModelIndexList selectedIndexes() const;
     void followRows();
     void keepPlace();
     void restorePlace();

@@ -36,12 +36,14 @@ constexpr int kFabSize = 56;
 constexpr int kFabMargin = 16;
 
 // A tab's rows are replaced only when a load has brought another list than the one
-// shown; holding the new list's data makes the next comparison instant.
-void feed(RecordTab* tab, const QJsonArray& records, QJsonArray& shown)
+// shown: a reply that repeats the last one keeps its rows. The tab's model holds a share
+// of the list it shows, so no other list can take its address meanwhile.
+void feed(RecordTab* tab, const DashboardTab& description, const DashboardScreenState& state, const void*& shown)
 {
-    if (records != shown)
-        tab->setRecords(records);
-    shown = records;
+    const void* list = description.identity(state);
+    if (list != shown)
+        tab->setRows(description.rows(state));
+    shown = list;
 }
 
 } // namespace
@@ -88,7 +90,7 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
         _tabPages->addWidget(tab);
         _tabs.push_back(tab);
     }
-    _shownRecords.resize(_tabs.size());
+    _shownLists.resize(_tabs.size());
     connect(_header->tabBar(), &QTabBar::currentChanged, _tabPages, &QStackedWidget::setCurrentIndex);
     _tabArea->addWidget(_tabPages);
     column->addWidget(_tabArea, 1);
@@ -130,7 +132,7 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
         return isVisible() && shown->isActiveWindow() && !(shown->windowState() & Qt::WindowMinimized)
                && _header->tabBar()->currentIndex() == 0;
     });
-    connect(_signupNotice, &SignupNotice::reviewRequested, this, [this](const QJsonArray& ids) {
+    connect(_signupNotice, &SignupNotice::reviewRequested, this, [this](const QVariantList& ids) {
         _header->tabBar()->setCurrentIndex(0);
         _tabs.front()->reveal(ids);
     });
@@ -205,15 +207,15 @@ RecordTab* DashboardScreen::_buildTab(const DashboardTab& tab)
             });
     connect(
         page, &RecordTab::bulkRequested, this,
-        [this, page, operations = tab.bulkOperations](int action, const QStringList& ids, const QJsonArray& records) {
-            coro::startDetached(_decideMany(page, action, operations[size_t(action)], ids, records),
+        [this, page, operations = tab.bulkOperations](int action, const QStringList& ids, const QVariantList& keys) {
+            coro::startDetached(_decideMany(page, action, operations[size_t(action)], ids, keys),
                                 QStringLiteral("Bulk decision"));
         });
     return page;
 }
 
 QCoro::Task<> DashboardScreen::_decideMany(QPointer<RecordTab> tab, int action, RowOperation operation, QStringList ids,
-                                           QJsonArray records)
+                                           QVariantList keys)
 {
     QPointer self(this);
     const bool approve = operation == RowOperation::Approve;
@@ -222,8 +224,9 @@ QCoro::Task<> DashboardScreen::_decideMany(QPointer<RecordTab> tab, int action, 
         co_return;
     if (!approve) {
         ConfirmDialog dialog(QStringLiteral("Deny %1 sign-ups?").arg(total),
-                             record_fields::personLines(records).join(u'\n'), QStringLiteral("Deny %1").arg(total),
-                             palette::danger, this, ConfirmDialog::Emphasis::Text);
+                             record_fields::personLines(_pendingWithKeys(keys)).join(u'\n'),
+                             QStringLiteral("Deny %1").arg(total), palette::danger, this,
+                             ConfirmDialog::Emphasis::Text);
         const bool confirmed = co_await dialog.ask();
         if (!self || !tab || !confirmed || tab->bulkBar()->isRunning())
             co_return;
@@ -258,15 +261,31 @@ QCoro::Task<> DashboardScreen::_decideMany(QPointer<RecordTab> tab, int action, 
     _showToast(notice, !run->failed.isEmpty());
     if (tab) {
         tab->bulkBar()->setIdle();
-        QJsonArray left;
+        QVariantList left;
         for (qsizetype i : std::as_const(run->failed))
-            left.append(records.at(i).toObject().value(QLatin1String("id")));
+            left << keys.at(i);
         for (qsizetype i = run->next; i < total; ++i)
-            left.append(records.at(i).toObject().value(QLatin1String("id")));
-        tab->selectIds(left);
+            left << keys.at(i);
+        tab->selectKeys(left);
     }
     if (run->succeeded > 0 && !run->sessionRefused)
         coro::startDetached(_loadData(), QStringLiteral("Reload after a bulk decision"));
+}
+
+std::vector<hub_rows::Signup> DashboardScreen::_pendingWithKeys(const QVariantList& keys) const
+{
+    QHash<QString, qsizetype> order;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        order.insert(keys[i].toString(), i);
+    std::vector<std::pair<qsizetype, hub_rows::Signup>> found;
+    for (const hub_rows::Signup& signup : _state.pendingUsers)
+        if (signup.id.key && order.contains(*signup.id.key))
+            found.emplace_back(order.value(*signup.id.key), signup);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<hub_rows::Signup> people;
+    for (auto& [index, signup] : found)
+        people.push_back(std::move(signup));
+    return people;
 }
 
 QCoro::Task<> DashboardScreen::_decideInTurn(std::shared_ptr<BulkRun> run)
@@ -330,7 +349,7 @@ void DashboardScreen::refresh()
 {
     _header->refresh(_state);
     for (size_t i = 0; i < _tabs.size(); ++i)
-        feed(_tabs[i], _state.*dashboard_tabs::tabs()[i].records, _shownRecords[i]);
+        feed(_tabs[i], dashboard_tabs::tabs()[i], _state, _shownLists[i]);
     _tabArea->setCurrentIndex(_state.isLoading ? 0 : 1);
     refreshStrip();
     setOverlayShown(!_state.usbConnected);
@@ -400,13 +419,13 @@ QCoro::Task<> DashboardScreen::_loadData()
     ++_loadsInFlight;
     _state.setState([this] { _state.isLoading = true; });
     const std::vector<dashboard_load::Request>& requests = dashboard_load::requests();
-    std::vector<QCoro::Task<QJsonObject>> sent;
+    std::vector<QCoro::Task<std::any>> sent;
     for (const dashboard_load::Request& request : requests)
-        sent.push_back(_api.get(request.path, request.query));
+        sent.push_back(dashboard_load::send(_api, request));
     std::optional<dashboard_load::Replies> replies;
     bool unreachable = false;
     try {
-        std::vector<QJsonObject> answers = co_await coro::awaitAll(std::move(sent));
+        std::vector<std::any> answers = co_await coro::awaitAll(std::move(sent));
         // Each reply goes under the request it answers.
         replies.emplace();
         for (size_t i = 0; i < requests.size(); ++i)

@@ -111,7 +111,9 @@ private:
     // session was refused), one load. Those
     // that failed or were not sent stay selected. Never raises.
     QCoro::Task<> _decideMany(QPointer<RecordTab> tab, int action, RowOperation operation, QStringList ids,
-                              QJsonArray records);
+                              QVariantList keys);
+    // The pending sign-ups with these keys, in the keys' order.
+    std::vector<hub_rows::Signup> _pendingWithKeys(const QVariantList& keys) const;
     // Sends the run's next request whenever one of its own is answered, until none is left
     // or the run has ended.
     QCoro::Task<> _decideInTurn(std::shared_ptr<BulkRun> run);
@@ -148,7 +150,7 @@ private:
     std::vector<RecordTab*> _tabs;
     // The lists the tabs show now, so that a refresh that brought no new list leaves
     // their rows alone.
-    std::vector<QJsonArray> _shownRecords;
+    std::vector<const void*> _shownLists;
     QToolButton* _refreshButton;
     UsbOverlay* _overlay;
     Toast* _toast;

@@ -1,6 +1,5 @@
 #include "record_tab.h"
 
-#include "record_fields.h"
 #include "ui/find_bar.h"
 #include "ui/record_filter_model.h"
 #include "ui/record_list_panel.h"
@@ -12,10 +11,8 @@
 #include <QVBoxLayout>
 
 RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findBarPlace)
-    : QWidget(parent), _idField(description.idField), _idKind(description.idKind),
-      _model(new RecordListModel(std::move(description.describe), description.idField, std::move(description.listed),
-                                 this)),
-      _shown(new RecordFilterModel(this)), _findBar(new FindBar(description.name, findBarPlace ? findBarPlace : this)),
+    : QWidget(parent), _model(new RecordListModel(this)), _shown(new RecordFilterModel(this)),
+      _findBar(new FindBar(description.name, findBarPlace ? findBarPlace : this)),
       _panel(new RecordListPanel(description.name, description.listName, description.emptyText, this))
 {
     setObjectName(description.name + QStringLiteral("Tab"));
@@ -31,26 +28,25 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findB
         (findBarPlace ? findBarPlace->layout() : layout)->addWidget(_bulkBar);
         _panel->setManySelectable();
         connect(_panel, &RecordListPanel::selectionChanged, this, &RecordTab::followSelection);
-        connect(_bulkBar, &BulkBar::clearRequested, this, [this] { selectIds({}); });
+        connect(_bulkBar, &BulkBar::clearRequested, this, [this] { selectKeys({}); });
         connect(_bulkBar, &BulkBar::actionTriggered, this, [this](int action) {
             QStringList ids;
-            QJsonArray records;
-            for (const QJsonObject& record : _panel->selectedRecords()) {
-                if (const std::optional<QString> id = idOf(record)) {
-                    ids << *id;
-                    records.append(record);
+            QVariantList keys;
+            for (const QModelIndex& index : _panel->selectedIndexes()) {
+                const QString id = index.data(RecordListModel::IdRole).toString();
+                if (!id.isEmpty()) {
+                    ids << id;
+                    keys << index.data(RecordListModel::KeyRole);
                 }
             }
-            emit bulkRequested(action, ids, records);
+            emit bulkRequested(action, ids, keys);
         });
     }
     layout->addWidget(_panel);
     _panel->setEmptyMark(description.emptyMark);
     RowActionOverlay* actions = _panel->actions();
-    for (RowAction& action : description.actions) {
-        action.enabled = [this](const QJsonObject& record) { return idOf(record).has_value(); };
+    for (RowAction& action : description.actions)
         actions->addAction(std::move(action));
-    }
     QListView* view = _panel->view();
     if (description.ownDelegate) {
         // Such rows wrap, so each has its own height and follows the list's width. They
@@ -81,11 +77,7 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findB
     connect(find, &QShortcut::activated, this, &RecordTab::openFind);
     connect(_findBar, &FindBar::textChanged, _shown, &RecordFilterModel::setFindText);
     connect(_findBar, &FindBar::closed, this, &RecordTab::closeFind);
-    connect(actions, &RowActionOverlay::actionTriggered, this,
-            [this](int action, const QJsonObject& record, const QString& title) {
-                if (const std::optional<QString> id = idOf(record))
-                    emit actionRequested(action, *id, title);
-            });
+    connect(actions, &RowActionOverlay::actionTriggered, this, &RecordTab::actionRequested);
 }
 
 bool RecordTab::event(QEvent* event)
@@ -100,14 +92,14 @@ bool RecordTab::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void RecordTab::setRecords(const QJsonArray& records)
+void RecordTab::setRows(std::shared_ptr<const RecordRows> rows)
 {
-    _model->setRecords(records);
+    _model->setRows(std::move(rows));
 }
 
-void RecordTab::reveal(const QJsonArray& ids)
+void RecordTab::reveal(const QVariantList& ids)
 {
-    _panel->reveal(ids.toVariantList());
+    _panel->reveal(ids);
 }
 
 void RecordTab::setBottomInset(int pixels)
@@ -123,16 +115,16 @@ QList<QWidget*> RecordTab::focusOrder() const
     return order << _panel->view();
 }
 
-void RecordTab::selectIds(const QJsonArray& ids)
+void RecordTab::selectKeys(const QVariantList& keys)
 {
-    _panel->selectKeys(ids.toVariantList());
+    _panel->selectKeys(keys);
 }
 
 void RecordTab::followSelection()
 {
     QVariantList keys;
-    for (const QJsonObject& record : _panel->selectedRecords())
-        keys << record.value(_idField).toVariant();
+    for (const QModelIndex& index : _panel->selectedIndexes())
+        keys << index.data(RecordListModel::KeyRole);
     // A reload that selects the same records again changes nothing the bar acts on.
     if (keys == _selectedKeys)
         return;
@@ -158,14 +150,4 @@ void RecordTab::followRows()
     _findBar->setCount(_shown->rowCount(), listed);
     // With rows in the list, none shown means the find matched none.
     _panel->setNoMatches(listed > 0);
-}
-
-std::optional<QString> RecordTab::idOf(const QJsonObject& record) const
-{
-    const QJsonValue value = record.value(_idField);
-    if (_idKind == RecordId::PathSegment)
-        return record_fields::pathSegment(value);
-    if (const std::optional<qint64> id = record_fields::integerId(value))
-        return QString::number(*id);
-    return std::nullopt;
 }
