@@ -217,6 +217,7 @@ private slots:
     void findHoldsThroughReloads();
     void findOverNamesOfManyMarksKeepsTheWindowRunning();
     void periodicFindKeepsTheWindowRunning();
+    void aTabGoneWhileItsRowsFoldIsLeftAlone();
     void actionsActOnTheFoundRows();
     void aPressHeldThroughAFindDoesNothing();
     void noMatchesOnlyWhenTheListHasRows();
@@ -1283,6 +1284,18 @@ void TestDashboardTabs::periodicFindKeepsTheWindowRunning()
     QTRY_COMPARE(listOf(*tab)->model()->rowCount(), 1);
     QCOMPARE(rowOf(*tab, 0).data(RecordListModel::SubtitleRole).toString().left(10), QStringLiteral("@user7001 "));
     QVERIFY2(watchdog.longestStall() < 1000, qPrintable(QString::number(watchdog.longestStall())));
+}
+
+void TestDashboardTabs::aTabGoneWhileItsRowsFoldIsLeftAlone()
+{
+    auto tab = shownTab(QStringLiteral("approvals"), manySignUps(20000));
+    QVERIFY(activate(*tab));
+    QTest::keyClick(tab.get(), Qt::Key_F, Qt::ControlModifier);
+    auto* shown = qobject_cast<RecordFilterModel*>(listOf(*tab)->model());
+    QVERIFY(shown && shown->isFolding());
+    tab.reset();
+    // The fold ends on its worker with nobody to tell.
+    QTest::qWait(1000);
 }
 
 void TestDashboardTabs::actionsActOnTheFoundRows()
