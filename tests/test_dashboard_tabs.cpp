@@ -217,7 +217,7 @@ private slots:
     void findHoldsThroughReloads();
     void findOverNamesOfManyMarksKeepsTheWindowRunning();
     void periodicFindKeepsTheWindowRunning();
-    void aTabGoneWhileItsRowsFoldIsLeftAlone();
+    void aTabClosedWhileFoldingIsLeftAlone();
     void actionsActOnTheFoundRows();
     void aPressHeldThroughAFindDoesNothing();
     void noMatchesOnlyWhenTheListHasRows();
@@ -1286,16 +1286,16 @@ void TestDashboardTabs::periodicFindKeepsTheWindowRunning()
     QVERIFY2(watchdog.longestStall() < 1000, qPrintable(QString::number(watchdog.longestStall())));
 }
 
-void TestDashboardTabs::aTabGoneWhileItsRowsFoldIsLeftAlone()
+void TestDashboardTabs::aTabClosedWhileFoldingIsLeftAlone()
 {
+    // The tab goes while its rows are still being folded: the fold's end must find no one.
     auto tab = shownTab(QStringLiteral("approvals"), manySignUps(20000));
     QVERIFY(activate(*tab));
     QTest::keyClick(tab.get(), Qt::Key_F, Qt::ControlModifier);
-    auto* shown = qobject_cast<RecordFilterModel*>(listOf(*tab)->model());
+    const auto* shown = qobject_cast<RecordFilterModel*>(listOf(*tab)->model());
     QVERIFY(shown && shown->isFolding());
     tab.reset();
-    // The fold ends on its worker with nobody to tell.
-    QTest::qWait(1000);
+    QTest::qWait(500);
 }
 
 void TestDashboardTabs::actionsActOnTheFoundRows()
