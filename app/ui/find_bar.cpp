@@ -1,5 +1,6 @@
 #include "find_bar.h"
 
+#include "accessible.h"
 #include "card_delegate.h"
 #include "palette.h"
 #include "text_field.h"
@@ -16,6 +17,7 @@ FindBar::FindBar(const QString& name, QWidget* parent)
     : QWidget(parent), _field(new TextField(QStringLiteral("Find in list"), this)),
       _count(AppTheme::label(QString(), AppTheme::bodyMedium(), QColor::fromRgba(palette::muted), this))
 {
+    accessible::provide<FindBar, accessible::FocusedThroughProxy>();
     setObjectName(name + QStringLiteral("FindBar"));
     _field->setObjectName(name + QStringLiteral("Find"));
     _field->setLeadingIcon(QStringLiteral("search"));
