@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <limits>
@@ -196,6 +197,9 @@ private slots:
     void lockIds();
     void eachPressEmitsOnceAfterReloads();
     void aPressHeldThroughAReloadDoesNothing();
+    void aPressRightAfterAReload_data();
+    void aPressRightAfterAReload();
+    void pressesActOnABusyListWhoseRowsStay();
     void aPressCountsOnce400msHavePassed();
     void keysActOnTheSelectedRow();
     void contextMenuOffersTheRowsActions();
@@ -726,15 +730,99 @@ void TestDashboardTabs::aPressHeldThroughAReloadDoesNothing()
     QCOMPARE(broken.at(0).at(0).toLongLong(), qint64(6));
 }
 
+namespace {
+
+QJsonArray signUps(const QList<int>& ids)
+{
+    QJsonArray rows;
+    for (int id : ids)
+        rows.append(QJsonObject{{QStringLiteral("id"), id},
+                                {QStringLiteral("display_name"), QStringLiteral("User %1").arg(id)}});
+    return rows;
+}
+
+} // namespace
+
+void TestDashboardTabs::aPressRightAfterAReload_data()
+{
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<QList<int>>("after");
+    QTest::addColumn<int>("pressed"); // the id whose approve button is pressed
+    QTest::addColumn<bool>("acts");
+    QTest::newRow("the same rows") << QList<int>{1, 2, 3} << QList<int>{1, 2, 3} << 2 << true;
+    QTest::newRow("a row below goes") << QList<int>{1, 2, 3} << QList<int>{1, 2} << 1 << true;
+    QTest::newRow("a row moved up") << QList<int>{1, 2, 3} << QList<int>{2, 3} << 2 << false;
+    QTest::newRow("a row moved down") << QList<int>{1, 2} << QList<int>{9, 1, 2} << 1 << false;
+    QTest::newRow("a new record in the row") << QList<int>{1, 2} << QList<int>{1, 5} << 5 << false;
+}
+
+void TestDashboardTabs::aPressRightAfterAReload()
+{
+    QFETCH(QList<int>, before);
+    QFETCH(QList<int>, after);
+    QFETCH(int, pressed);
+    QFETCH(bool, acts);
+    const auto tab = shownTab(QStringLiteral("approvals"), signUps(before));
+    ActionSpy approved(*tab, dashboard_tabs::Approve);
+    QTRY_VERIFY(!shownButtons(*tab).isEmpty());
+    waitForRowsToSettle();
+
+    tab->setRecords(signUps(after));
+    QToolButton* button = buttonNamed(*tab, QStringLiteral("Approve User %1").arg(pressed));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* flash = tab->findChild<QWidget*>(QStringLiteral("approvalsRowFlash"));
+    QVERIFY(flash);
+    if (acts) {
+        QCOMPARE(approved, (QList<QVariantList>{{QString::number(pressed), QStringLiteral("User %1").arg(pressed)}}));
+        QVERIFY(!flash->isVisible());
+        QCOMPARE(button->accessibleDescription(), QString());
+        return;
+    }
+    // Ignored, and it shows: the row flashes and the button says why.
+    QCOMPARE(approved.size(), 0);
+    QVERIFY(flash->isVisible());
+    const QRect row = listOf(*tab)->visualRect(rowOf(*tab, int(after.indexOf(pressed))));
+    QVERIFY(row.contains(flash->geometry().center()));
+    QCOMPARE(button->accessibleDescription(), QStringLiteral("The list changed; press again"));
+    QTRY_VERIFY(!flash->isVisible());
+
+    // Once the row has kept its record for 400 ms, the press acts.
+    waitForRowsToSettle();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(approved, (QList<QVariantList>{{QString::number(pressed), QStringLiteral("User %1").arg(pressed)}}));
+    QCOMPARE(button->accessibleDescription(), QString());
+}
+
+void TestDashboardTabs::pressesActOnABusyListWhoseRowsStay()
+{
+    const QJsonArray rows = signUps({1, 2, 3, 4});
+    const auto tab = shownTab(QStringLiteral("approvals"), rows);
+    ActionSpy approved(*tab, dashboard_tabs::Approve);
+    QTRY_VERIFY(buttonNamed(*tab, QStringLiteral("Approve User 3")));
+    waitForRowsToSettle();
+
+    // Reloads every 0.35 s with the same rows, as a stream of live events brings them.
+    QTimer reloads;
+    reloads.setInterval(350);
+    connect(&reloads, &QTimer::timeout, tab.get(), [&] { tab->setRecords(rows); });
+    reloads.start();
+    for (int click = 0; click < 8; ++click) {
+        QTest::qWait(130);
+        QTest::mouseClick(buttonNamed(*tab, QStringLiteral("Approve User 3")), Qt::LeftButton);
+    }
+    QCOMPARE(approved.size(), 8);
+}
+
 void TestDashboardTabs::aPressCountsOnce400msHavePassed()
 {
-    const QJsonArray rows = records(R"([{"file_id": 5, "filename": "a.txt"}])");
-    const auto tab = shownTab(QStringLiteral("locks"), rows);
+    const auto tab = shownTab(QStringLiteral("locks"), records(R"([{"file_id": 5, "filename": "a.txt"}])"));
     ActionSpy broken(*tab, dashboard_tabs::BreakLock);
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Break lock on a.txt"))));
+    // A reload that puts another lock in the row.
     QElapsedTimer sinceReload;
-    tab->setRecords(rows);
+    tab->setRecords(records(R"([{"file_id": 6, "filename": "b.txt"}])"));
     sinceReload.start();
 
     QTest::qWait(300);
@@ -1080,7 +1168,7 @@ void TestDashboardTabs::findKeysOpenTheBarAndEscapeClosesIt()
     QSignalSpy found(bar, &FindBar::textChanged);
     QTest::keyClicks(field, QStringLiteral("user 2"));
     QVERIFY(found.wait(1000));
-    QCOMPARE(list->model()->rowCount(), 11); // 2, 20 ... 29
+    QTRY_COMPARE(list->model()->rowCount(), 11); // 2, 20 ... 29
 
     // Again while open: the focus goes back to the field, its text kept.
     list->setFocus();

@@ -7,8 +7,11 @@
 #include <QRgb>
 #include <QWidget>
 
+#include <QTimer>
+
 #include <chrono>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class QKeyEvent;
@@ -38,10 +41,12 @@ class RowActionOverlay : public QWidget {
 public:
     static constexpr int kActionSize = 36;
     static constexpr int kActionSpacing = 4;
-    // A button press this soon after the rows changed is ignored: the row under the
-    // pointer may hold another record than the one aimed at (a double click across a
-    // reload).
+    // A press on a row's control acts only once the record in that row has been there
+    // this long: before, the row under the pointer may hold another record than the one
+    // aimed at (a double click across a reload that moved the next one up).
     static constexpr std::chrono::milliseconds kSettleTime{400};
+    // What an ignored press's control then says to a screen reader.
+    static inline const QString kPressAgain = QStringLiteral("The list changed; press again");
 
     // Named "<name>Actions"; lies over the list, which shares its parent.
     RowActionOverlay(QListView& list, const QString& name, QWidget& parent);
@@ -58,6 +63,13 @@ public:
     void rowsChanged();
     // Lays the buttons over the rows on screen now.
     void place();
+
+    // The guard of every press on a control that acts on a row's record (the rows'
+    // buttons, and others that act on shown rows): true when the record in `row` has
+    // been that row's for kSettleTime, whatever reloads happened meanwhile. Otherwise
+    // the row's highlight flashes and `control`'s accessible description says
+    // kPressAgain, until a press of it acts.
+    bool pressActs(int row, QWidget& control);
 
 signals:
     // Emitted once per press of an enabled action; title is the row's title as shown,
@@ -82,8 +94,21 @@ private:
     void showMenu(const QModelIndex& index, const QPoint& globalPos);
     bool answerKey(const QKeyEvent& key);
 
+    // Since when each row on screen has held its record; a timer not started: since
+    // before any change of rows.
+    struct Placed {
+        QVariant record;
+        QElapsedTimer since;
+    };
+    // The record of a row, by its key where the list has one.
+    static QVariant recordOf(const QModelIndex& index);
+    void flash(int row);
+
     QListView& _list;
     QWidget& _viewport;
+    std::unordered_map<int, Placed> _placed;
+    QWidget* _flash;
+    QTimer _flashEnd;
     std::vector<RowAction> _actions;
     // Each action's icon, drawn once for all its buttons.
     std::vector<QIcon> _icons;
