@@ -91,14 +91,16 @@ void TestDashboardActions::actionReportsAndReloadsOnSuccess_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("abort");
     QTest::addColumn<QString>("failure"); // empty: success; "*": any text
+    // A success, or a failure that leaves unknown what the hub did, is followed by one load.
+    QTest::addColumn<int>("reloads");
 
     for (int a = 0; a < int(std::size(kActions)); ++a) {
         const QByteArray name = kActions[a].name;
-        QTest::newRow(name + ", success") << a << 200 << QByteArray(R"({"success":true})") << false << "";
+        QTest::newRow(name + ", success") << a << 200 << QByteArray(R"({"success":true})") << false << "" << 1;
         QTest::newRow(name + ", hub says why")
-            << a << 404 << QByteArray(R"({"error":"Not there any more"})") << false << "Not there any more";
-        QTest::newRow(name + ", hub says nothing") << a << 400 << QByteArray("{}") << false << "Request failed";
-        QTest::newRow(name + ", connection cut") << a << 200 << QByteArray(R"({"success":true})") << true << "*";
+            << a << 404 << QByteArray(R"({"error":"Not there any more"})") << false << "Not there any more" << 0;
+        QTest::newRow(name + ", hub says nothing") << a << 400 << QByteArray("{}") << false << "Request failed" << 0;
+        QTest::newRow(name + ", connection cut") << a << 200 << QByteArray(R"({"success":true})") << true << "*" << 1;
     }
 }
 
@@ -109,6 +111,7 @@ void TestDashboardActions::actionReportsAndReloadsOnSuccess()
     QFETCH(QByteArray, body);
     QFETCH(bool, abort);
     QFETCH(QString, failure);
+    QFETCH(int, reloads);
     const Action& a = kActions[action];
     DashboardFixture f;
     f.hub().setReply(QString::fromLatin1(a.path), {status, body, {}, false, "application/json", abort});
@@ -133,17 +136,18 @@ void TestDashboardActions::actionReportsAndReloadsOnSuccess()
         QCOMPARE(notice, (Notice{QString::fromUtf8(a.notice), false}));
         // The notice first, then the reload.
         QCOMPARE(loadingAtNotice, QList<bool>{false});
-        QTRY_COMPARE(f.loadsStarted(), loads + 1);
-        QTRY_VERIFY(!f.state().isLoading);
     } else {
         QVERIFY(notice.isError);
         if (failure == QLatin1String("*"))
             QVERIFY(!notice.message.isEmpty());
         else
             QCOMPARE(notice.message, failure);
-        QTest::qWait(150);
-        QCOMPARE(f.loadsStarted(), loads);
     }
+    QTRY_COMPARE(f.loadsStarted(), loads + reloads);
+    QTRY_VERIFY(!f.state().isLoading);
+    QTest::qWait(150);
+    QCOMPARE(f.loadsStarted(), loads + reloads);
+    QCOMPARE(f.hub().requestCount(QString::fromLatin1(a.path)), 1);
     QCOMPARE(f.notices.size(), 1);
 }
 
@@ -296,12 +300,14 @@ void TestDashboardActions::deleteWhileHubIsDown()
     QVERIFY(f.openLoaded());
     f.stopHub();
     press(f, kActions[2]);
-    QTRY_COMPARE(f.notices.size(), 1);
+    // The load that follows an outcome unknown finds the hub gone too.
+    QTRY_COMPARE(f.notices.size(), 2);
     QVERIFY(f.notices.first().isError);
     QVERIFY(!f.notices.first().message.isEmpty());
+    QCOMPARE(f.notices.last(), (Notice{QStringLiteral("Error loading data"), true}));
     QTest::qWait(150);
-    QCOMPARE(f.notices.size(), 1);
-    // Nothing reloaded: the user stays listed.
+    QCOMPARE(f.notices.size(), 2);
+    // Nothing new was loaded: the user stays listed.
     QCOMPARE(generationOf(f.state().users), 1);
     QVERIFY(rowButton(f, Users, QStringLiteral("Delete User 1")));
 }

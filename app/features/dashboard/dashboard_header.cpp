@@ -210,7 +210,8 @@ QList<QWidget*> DashboardHeader::focusOrder() const
 
 void DashboardHeader::refresh(const DashboardScreenState& state)
 {
-    const std::optional<QJsonObject>& health = state.health;
+    // A hub that does not answer has no health to show, whatever it last said.
+    const std::optional<QJsonObject> health = state.hubReachable ? state.health : std::nullopt;
     const bool active = health && hub_record::isTrue(*health, QStringLiteral("hubInitialized"));
     setStatus(active);
     _noUsbBadge->setVisible(!state.usbConnected);

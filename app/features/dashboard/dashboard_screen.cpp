@@ -5,6 +5,8 @@
 #include "dialogs/change_password_dialog.h"
 #include "dialogs/social_links_dialog.h"
 #include "dialogs/update_checker.h"
+#include "features/splash/hub_boot.h"
+#include "hub_strip.h"
 #include "loading_placeholder.h"
 #include "services/api_service.h"
 #include "services/hub_errors.h"
@@ -45,8 +47,8 @@ void feed(RecordTab* tab, const QJsonArray& records, QJsonArray& shown)
 DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* parent, Start start)
     : QWidget(parent), _api(api), _timings(timings),
       _channel(api.baseUrl(), timings.reconnectDelay, timings.liveHandshakeTimeout), _content(new QWidget(this)),
-      _header(new DashboardHeader(api.baseUrl(), _content)), _findBars(new QWidget(_content)),
-      _tabArea(new QStackedWidget(_content)), _tabPages(new QStackedWidget(_tabArea)),
+      _header(new DashboardHeader(api.baseUrl(), _content)), _strip(new HubStrip(_content)),
+      _findBars(new QWidget(_content)), _tabArea(new QStackedWidget(_content)), _tabPages(new QStackedWidget(_tabArea)),
       _refreshButton(new QToolButton(_content))
 {
     // Each part is made inside its parent: one moved into the screen afterwards would be
@@ -65,6 +67,10 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
             [this] { coro::startDetached(_changePassword(), QStringLiteral("Change Password")); });
     connect(_header, &DashboardHeader::safeEjectClicked, this,
             [this] { coro::startDetached(_safeEject(), QStringLiteral("Safe eject")); });
+    _strip->hide();
+    column->addWidget(_strip);
+    connect(_strip, &HubStrip::startHubClicked, this,
+            [this] { coro::startDetached(_startHub(), QStringLiteral("Start Hub")); });
     _findBars->setObjectName(QStringLiteral("findBars"));
     auto* findBarsLayout = new QVBoxLayout(_findBars);
     findBarsLayout->setContentsMargins(0, 0, 0, 0);
@@ -130,6 +136,11 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     connect(&_state, &ScreenState::changed, this, &DashboardScreen::refresh);
     connect(&_channel, &LiveEvents::dataChanged, this,
             [this] { coro::startDetached(_loadData(), QStringLiteral("Live event")); });
+    // Events may have been missed while the channel was down.
+    connect(&_channel, &LiveEvents::connectedAgain, this,
+            [this] { coro::startDetached(_loadData(), QStringLiteral("Live channel back")); });
+    connect(&_channel, &LiveEvents::hubUnreachable, this,
+            [this] { _state.setState([this] { _state.hubReachable = false; }); });
     refresh();
     if (start == Start::Now)
         this->start();
@@ -145,6 +156,12 @@ DashboardScreen::~DashboardScreen()
         dialog->reject();
         dialog->setParent(nullptr);
     }
+}
+
+void DashboardScreen::offerHubStart(BootConfig boot)
+{
+    _hubStart = std::move(boot);
+    refresh();
 }
 
 void DashboardScreen::start()
@@ -215,7 +232,22 @@ void DashboardScreen::refresh()
     for (size_t i = 0; i < _tabs.size(); ++i)
         feed(_tabs[i], _state.*dashboard_tabs::tabs()[i].records, _shownRecords[i]);
     _tabArea->setCurrentIndex(_state.isLoading ? 0 : 1);
+    refreshStrip();
     setOverlayShown(!_state.usbConnected);
+}
+
+void DashboardScreen::refreshStrip()
+{
+    const bool shown = !_state.hubReachable || _state.hubStartProgress;
+    _strip->setVisible(shown);
+    if (!shown)
+        return;
+    QString text = _state.loadedAt ? QStringLiteral("Hub not reachable — showing the lists of %1")
+                                         .arg(_state.loadedAt->toString(QStringLiteral("HH:mm:ss")))
+                                   : QStringLiteral("Hub not reachable — no lists loaded yet");
+    if (_state.hubStartProgress)
+        text = *_state.hubStartProgress;
+    _strip->display(text, _hubStart.has_value(), _state.hubStartProgress.has_value());
 }
 
 void DashboardScreen::setOverlayShown(bool shown)
@@ -272,12 +304,15 @@ QCoro::Task<> DashboardScreen::_loadData()
     for (const dashboard_load::Request& request : requests)
         sent.push_back(_api.get(request.path, request.query));
     std::optional<dashboard_load::Replies> replies;
+    bool unreachable = false;
     try {
         std::vector<QJsonObject> answers = co_await coro::awaitAll(std::move(sent));
         // Each reply goes under the request it answers.
         replies.emplace();
         for (size_t i = 0; i < requests.size(); ++i)
             replies->insert(requests[i].path, std::move(answers[i]));
+    } catch (const TransportError&) {
+        unreachable = true;
     } catch (...) {
         // Which request failed, or why, is not told.
     }
@@ -290,7 +325,11 @@ QCoro::Task<> DashboardScreen::_loadData()
         if (replies) {
             _newestLoadShown = load;
             try {
-                _state.setState([&] { _state.applyLoad(*replies); });
+                _state.setState([&] {
+                    _state.hubReachable = true;
+                    _state.loadedAt = QTime::currentTime();
+                    _state.applyLoad(*replies);
+                });
                 applied = true;
             } catch (...) {
                 // A list of the wrong kind: what came before it stays.
@@ -299,7 +338,11 @@ QCoro::Task<> DashboardScreen::_loadData()
         if (applied) {
             _signupNotice->announce(_state.newPendingUsers);
         } else {
-            _state.setState([this] { _state.isLoading = false; });
+            _state.setState([&] {
+                _state.isLoading = false;
+                if (unreachable)
+                    _state.hubReachable = false;
+            });
             _showToast(QStringLiteral("Error loading data"), true);
         }
     }
@@ -311,8 +354,13 @@ QCoro::Task<> DashboardScreen::_runAction(QCoro::Task<QJsonObject> request, QStr
 {
     QPointer self(this);
     std::optional<QString> failure;
+    bool outcomeUnknown = false;
     try {
         co_await std::move(request);
+    } catch (const TransportError&) {
+        // The hub may have done it all the same: the rows must show what it holds.
+        failure = errorText(std::current_exception());
+        outcomeUnknown = true;
     } catch (...) {
         failure = errorText(std::current_exception());
     }
@@ -320,6 +368,8 @@ QCoro::Task<> DashboardScreen::_runAction(QCoro::Task<QJsonObject> request, QStr
         co_return;
     if (failure) {
         _showToast(*failure, true);
+        if (outcomeUnknown)
+            coro::startDetached(_loadData(), QStringLiteral("Reload after an unknown outcome"));
         co_return;
     }
     _showToast(successNotice);
@@ -386,6 +436,35 @@ QCoro::Task<> DashboardScreen::_safeEject()
         _state.usbConnected = false;
         _state.isEjecting = false;
     });
+}
+
+QCoro::Task<> DashboardScreen::_startHub()
+{
+    if (!_hubStart || _state.hubStartProgress)
+        co_return;
+    QPointer self(this);
+    // The boot's own steps, told through a boot state of their own into the strip.
+    AdminSplashScreenState progress;
+    connect(&progress, &ScreenState::changed, this,
+            [this, &progress] { _state.setState([&] { _state.hubStartProgress = progress.statusText; }); });
+    _state.setState([this] { _state.hubStartProgress = QStringLiteral("Starting backend server..."); });
+    BootConfig boot = *_hubStart;
+    boot.timings = _timings;
+    const QUrl healthUrl(_api.baseUrl() + QStringLiteral("/api/health"));
+    auto hub = co_await hub_boot::startBackendServer(&progress, boot);
+    if (!self)
+        co_return;
+    const hub_boot::PollOutcome poll = co_await hub_boot::pollForServer(&progress, healthUrl, _timings, hub);
+    if (!self)
+        co_return;
+    disconnect(&progress, nullptr, this, nullptr);
+    _state.setState([this] { _state.hubStartProgress.reset(); });
+    if (!poll.ready) {
+        _showToast(poll.detail.isEmpty() ? poll.failure : poll.failure + QStringLiteral(": ") + poll.detail, true);
+        co_return;
+    }
+    // A hub that has lost the session refuses this load, and the sign-in comes back.
+    co_await _loadData();
 }
 
 QCoro::Task<> DashboardScreen::_openDeveloperInfo()

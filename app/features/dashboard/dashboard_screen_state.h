@@ -8,6 +8,7 @@
 #include <QJsonValue>
 #include <QMap>
 #include <QSet>
+#include <QTime>
 
 #include <optional>
 #include <vector>
@@ -61,6 +62,14 @@ public:
     bool usbConnected = true;
     bool isEjecting = false;
     std::optional<QJsonObject> usbInfo;
+    // False once a load failed on the transport or the live channel lost the hub: the
+    // header then shows no health, and the lists are those of loadedAt. True again
+    // with the next load that succeeds.
+    bool hubReachable = true;
+    // When the lists shown were loaded; none before the first load.
+    std::optional<QTime> loadedAt;
+    // While the dashboard starts the hub again: what its start says so far.
+    std::optional<QString> hubStartProgress;
     // The pending sign-ups of the last load, in the hub's order, whose ids the complete
     // load before it did not list: none after the first complete load, after one that
     // raised, or while the hub reports its USB storage gone.
