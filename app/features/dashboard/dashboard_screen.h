@@ -82,6 +82,8 @@ private:
     void chainFocus();
     void refresh();
     void setOverlayShown(bool shown);
+    // The tab `step` places on from the current one, round the ends.
+    void stepTab(int step);
 
     ApiService& _api;
     const Timings _timings;

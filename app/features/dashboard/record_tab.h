@@ -74,11 +74,15 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::optional<QString> idOf(const QJsonObject& record) const;
     void openFind();
+    void find(const QString& text);
     void closeFind();
+    // Down in the find field: the focus on the list's first row found, selected.
+    void toFirstResult();
     void followRows();
 
     const QString _idField;
@@ -87,4 +91,6 @@ private:
     RecordFilterModel* _shown;
     FindBar* _findBar;
     RecordListPanel* _panel;
+    // The find's text changed, and its rows are not in yet.
+    bool _findChanged = false;
 };
