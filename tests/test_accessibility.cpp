@@ -1227,8 +1227,9 @@ void TestAccessibility::dialogsCloseByTheirRules()
     openAsItsOpener(*shown, got);
     QVERIFY(QTest::qWaitForWindowActive(shown));
     settle();
-    // A card over the whole dimmed window.
-    QCOMPARE(shown->geometry(), screen->geometry());
+    // A card over the whole dimmed window, drawn inside it.
+    QVERIFY(!shown->isWindow());
+    QCOMPARE(shown->geometry(), screen->rect());
     QVERIFY(shown->property("barrier").toBool());
     QWidget* focus = QApplication::focusWidget();
     QVERIFY(focus && shown->isAncestorOf(focus));

@@ -240,6 +240,14 @@ void TestCore::cutText_data()
     // Right-to-left marks place neutral characters in right-to-left names; they turn
     // no run of letters around.
     QTest::newRow("marks stay") << u"\u05D0\u200F.\u200E\u061C"_qs << 10 << u"\u05D0\u200F.\u200E\u061C"_qs;
+    // Stacked accents: 30 on one letter stay, the rest of the run goes.
+    const QString acute(u'\u0301');
+    QTest::newRow("30 accents") << "a" + acute.repeated(30) + "b" << 100 << "a" + acute.repeated(30) + "b";
+    QTest::newRow("1,000 accents") << "a" + acute.repeated(1000) + "b" << 2000 << "a" + acute.repeated(30) + "b";
+    QTest::newRow("accents on each letter")
+        << ("a" + acute.repeated(20)).repeated(3) << 100 << ("a" + acute.repeated(20)).repeated(3);
+    const QString musical = QString::fromUcs4(U"\U0001D165"); // a mark outside the basic plane
+    QTest::newRow("marks outside the basic plane") << "a" + musical.repeated(40) << 200 << "a" + musical.repeated(30);
 }
 
 void TestCore::cutText()

@@ -1,3 +1,4 @@
+#include "fixtures/all_widgets.h"
 #include "fixtures/console_recorder.h"
 #include "fixtures/dashboard_fixture.h"
 #include "fixtures/settled_rows.h"
@@ -6,7 +7,6 @@
 #include "dialogs/change_password_dialog.h"
 #include "ui/confirm_dialog.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -91,14 +91,16 @@ void TestDashboardActions::actionReportsAndReloadsOnSuccess_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("abort");
     QTest::addColumn<QString>("failure"); // empty: success; "*": any text
+    // A success, or a failure that leaves unknown what the hub did, is followed by one load.
+    QTest::addColumn<int>("reloads");
 
     for (int a = 0; a < int(std::size(kActions)); ++a) {
         const QByteArray name = kActions[a].name;
-        QTest::newRow(name + ", success") << a << 200 << QByteArray(R"({"success":true})") << false << "";
+        QTest::newRow(name + ", success") << a << 200 << QByteArray(R"({"success":true})") << false << "" << 1;
         QTest::newRow(name + ", hub says why")
-            << a << 404 << QByteArray(R"({"error":"Not there any more"})") << false << "Not there any more";
-        QTest::newRow(name + ", hub says nothing") << a << 400 << QByteArray("{}") << false << "Request failed";
-        QTest::newRow(name + ", connection cut") << a << 200 << QByteArray(R"({"success":true})") << true << "*";
+            << a << 404 << QByteArray(R"({"error":"Not there any more"})") << false << "Not there any more" << 0;
+        QTest::newRow(name + ", hub says nothing") << a << 400 << QByteArray("{}") << false << "Request failed" << 0;
+        QTest::newRow(name + ", connection cut") << a << 200 << QByteArray(R"({"success":true})") << true << "*" << 1;
     }
 }
 
@@ -109,6 +111,7 @@ void TestDashboardActions::actionReportsAndReloadsOnSuccess()
     QFETCH(QByteArray, body);
     QFETCH(bool, abort);
     QFETCH(QString, failure);
+    QFETCH(int, reloads);
     const Action& a = kActions[action];
     DashboardFixture f;
     f.hub().setReply(QString::fromLatin1(a.path), {status, body, {}, false, "application/json", abort});
@@ -133,17 +136,18 @@ void TestDashboardActions::actionReportsAndReloadsOnSuccess()
         QCOMPARE(notice, (Notice{QString::fromUtf8(a.notice), false}));
         // The notice first, then the reload.
         QCOMPARE(loadingAtNotice, QList<bool>{false});
-        QTRY_COMPARE(f.loadsStarted(), loads + 1);
-        QTRY_VERIFY(!f.state().isLoading);
     } else {
         QVERIFY(notice.isError);
         if (failure == QLatin1String("*"))
             QVERIFY(!notice.message.isEmpty());
         else
             QCOMPARE(notice.message, failure);
-        QTest::qWait(150);
-        QCOMPARE(f.loadsStarted(), loads);
     }
+    QTRY_COMPARE(f.loadsStarted(), loads + reloads);
+    QTRY_VERIFY(!f.state().isLoading);
+    QTest::qWait(150);
+    QCOMPARE(f.loadsStarted(), loads + reloads);
+    QCOMPARE(f.hub().requestCount(QString::fromLatin1(a.path)), 1);
     QCOMPARE(f.notices.size(), 1);
 }
 
@@ -265,7 +269,7 @@ void TestDashboardActions::deleteConfirmation()
     QVERIFY(button);
     button->click();
     ConfirmDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())));
+    QTRY_VERIFY((dialog = openDialog<ConfirmDialog>()));
     QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("confirmTitle"))->text(), QStringLiteral("Delete User"));
     auto* text = dialog->findChild<QLabel*>(QStringLiteral("confirmText"));
     QCOMPARE(text->text(), QStringLiteral("Delete <b>Jonas</b>? This cannot be undone."));
@@ -281,7 +285,7 @@ void TestDashboardActions::deleteConfirmation()
         QTest::keyClick(dialog, Qt::Key_Escape);
     else
         clickOutside(*dialog);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(!openDialog<QDialog>());
     if (sent)
         QTRY_COMPARE(f.notices, (QList<Notice>{{QStringLiteral("User deleted"), false}}));
     QTest::qWait(100);
@@ -296,12 +300,14 @@ void TestDashboardActions::deleteWhileHubIsDown()
     QVERIFY(f.openLoaded());
     f.stopHub();
     press(f, kActions[2]);
-    QTRY_COMPARE(f.notices.size(), 1);
+    // The load that follows an outcome unknown finds the hub gone too.
+    QTRY_COMPARE(f.notices.size(), 2);
     QVERIFY(f.notices.first().isError);
     QVERIFY(!f.notices.first().message.isEmpty());
+    QCOMPARE(f.notices.last(), (Notice{QStringLiteral("Error loading data"), true}));
     QTest::qWait(150);
-    QCOMPARE(f.notices.size(), 1);
-    // Nothing reloaded: the user stays listed.
+    QCOMPARE(f.notices.size(), 2);
+    // Nothing new was loaded: the user stays listed.
     QCOMPARE(generationOf(f.state().users), 1);
     QVERIFY(rowButton(f, Users, QStringLiteral("Delete User 1")));
 }
@@ -347,13 +353,13 @@ void TestDashboardActions::disposeWithWorkInFlight()
         QTRY_COMPARE(hub.held().size(), 1);
     } else if (work == QLatin1String("delete confirmation")) {
         rowButton(f, Users, QStringLiteral("Delete User 1"))->click();
-        QTRY_VERIFY(QApplication::activeModalWidget());
+        QTRY_VERIFY(openDialog<QDialog>());
     } else if (work == QLatin1String("delete request")) {
         press(f, kActions[2]);
         QTRY_COMPARE(hub.held().size(), 1);
     } else if (work == QLatin1String("eject confirmation")) {
         f.button(QStringLiteral("safeEjectButton"))->click();
-        QTRY_VERIFY(QApplication::activeModalWidget());
+        QTRY_VERIFY(openDialog<QDialog>());
     } else if (work == QLatin1String("eject request")) {
         ConfirmDialog::answerNextWith(Answer::Confirm);
         f.button(QStringLiteral("safeEjectButton"))->click();
@@ -361,7 +367,7 @@ void TestDashboardActions::disposeWithWorkInFlight()
     } else if (work.startsWith(QLatin1String("password"))) {
         f.button(QStringLiteral("changePasswordButton"))->click();
         QWidget* dialog = nullptr;
-        QTRY_VERIFY((dialog = QApplication::activeModalWidget()));
+        QTRY_VERIFY((dialog = openDialog<QDialog>()));
         if (work == QLatin1String("password request")) {
             for (const char* field : {"currentPasswordField", "newPasswordField", "confirmPasswordField"})
                 typeInto(*dialog, QString::fromLatin1(field), QStringLiteral("abcd"));
@@ -379,7 +385,7 @@ void TestDashboardActions::disposeWithWorkInFlight()
     const ConsoleRecorder recorder(console);
     const qsizetype requests = hub.requests().size();
     f.screen.reset();
-    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!openDialog<QDialog>());
 
     hub.release();
     QTest::qWait(int(DashboardFixture::fastTimings().reconnectDelay.count()) * 2 + 200);
@@ -388,7 +394,7 @@ void TestDashboardActions::disposeWithWorkInFlight()
     QCOMPARE(hub.requests().size(), requests);
     QCOMPARE(hub.socketAttempts().size(), 1);
     QVERIFY2(console.isEmpty(), qPrintable(console.join(u'\n')));
-    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!openDialog<QDialog>());
     QCOMPARE(f.notices.size(), 0);
 }
 

@@ -1,3 +1,4 @@
+#include "fixtures/all_widgets.h"
 #include "fixtures/dashboard_fixture.h"
 #include "fixtures/typing.h"
 
@@ -31,12 +32,6 @@ bool insideOverlay(const DashboardFixture& f, const QWidget* widget)
     return widget && (widget == overlay(f) || overlay(f)->isAncestorOf(widget));
 }
 
-template <typename Dialog>
-Dialog* openModal()
-{
-    return qobject_cast<Dialog*>(QApplication::activeModalWidget());
-}
-
 } // namespace
 
 class TestDashboardFrame : public QObject {
@@ -55,6 +50,8 @@ private slots:
     void changePasswordNotice_data();
     void changePasswordNotice();
     void developerInfoOpens();
+    void dialogsLieInsideTheWindow_data();
+    void dialogsLieInsideTheWindow();
 };
 
 void TestDashboardFrame::iconButtonsNamed_data()
@@ -180,10 +177,10 @@ void TestDashboardFrame::safeEjectNotConfirmed()
     f.button(QStringLiteral("safeEjectButton"))->click();
     if (!answer) {
         ConfirmDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = openModal<ConfirmDialog>()));
+        QTRY_VERIFY((dialog = openDialog<ConfirmDialog>()));
         clickOutside(*dialog);
     }
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(!openDialog<QDialog>());
     QTest::qWait(100);
     QCOMPARE(f.hub().requestCount(kEject), 0);
     QVERIFY(!f.state().isEjecting);
@@ -198,7 +195,7 @@ void TestDashboardFrame::safeEjectConfirmationAsShown()
     QVERIFY(f.openLoaded());
     f.button(QStringLiteral("safeEjectButton"))->click();
     ConfirmDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = openModal<ConfirmDialog>()));
+    QTRY_VERIFY((dialog = openDialog<ConfirmDialog>()));
     QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("confirmTitle"))->text(), QStringLiteral("💾 Safe Eject"));
     QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("confirmText"))->text(),
              QStringLiteral("This will flush all cached data to the USB drive and close the database.\n\n"
@@ -252,7 +249,7 @@ void TestDashboardFrame::overlayTakesPointerAndKeyboard()
         QVERIFY(insideOverlay(f, QApplication::focusWidget()));
     }
     QTest::qWait(100);
-    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!openDialog<QDialog>());
     QCOMPARE(f.loadsStarted(), loads);
 
     // "Check Again" reloads; the overlay stays while the hub still says disconnected.
@@ -322,7 +319,7 @@ void TestDashboardFrame::changePasswordNotice()
     QVERIFY(f.openLoaded());
     f.button(QStringLiteral("changePasswordButton"))->click();
     ChangePasswordDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = openModal<ChangePasswordDialog>()));
+    QTRY_VERIFY((dialog = openDialog<ChangePasswordDialog>()));
     QCOMPARE(&dialog->api(), &f.api);
     if (how == QLatin1String("change")) {
         for (const char* field : {"currentPasswordField", "newPasswordField", "confirmPasswordField"})
@@ -333,7 +330,7 @@ void TestDashboardFrame::changePasswordNotice()
     } else {
         QTest::keyClick(dialog, Qt::Key_Escape);
     }
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(!openDialog<QDialog>());
     QTest::qWait(50);
     const QList<Notice> expected =
         noticed ? QList<Notice>{{QStringLiteral("Password updated"), false}} : QList<Notice>{};
@@ -346,11 +343,96 @@ void TestDashboardFrame::developerInfoOpens()
     QVERIFY(f.openLoaded());
     f.button(QStringLiteral("developerInfoButton"))->click();
     SocialLinksDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = openModal<SocialLinksDialog>()));
+    QTRY_VERIFY((dialog = openDialog<SocialLinksDialog>()));
     QVERIFY(dialog->isModal());
     dialog->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(!openDialog<QDialog>());
     QVERIFY(f.notices.isEmpty());
+}
+
+void TestDashboardFrame::dialogsLieInsideTheWindow_data()
+{
+    QTest::addColumn<QString>("opener"); // the header button, pressed with Space
+    QTest::addColumn<QString>("card");
+
+    QTest::newRow("developer info") << "developerInfoButton"
+                                    << "socialLinksCard";
+    QTest::newRow("change password") << "changePasswordButton"
+                                     << "changePasswordCard";
+    QTest::newRow("safe eject") << "safeEjectButton"
+                                << "confirmCard";
+}
+
+// A dialog is drawn into the dashboard's own window: the dashboard shows through the
+// dim with or without a compositor, and the keyboard stays on the card.
+void TestDashboardFrame::dialogsLieInsideTheWindow()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, card);
+    DashboardFixture f;
+    QVERIFY(f.openLoaded());
+    f.screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.screen.get()));
+    QWidget* button = f.button(opener);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::qWait(20);
+    const QImage before = f.screen->grab().toImage();
+    QTest::keyClick(button, Qt::Key_Space);
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = openDialog<QDialog>()));
+    QTest::qWait(20);
+
+    QVERIFY(!dialog->isWindow());
+    QCOMPARE(dialog->parentWidget(), f.screen.get());
+    QCOMPARE(dialog->geometry(), f.screen->rect());
+    // Outside the card each pixel is the dashboard's, dimmed by black at 54 %.
+    const QImage after = f.screen->grab().toImage();
+    const QRect cardPlace(dialog->findChild<QWidget*>(card)->mapTo(f.screen.get(), QPoint(0, 0)),
+                          dialog->findChild<QWidget*>(card)->size());
+    QVERIFY(!cardPlace.isEmpty());
+    const QList<QPoint> outside{QPoint(4, 4), button->mapTo(f.screen.get(), button->rect().center()),
+                                f.find(QStringLiteral("refreshButton"))->geometry().center(),
+                                QPoint(f.screen->width() - 4, f.screen->height() - 4)};
+    for (const QPoint& at : outside) {
+        QVERIFY(!cardPlace.contains(at));
+        const QColor under = before.pixelColor(at);
+        const QColor shown = after.pixelColor(at);
+        for (const auto& [was, is] : {std::pair{under.red(), shown.red()}, std::pair{under.green(), shown.green()},
+                                      std::pair{under.blue(), shown.blue()}})
+            QVERIFY2(
+                qAbs(is - was * 0.46) <= 2,
+                qPrintable(
+                    QStringLiteral("at %1,%2: %3 over %4").arg(at.x()).arg(at.y()).arg(shown.name(), under.name())));
+    }
+    // The dashboard beneath gets no click.
+    QWidget* refresh = f.find(QStringLiteral("refreshButton"));
+    QCOMPARE(f.screen->childAt(refresh->mapTo(f.screen.get(), refresh->rect().center())), dialog);
+    f.screen->resize(1000, 700);
+    QTRY_COMPARE(dialog->geometry(), QRect(0, 0, 1000, 700));
+
+    // Tab and Shift+Tab go round the card only; the screen's refresh key does nothing.
+    const auto onTheCard = [dialog] {
+        const QWidget* focused = QApplication::focusWidget();
+        return focused && dialog->isAncestorOf(focused);
+    };
+    QVERIFY(onTheCard());
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QVERIFY2(onTheCard(), qPrintable(QApplication::focusWidget()->objectName()));
+        }
+    }
+    const int loads = f.loadsStarted();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Refresh);
+    // A button's shortcut clicks it 100 ms after the key.
+    QTest::qWait(300);
+    QCOMPARE(f.loadsStarted(), loads);
+    QVERIFY(dialog->isVisible());
+
+    // Closed, it gives the focus back to the button that opened it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!openDialog<QDialog>());
+    QCOMPARE(QApplication::focusWidget(), button);
 }
 
 QTEST_MAIN(TestDashboardFrame)

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <limits>
@@ -36,7 +37,7 @@ std::unique_ptr<RecordTab> shownTab(const QString& kind, const QJsonArray& rows)
                                                                {QStringLiteral("locks"), dashboard_tabs::locks},
                                                                {QStringLiteral("logs"), dashboard_tabs::logs}};
     auto tab = std::make_unique<RecordTab>(descriptions.at(kind)());
-    tab->setRecords(rows);
+    setRecords(*tab, rows);
     tab->resize(800, 600);
     tab->show();
     if (!QTest::qWaitForWindowExposed(tab.get()))
@@ -196,6 +197,9 @@ private slots:
     void lockIds();
     void eachPressEmitsOnceAfterReloads();
     void aPressHeldThroughAReloadDoesNothing();
+    void aPressRightAfterAReload_data();
+    void aPressRightAfterAReload();
+    void pressesActOnABusyListWhoseRowsStay();
     void aPressCountsOnce400msHavePassed();
     void keysActOnTheSelectedRow();
     void contextMenuOffersTheRowsActions();
@@ -213,6 +217,7 @@ private slots:
     void findHoldsThroughReloads();
     void findOverNamesOfManyMarksKeepsTheWindowRunning();
     void periodicFindKeepsTheWindowRunning();
+    void aTabClosedWhileFoldingIsLeftAlone();
     void actionsActOnTheFoundRows();
     void aPressHeldThroughAFindDoesNothing();
     void noMatchesOnlyWhenTheListHasRows();
@@ -435,7 +440,7 @@ void TestDashboardTabs::administratorsAreNotListed()
     QCOMPARE(listed, (QStringList{"Ann", "Ben", "Cal", "Dee"}));
     QVERIFY(!buttonNamed(*tab, QStringLiteral("Delete Root")));
 
-    tab->setRecords(records(R"([{"id": 1, "display_name": "Root", "role": "admin"}])"));
+    setRecords(*tab, records(R"([{"id": 1, "display_name": "Root", "role": "admin"}])"));
     QVERIFY(tab->findChild<QLabel*>(QStringLiteral("usersEmpty"))->isVisible());
     QVERIFY(!listOf(*tab)->isVisible());
     QVERIFY(shownButtons(*tab).isEmpty());
@@ -469,10 +474,10 @@ void TestDashboardTabs::emptyTextTakesThePlaceOfTheList()
     QVERIFY(empty->isVisible());
     QVERIFY(!list->isVisible());
 
-    tab->setRecords(records("[" + record + "]"));
+    setRecords(*tab, records("[" + record + "]"));
     QVERIFY(list->isVisible());
     QVERIFY(!empty->isVisible());
-    tab->setRecords(QJsonArray());
+    setRecords(*tab, QJsonArray());
     QVERIFY(empty->isVisible());
     QVERIFY(shownButtons(*tab).isEmpty());
 }
@@ -698,7 +703,7 @@ void TestDashboardTabs::eachPressEmitsOnceAfterReloads()
     const auto tab = shownTab(QStringLiteral("locks"), rows);
     RecordTab& locks = *tab;
     for (int reload = 0; reload < 3; ++reload)
-        locks.setRecords(rows);
+        setRecords(locks, rows);
     ActionSpy broken(locks, dashboard_tabs::BreakLock);
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Break lock on b.txt"))));
@@ -719,7 +724,7 @@ void TestDashboardTabs::aPressHeldThroughAReloadDoesNothing()
     QTRY_VERIFY((button = buttonNamed(locks, QStringLiteral("Break lock on a.txt"))));
     QTest::mousePress(button, Qt::LeftButton);
     // A live reload puts another lock in that row before the button is let go.
-    locks.setRecords(records(R"([{"file_id": 6, "filename": "b.txt"}])"));
+    setRecords(locks, records(R"([{"file_id": 6, "filename": "b.txt"}])"));
     QTest::mouseRelease(button, Qt::LeftButton);
     QCOMPARE(broken.size(), 0);
     QCOMPARE(button->accessibleName(), QStringLiteral("Break lock on b.txt"));
@@ -729,15 +734,99 @@ void TestDashboardTabs::aPressHeldThroughAReloadDoesNothing()
     QCOMPARE(broken.at(0).at(0).toLongLong(), qint64(6));
 }
 
+namespace {
+
+QJsonArray signUps(const QList<int>& ids)
+{
+    QJsonArray rows;
+    for (int id : ids)
+        rows.append(QJsonObject{{QStringLiteral("id"), id},
+                                {QStringLiteral("display_name"), QStringLiteral("User %1").arg(id)}});
+    return rows;
+}
+
+} // namespace
+
+void TestDashboardTabs::aPressRightAfterAReload_data()
+{
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<QList<int>>("after");
+    QTest::addColumn<int>("pressed"); // the id whose approve button is pressed
+    QTest::addColumn<bool>("acts");
+    QTest::newRow("the same rows") << QList<int>{1, 2, 3} << QList<int>{1, 2, 3} << 2 << true;
+    QTest::newRow("a row below goes") << QList<int>{1, 2, 3} << QList<int>{1, 2} << 1 << true;
+    QTest::newRow("a row moved up") << QList<int>{1, 2, 3} << QList<int>{2, 3} << 2 << false;
+    QTest::newRow("a row moved down") << QList<int>{1, 2} << QList<int>{9, 1, 2} << 1 << false;
+    QTest::newRow("a new record in the row") << QList<int>{1, 2} << QList<int>{1, 5} << 5 << false;
+}
+
+void TestDashboardTabs::aPressRightAfterAReload()
+{
+    QFETCH(QList<int>, before);
+    QFETCH(QList<int>, after);
+    QFETCH(int, pressed);
+    QFETCH(bool, acts);
+    const auto tab = shownTab(QStringLiteral("approvals"), signUps(before));
+    ActionSpy approved(*tab, dashboard_tabs::Approve);
+    QTRY_VERIFY(!shownButtons(*tab).isEmpty());
+    waitForRowsToSettle();
+
+    setRecords(*tab, signUps(after));
+    QToolButton* button = buttonNamed(*tab, QStringLiteral("Approve User %1").arg(pressed));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* flash = tab->findChild<QWidget*>(QStringLiteral("approvalsRowFlash"));
+    QVERIFY(flash);
+    if (acts) {
+        QCOMPARE(approved, (QList<QVariantList>{{QString::number(pressed), QStringLiteral("User %1").arg(pressed)}}));
+        QVERIFY(!flash->isVisible());
+        QCOMPARE(button->accessibleDescription(), QString());
+        return;
+    }
+    // Ignored, and it shows: the row flashes and the button says why.
+    QCOMPARE(approved.size(), 0);
+    QVERIFY(flash->isVisible());
+    const QRect row = listOf(*tab)->visualRect(rowOf(*tab, int(after.indexOf(pressed))));
+    QVERIFY(row.contains(flash->geometry().center()));
+    QCOMPARE(button->accessibleDescription(), QStringLiteral("The list changed; press again"));
+    QTRY_VERIFY(!flash->isVisible());
+
+    // Once the row has kept its record for 400 ms, the press acts.
+    waitForRowsToSettle();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(approved, (QList<QVariantList>{{QString::number(pressed), QStringLiteral("User %1").arg(pressed)}}));
+    QCOMPARE(button->accessibleDescription(), QString());
+}
+
+void TestDashboardTabs::pressesActOnABusyListWhoseRowsStay()
+{
+    const QJsonArray rows = signUps({1, 2, 3, 4});
+    const auto tab = shownTab(QStringLiteral("approvals"), rows);
+    ActionSpy approved(*tab, dashboard_tabs::Approve);
+    QTRY_VERIFY(buttonNamed(*tab, QStringLiteral("Approve User 3")));
+    waitForRowsToSettle();
+
+    // Reloads every 0.35 s with the same rows, as a stream of live events brings them.
+    QTimer reloads;
+    reloads.setInterval(350);
+    connect(&reloads, &QTimer::timeout, tab.get(), [&] { setRecords(*tab, rows); });
+    reloads.start();
+    for (int click = 0; click < 8; ++click) {
+        QTest::qWait(130);
+        QTest::mouseClick(buttonNamed(*tab, QStringLiteral("Approve User 3")), Qt::LeftButton);
+    }
+    QCOMPARE(approved.size(), 8);
+}
+
 void TestDashboardTabs::aPressCountsOnce400msHavePassed()
 {
-    const QJsonArray rows = records(R"([{"file_id": 5, "filename": "a.txt"}])");
-    const auto tab = shownTab(QStringLiteral("locks"), rows);
+    const auto tab = shownTab(QStringLiteral("locks"), records(R"([{"file_id": 5, "filename": "a.txt"}])"));
     ActionSpy broken(*tab, dashboard_tabs::BreakLock);
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Break lock on a.txt"))));
+    // A reload that puts another lock in the row.
     QElapsedTimer sinceReload;
-    tab->setRecords(rows);
+    setRecords(*tab, records(R"([{"file_id": 6, "filename": "b.txt"}])"));
     sinceReload.start();
 
     QTest::qWait(300);
@@ -873,7 +962,7 @@ void TestDashboardTabs::menuOfAReloadedRowDoesNothing()
     QAction* item = menuItem(*menu, QStringLiteral("Break lock on a"));
     QVERIFY(item);
     // A live reload puts another record in that row while the menu is open.
-    locks.setRecords(records(R"([{"file_id": 2, "filename": "b"}])"));
+    setRecords(locks, records(R"([{"file_id": 2, "filename": "b"}])"));
     item->trigger();
     menu->close();
     QCOMPARE(broken.size(), 0);
@@ -904,7 +993,7 @@ void TestDashboardTabs::aHugeListHasOnlyTheButtonsOnScreen()
     QCOMPARE(approved.size(), 1);
     QCOMPARE(approved.at(0).at(0).toLongLong(), top.data(RecordListModel::KeyRole).toLongLong());
 
-    approvals.setRecords(manySignUps(100000));
+    setRecords(approvals, manySignUps(100000));
     QVERIFY(buttonNamed(approvals, QStringLiteral("Approve ") + title));
     QVERIFY(tab->findChildren<QToolButton*>().size() <= 2 * rowsOnScreen);
 }
@@ -926,7 +1015,7 @@ void TestDashboardTabs::reloadKeepsScrollAndSelection()
     // A record arrives above: the same record stays selected, the view stays put.
     QJsonArray more = users;
     more.prepend(QJsonObject{{QStringLiteral("id"), 1000}, {QStringLiteral("display_name"), QStringLiteral("New")}});
-    usersTab.setRecords(more);
+    setRecords(usersTab, more);
     QCOMPARE(selectedId(), 150);
     QCOMPARE(list->currentIndex().row(), 150);
     QVERIFY(list->selectionModel()->isSelected(list->currentIndex()));
@@ -936,7 +1025,7 @@ void TestDashboardTabs::reloadKeepsScrollAndSelection()
 
     // The selected record goes: the row in its place is current, but nobody is selected.
     more.removeAt(150);
-    usersTab.setRecords(more);
+    setRecords(usersTab, more);
     QCOMPARE(list->currentIndex().row(), 150);
     QCOMPARE(selectedId(), 151);
     QVERIFY(!list->selectionModel()->hasSelection());
@@ -946,22 +1035,22 @@ void TestDashboardTabs::reloadKeepsScrollAndSelection()
     QJsonArray few;
     for (int row = 0; row < 20; ++row)
         few.append(users.at(row));
-    usersTab.setRecords(few);
+    setRecords(usersTab, few);
     QCOMPARE(list->currentIndex().row(), 19);
     QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
 
     // While the dashboard shows its loading placeholder in the tab's place.
-    usersTab.setRecords(users);
+    setRecords(usersTab, users);
     list->setCurrentIndex(rowOf(usersTab, 99));
     list->verticalScrollBar()->setValue(4000);
     usersTab.hide();
-    usersTab.setRecords(more);
+    setRecords(usersTab, more);
     usersTab.show();
     QCOMPARE(selectedId(), 100);
     QCOMPARE(list->verticalScrollBar()->value(), 4000);
 
-    usersTab.setRecords(QJsonArray());
-    usersTab.setRecords(users);
+    setRecords(usersTab, QJsonArray());
+    setRecords(usersTab, users);
     QVERIFY(list->isVisible());
 }
 
@@ -1083,7 +1172,7 @@ void TestDashboardTabs::findKeysOpenTheBarAndEscapeClosesIt()
     QSignalSpy found(bar, &FindBar::textChanged);
     QTest::keyClicks(field, QStringLiteral("user 2"));
     QVERIFY(found.wait(1000));
-    QCOMPARE(list->model()->rowCount(), 11); // 2, 20 ... 29
+    QTRY_COMPARE(list->model()->rowCount(), 11); // 2, 20 ... 29
 
     // Again while open: the focus goes back to the field, its text kept.
     list->setFocus();
@@ -1119,7 +1208,7 @@ void TestDashboardTabs::findCountsTheRowsShownOfTheList()
     QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Find in list"));
     QCOMPARE(field->text(QAccessible::Description), QStringLiteral("2 of 3"));
 
-    tab->setRecords(records(R"([{"id": 2, "display_name": "Ann"}, {"id": 4, "display_name": "Ben"}])"));
+    setRecords(*tab, records(R"([{"id": 2, "display_name": "Ann"}, {"id": 4, "display_name": "Ben"}])"));
     QTRY_COMPARE(count->text(), QStringLiteral("1 of 2"));
 }
 
@@ -1132,7 +1221,7 @@ void TestDashboardTabs::findHoldsThroughReloads()
     QCOMPARE(shownTitles(*tab), (QStringList{"Annette", "Joanna"}));
 
     // A reload that removes a found row, adds one that matches and one that does not.
-    tab->setRecords(records(R"([
+    setRecords(*tab, records(R"([
         {"id": 2, "display_name": "Ben"}, {"id": 3, "display_name": "Joanna"},
         {"id": 4, "display_name": "Hanna Ånnerud"}, {"id": 5, "display_name": "Cleo"}
     ])"));
@@ -1168,7 +1257,7 @@ void TestDashboardTabs::findOverNamesOfManyMarksKeepsTheWindowRunning()
     QVERIFY2(watchdog.longestStall() < 1000, qPrintable(QString::number(watchdog.longestStall())));
 
     // Read again on a reload while the bar is open.
-    tab->setRecords(names(2000));
+    setRecords(*tab, names(2000));
     QTRY_COMPARE_WITH_TIMEOUT(listOf(*tab)->model()->rowCount(), 1, 10000);
     QCOMPARE(shownTitles(*tab).value(0).left(3), QStringLiteral("Ann"));
     QVERIFY2(watchdog.longestStall() < 1000, qPrintable(QString::number(watchdog.longestStall())));
@@ -1198,6 +1287,18 @@ void TestDashboardTabs::periodicFindKeepsTheWindowRunning()
     QTRY_COMPARE(listOf(*tab)->model()->rowCount(), 1);
     QCOMPARE(rowOf(*tab, 0).data(RecordListModel::SubtitleRole).toString().left(10), QStringLiteral("@user7001 "));
     QVERIFY2(watchdog.longestStall() < 1000, qPrintable(QString::number(watchdog.longestStall())));
+}
+
+void TestDashboardTabs::aTabClosedWhileFoldingIsLeftAlone()
+{
+    // The tab goes while its rows are still being folded: the fold's end must find no one.
+    auto tab = shownTab(QStringLiteral("approvals"), manySignUps(20000));
+    QVERIFY(activate(*tab));
+    QTest::keyClick(tab.get(), Qt::Key_F, Qt::ControlModifier);
+    const auto* shown = qobject_cast<RecordFilterModel*>(listOf(*tab)->model());
+    QVERIFY(shown && shown->isFolding());
+    tab.reset();
+    QTest::qWait(500);
 }
 
 void TestDashboardTabs::actionsActOnTheFoundRows()
@@ -1270,14 +1371,14 @@ void TestDashboardTabs::noMatchesOnlyWhenTheListHasRows()
         QVERIFY(!isMark(label) || !label->isVisible());
 
     // An empty list says so, find or not.
-    tab->setRecords(QJsonArray());
+    setRecords(*tab, QJsonArray());
     QCOMPARE(empty->text(), QStringLiteral("No pending approvals"));
     bool markShown = false;
     for (const QLabel* label : tab->findChildren<QLabel*>())
         markShown = markShown || (isMark(label) && label->isVisible());
     QVERIFY(markShown);
 
-    tab->setRecords(manySignUps(3));
+    setRecords(*tab, manySignUps(3));
     QVERIFY(listOf(*tab)->isVisible() == false);
     QCOMPARE(empty->text(), QStringLiteral("No matches"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

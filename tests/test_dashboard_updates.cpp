@@ -3,7 +3,6 @@
 
 #include "dialogs/update_dialog.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -47,13 +46,13 @@ void TestDashboardUpdates::checksOnceThreeSecondsAfterOpening()
     QVERIFY(check.arrivedAt - openedAt >= 3000ms);
     QCOMPARE(check.headers.value("authorization"), QByteArray("Bearer tok"));
 
-    // Shown over the dashboard, which takes no input meanwhile.
+    // Shown over the whole dashboard, inside its window.
     QTRY_COMPARE(allWidgets<UpdateDialog>().size(), 1);
     UpdateDialog* dialog = allWidgets<UpdateDialog>().first();
     QCOMPARE(dialog->parentWidget(), f.screen.get());
     QTRY_VERIFY(dialog->isVisible());
-    QCOMPARE(QApplication::activeModalWidget(), dialog);
-    QCOMPARE(dialog->geometry(), f.screen->geometry());
+    QVERIFY(!dialog->isWindow());
+    QCOMPARE(dialog->geometry(), f.screen->rect());
 
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("laterButton")), Qt::LeftButton);
     QTRY_VERIFY(allWidgets<UpdateDialog>().isEmpty());

@@ -179,26 +179,40 @@ void TestHubLaunch::childOutputAndExitAreRelayed_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<bool>("relative"); // the script path as a relative candidate gives it
     QTest::addColumn<bool>("screenGone"); // the state object is gone before the child ends
-    QTest::addColumn<QStringList>("out"); // pieces relayed as "[SERVER] "
-    QTest::addColumn<QStringList>("err"); // pieces relayed as "[SERVER ERR] "
+    QTest::addColumn<QStringList>("out"); // lines relayed as "[SERVER] "
+    QTest::addColumn<QStringList>("err"); // lines relayed as "[SERVER ERR] "
     QTest::addColumn<QStringList>("exit"); // "[BOOT] " pieces after the PID line
 
     const QString failing = QStringLiteral("process.stdout.write(process.argv[1] + '\\n' + process.cwd() + '\\n');\n"
                                            "process.stderr.write('port taken');\n"
                                            "await go();\nprocess.exitCode = 3;");
     QTest::newRow("reports its path and folder, then fails")
-        << failing << true << false << QStringList{"%SCRIPT\n%CWD\n"} << QStringList{"port taken"}
+        << failing << true << false << QStringList{"%SCRIPT", "%CWD"} << QStringList{"port taken"}
         << QStringList{"Server exited with code 3"};
     QTest::newRow("fails after the screen has gone")
-        << failing << false << true << QStringList{"%SCRIPT\n%CWD\n"} << QStringList{"port taken"} << QStringList{};
+        << failing << false << true << QStringList{"%SCRIPT", "%CWD"} << QStringList{"port taken"} << QStringList{};
     QTest::newRow("one line in one write, then ends normally")
-        << "process.stdout.write('Hub listening\\n');\nawait go();" << false << false << QStringList{"Hub listening\n"}
+        << "process.stdout.write('Hub listening\\n');\nawait go();" << false << false << QStringList{"Hub listening"}
         << QStringList{} << QStringList{};
+    QTest::newRow("several lines in one write, empty ones dropped")
+        << "process.stderr.write('one\\n\\n  \\r\\ntwo\\r\\n\\nthree\\n');\nawait go();" << false << false
+        << QStringList{} << QStringList{"one", "two", "three"} << QStringList{};
+    QTest::newRow("a line split across two writes")
+        << "await out('Hub lis');\nawait pause(100);\nawait out('tening\\nnext\\n');\nawait go();" << false << false
+        << QStringList{"Hub listening", "next"} << QStringList{} << QStringList{};
     QTest::newRow("character split across two writes")
         << "await out([0xE2]);\nawait pause(100);\nawait out([0x9C, 0x93, 0x0A]);\nawait go();" << false << false
-        << QStringList{"✓\n"} << QStringList{} << QStringList{};
+        << QStringList{"✓"} << QStringList{} << QStringList{};
     QTest::newRow("bytes that are not UTF-8") << "await out([0x41, 0xFF, 0x42, 0x0A]);\nawait go();" << false << false
-                                              << QStringList{"A\uFFFDB\n"} << QStringList{} << QStringList{};
+                                              << QStringList{"A\uFFFDB"} << QStringList{} << QStringList{};
+    // A debug line holds 8192 characters, its tag included.
+    QTest::newRow("a line over 8 KiB, cut and marked")
+        << "await out('x'.repeat(20000));\nawait pause(100);\nawait out('y'.repeat(5000) + '\\nafter\\n');\nawait go();"
+        << false << false << QStringList{QString(8192 - 9 - 1, u'x') + u'…', "after"} << QStringList{} << QStringList{};
+    QTest::newRow("a last line without a break")
+        << "process.stderr.write('Hub failed to start: no data folder');\nawait go();\nprocess.exitCode = 1;" << false
+        << false << QStringList{} << QStringList{"Hub failed to start: no data folder"}
+        << QStringList{"Server exited with code 1"};
 }
 
 void TestHubLaunch::childOutputAndExitAreRelayed()
@@ -244,6 +258,12 @@ void TestHubLaunch::childOutputAndExitAreRelayed()
     QCOMPARE(piecesAfter(_lines, QStringLiteral("[SERVER] ")), out);
     QCOMPARE(piecesAfter(_lines, QStringLiteral("[SERVER ERR] ")), err);
     QCOMPARE(piecesAfter(_lines, QStringLiteral("[BOOT] ")).mid(1), exit);
+    // What the boot learns of the process, from the same relay.
+    QVERIFY(outcome.value && *outcome.value);
+    const std::shared_ptr<const hub_launch::HubProcess>& hub = *outcome.value;
+    QVERIFY(hub->exited);
+    QCOMPARE(hub->lastErrorLine, err.isEmpty() ? QString() : err.last());
+    QVERIFY(!hub->portInUse);
 }
 
 void TestHubLaunch::failedStartIsReported()
@@ -257,6 +277,7 @@ void TestHubLaunch::failedStartIsReported()
     const hub_launch::EntryScript entry{script, temp.filePath(QStringLiteral("missing"))};
     const auto outcome = runToEnd(hub_launch::start(entry, QStringLiteral("node"), QPointer(state.get())));
     QVERIFY(!outcome.error);
+    QVERIFY(outcome.value && !*outcome.value);
 
     const QString failed = QStringLiteral("[BOOT] Failed to start Node.js: ");
     QCOMPARE(_lines.size(), 1);
@@ -277,7 +298,7 @@ void TestHubLaunch::launchGivesTheLoopBackUntilStarted()
     // wait for it in place.
     bool loopRanFirst = false;
     QTimer::singleShot(0, this, [&] { loopRanFirst = _lines.isEmpty(); });
-    QCoro::Task<> launch = hub_launch::start({script, temp.path()}, QStringLiteral("node"), QPointer(state.get()));
+    auto launch = hub_launch::start({script, temp.path()}, QStringLiteral("node"), QPointer(state.get()));
     QVERIFY(!launch.isReady());
     QTRY_VERIFY(launch.isReady());
     QVERIFY(loopRanFirst);

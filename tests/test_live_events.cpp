@@ -266,15 +266,19 @@ void TestLiveEvents::descriptorsStayBoundedWhileRepliesStall()
 void TestLiveEvents::reconnectsOncePerEnd_data()
 {
     QTest::addColumn<Script>("first");
-    QTest::newRow("closed by the hub") << Script{false, {Event::close(50ms)}};
-    QTest::newRow("connection dropped") << Script{false, {Event::drop(50ms)}};
-    QTest::newRow("handshake refused") << Script{true, {}};
-    QTest::newRow("message over the size limit") << Script{false, {Event::text(50ms, QByteArray(70000, 'x'))}};
+    // Each connection that opens after another attempt reloads once: events may have
+    // been missed meanwhile.
+    QTest::addColumn<int>("connectedAgain");
+    QTest::newRow("closed by the hub") << Script{false, {Event::close(50ms)}} << 3;
+    QTest::newRow("connection dropped") << Script{false, {Event::drop(50ms)}} << 3;
+    QTest::newRow("handshake refused") << Script{true, {}} << 1;
+    QTest::newRow("message over the size limit") << Script{false, {Event::text(50ms, QByteArray(70000, 'x'))}} << 3;
 }
 
 void TestLiveEvents::reconnectsOncePerEnd()
 {
     QFETCH(Script, first);
+    QFETCH(int, connectedAgain);
     DashboardFixture f;
     // Three connections end as the row says; the fourth stays.
     for (int i = 0; i < 3; ++i)
@@ -295,7 +299,8 @@ void TestLiveEvents::reconnectsOncePerEnd()
     const int loads = f.loadsStarted();
     f.hub().sendToAll(QStringLiteral(R"({"type":"hub_online"})"));
     QTRY_COMPARE(f.loadsStarted(), loads + 1);
-    QCOMPARE(f.loadsStarted(), 2); // no message of the ended connections reloaded
+    // No message of the ended connections reloaded.
+    QCOMPARE(f.loadsStarted(), 1 + connectedAgain + 1);
     QVERIFY(f.notices.isEmpty());
 }
 

@@ -374,9 +374,10 @@ void TestUpdateDialog::barrierCoversTheScreenButNotTheCard()
 {
     Fixture f(offer(false));
     QTRY_VERIFY(f.dialog->isVisible());
-    QCOMPARE(f.dialog->geometry(), f.screen.geometry());
+    QVERIFY(!f.dialog->isWindow());
+    QCOMPARE(f.dialog->geometry(), f.screen.rect());
     f.screen.resize(1100, 700);
-    QTRY_COMPARE(f.dialog->geometry(), f.screen.geometry());
+    QTRY_COMPARE(f.dialog->geometry(), QRect(0, 0, 1100, 700));
 
     // A click on the card itself, away from its buttons, is no click outside.
     QWidget* title = f.find(QStringLiteral("offerTitle"));

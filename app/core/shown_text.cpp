@@ -9,6 +9,10 @@ bool reordersText(QChar c)
     return (c >= QChar(0x202A) && c <= QChar(0x202E)) || (c >= QChar(0x2066) && c <= QChar(0x2069));
 }
 
+// No script stacks more marks on one letter; a name of a thousand of them would take
+// tens of milliseconds to lay out at every paint.
+constexpr int kMaxMarksInARun = 30;
+
 } // namespace
 
 QString cutText(QString text, qsizetype limit)
@@ -21,9 +25,21 @@ QString cutText(QString text, qsizetype limit)
         text += u'…';
     }
     // After the cut, so that a long text is not walked whole; each control is one QChar.
-    for (QChar& c : text)
-        if (reordersText(c))
-            c = QChar::ReplacementCharacter;
+    qsizetype kept = 0;
+    int marks = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const char32_t codePoint = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        marks = QChar::combiningClass(codePoint) != 0 ? marks + 1 : 0;
+        if (marks > kMaxMarksInARun) {
+            i += pair ? 1 : 0;
+            continue;
+        }
+        text[kept++] = reordersText(text.at(i)) ? QChar(QChar::ReplacementCharacter) : text.at(i);
+        if (pair)
+            text[kept++] = text.at(++i);
+    }
+    text.truncate(kept);
     return text;
 }
 

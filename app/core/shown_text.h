@@ -8,7 +8,8 @@
 // At most `limit` (2 or more) characters, the last of them an ellipsis when the text was longer. A
 // character outside the basic plane is kept whole or not at all. Bidirectional embedding,
 // override and isolate controls show as the replacement character, so that the text reads
-// in the order it was sent; the marks (U+200E, U+200F, U+061C) stay.
+// in the order it was sent; the marks (U+200E, U+200F, U+061C) stay. Of a run of
+// combining marks, the first 30 stay.
 QString cutText(QString text, qsizetype limit);
 
 // The text as one line: breaks, tabs and other control characters become spaces.

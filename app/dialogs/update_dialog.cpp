@@ -281,7 +281,7 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     setCard(card);
     connect(&_state, &ScreenState::changed, this, &UpdateDialog::refresh);
     refresh();
-    _mainButton->setFocus();
+    setFirstFocus(_mainButton);
 }
 
 bool UpdateDialog::mayBeDismissed() const

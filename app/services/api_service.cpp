@@ -66,6 +66,9 @@ struct ApiService::Shared {
     };
     // Apart, so that a reply parsed after this service is gone holds only it.
     std::shared_ptr<Parsed> parsed = std::make_shared<Parsed>();
+    // Here, so that a refusal that comes after the service is gone finds them.
+    std::optional<QString> token;
+    SessionRefusedHandler onSessionRefused;
     int inFlight = 0;
     QTimer trim;
 
@@ -116,14 +119,24 @@ void ApiService::setToken(const QString& token)
                         && std::all_of(token.cbegin(), token.cend(), [](QChar c) { return c > u' ' && c <= u'~'; });
     if (!usable)
         throw TypeError(QStringLiteral("The hub returned an invalid sign-in token"));
-    _token = token;
+    _shared->token = token;
+}
+
+const std::optional<QString>& ApiService::token() const
+{
+    return _shared->token;
+}
+
+void ApiService::setSessionRefusedHandler(SessionRefusedHandler handler)
+{
+    _shared->onSessionRefused = std::move(handler);
 }
 
 QHash<QByteArray, QByteArray> ApiService::headers() const
 {
     QHash<QByteArray, QByteArray> result{{"Content-Type", "application/json"}};
-    if (_token)
-        result.insert("Authorization", "Bearer " + _token->toUtf8());
+    if (_shared->token)
+        result.insert("Authorization", "Bearer " + _shared->token->toUtf8());
     return result;
 }
 
@@ -210,8 +223,10 @@ QCoro::Task<std::any> ApiService::send(QByteArray method, QUrl url, std::optiona
     std::optional<QString> getKey;
     if (method == "GET")
         getKey = url.toString() + QLatin1Char('\n') + listKey;
-    HttpExchange::Read exchangeRead = [parsed = shared->parsed, getKey,
-                                       read = std::move(read)](const HttpExchange::Reply& reply) -> std::any {
+    const std::optional<QString> sentToken = shared->token;
+    HttpExchange::Read exchangeRead = [parsed = shared->parsed, getKey, read = std::move(read),
+                                       withToken =
+                                           sentToken.has_value()](const HttpExchange::Reply& reply) -> std::any {
         // A redirect is never followed: it would take the request, its body and the
         // token elsewhere.
         if (reply.status >= 300 && reply.status < 400)
@@ -219,10 +234,23 @@ QCoro::Task<std::any> ApiService::send(QByteArray method, QUrl url, std::optiona
         if (reply.status < 400)
             return parsed->parse(getKey, reply.body, read);
         const QJsonObject object = http_reply::parseObject(reply.body);
-        throw ApiException(
-            hub_record::text(object, QStringLiteral("error")).value_or(QStringLiteral("Request failed")));
+        const QString message =
+            hub_record::text(object, QStringLiteral("error")).value_or(QStringLiteral("Request failed"));
+        if (reply.status == 401 && withToken)
+            throw SessionRefused(message);
+        throw ApiException(message);
     };
-    // Named, not a temporary of the co_await: GCC 12 may destroy such a temporary twice.
-    const std::any reply = co_await HttpExchange::send(std::move(request), limits, std::move(exchangeRead));
-    co_return reply;
+    try {
+        // Named, not a temporary of the co_await: GCC 12 may destroy such a temporary twice.
+        const std::any reply = co_await HttpExchange::send(std::move(request), limits, std::move(exchangeRead));
+        co_return reply;
+    } catch (const SessionRefused& refused) {
+        // Told once per token; a refusal of a token already dropped or replaced is not.
+        if (shared->token == sentToken) {
+            shared->token.reset();
+            if (const SessionRefusedHandler handler = shared->onSessionRefused)
+                handler(refused.message());
+        }
+        throw;
+    }
 }

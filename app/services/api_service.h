@@ -24,13 +24,14 @@ using Query = QList<std::pair<QString, QString>>;
 // The console's one client of the hub's REST interface. Each request completes with
 // the reply's JSON object (or, for a list, its rows) or raises: ApiException for a status of 400 or more,
 // RedirectError for one of 300 to 399, TransportError, FormatError or TypeError
-// otherwise (hub_errors.h). Each request is one HttpExchange, never sent twice (see
-// there why not QNetworkAccessManager). A GET whose reply has the length and the hash
-// (64 bits, seeded anew each run) of the last one for its URL completes with the
-// object parsed then, not parsed again, so loads that find nothing new share one copy
-// of it; the bytes themselves are not kept to compare. Large blocks are mapped apart
-// (heap.h), and once no request has been in flight for a moment the heap's free memory
-// goes back to the system.
+// otherwise (hub_errors.h), SessionRefused for a 401 to a request with the token.
+// Each request is one HttpExchange, never sent twice (see there why not
+// QNetworkAccessManager). A GET whose reply has the length and the hash (64 bits,
+// seeded anew each run) of the last one for its URL completes with the object parsed
+// then, not parsed again, so loads that find nothing new share one copy of it; the
+// bytes themselves are not kept to compare. Large blocks are mapped apart (heap.h),
+// and once no request has been in flight for a moment the heap's free memory goes back
+// to the system.
 class ApiService {
     Q_DISABLE_COPY_MOVE(ApiService)
 public:
@@ -43,10 +44,17 @@ public:
     const QString& baseUrl() const { return _baseUrl; }
 
     // Carried by every request once set.
-    const std::optional<QString>& token() const { return _token; }
+    const std::optional<QString>& token() const;
     // Stores the sign-in token, or raises TypeError, storing nothing, unless it can go
     // into a header as it is: visible ASCII of at most kTokenMaxLength characters.
     void setToken(const QString& token);
+
+    // The one place that decides that the session has ended: a request that carried the
+    // token is answered 401. The request raises SessionRefused; when the token it carried
+    // is still the one held, the token is dropped and `handler` is called with the hub's
+    // message, so that many refusals at once are told once. Called on the UI thread.
+    using SessionRefusedHandler = std::function<void(const QString& message)>;
+    void setSessionRefusedHandler(SessionRefusedHandler handler);
 
     QCoro::Task<QJsonObject> get(QString path, std::optional<Query> query = std::nullopt);
     // A GET whose reply holds a list under `key`, read into rows (hub_rows.h); it fails
@@ -73,7 +81,6 @@ private:
     const QString _baseUrl;
     const Timings::ms _silenceLimit;
     const Timings::ms _answerLimit;
-    std::optional<QString> _token;
     // Held by each request too, which may finish after this object is gone.
     struct Shared;
     std::shared_ptr<Shared> _shared;

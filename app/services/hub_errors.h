@@ -22,6 +22,13 @@ public:
     QString message() const { return text(); }
 };
 
+// The hub refused the sign-in token of a request that carried one (status 401): the
+// session has ended, and nothing more should be sent with that token. ApiService tells
+// its session-refused handler once per token (ApiService::setSessionRefusedHandler).
+class SessionRefused : public ApiException {
+    using ApiException::ApiException;
+};
+
 // The hub answered with a redirect (status 300 to 399), which is never followed.
 class RedirectError : public HubError {
     using HubError::HubError;

@@ -89,6 +89,8 @@ void LiveEvents::open()
         const QSignalBlocker quiet(&_socket);
         _socket.abort();
     }
+    ++_attempts;
+    _heard = false;
     _upgraded = false;
     _unread.clear();
     _message.clear();
@@ -113,6 +115,7 @@ void LiveEvents::onConnected()
 
 void LiveEvents::onReadyRead()
 {
+    _heard = true;
     _unread += _socket.readAll();
     if (!_upgraded && !readHandshake())
         return;
@@ -160,6 +163,8 @@ bool LiveEvents::readHandshake()
     _unread.remove(0, end + 4);
     _upgraded = true;
     _handshakeDeadline.stop();
+    if (_attempts > 1)
+        emit connectedAgain();
     return true;
 }
 
@@ -261,4 +266,7 @@ void LiveEvents::onStateChanged(QAbstractSocket::SocketState state)
     _handshakeDeadline.stop();
     // One attempt after each end, however it ended.
     _reconnect.start();
+    _unheardInARow = _heard ? 0 : _unheardInARow + 1;
+    if (_unheardInARow >= kUnreachableAfter)
+        emit hubUnreachable();
 }

@@ -30,9 +30,18 @@ public:
     // Opens a connection in place of the last one.
     void open();
 
+    // Attempts in a row that ended without a byte from the hub.
+    static constexpr int kUnreachableAfter = 2;
+
 signals:
     // A "user_registered", "user_approved", "file_shared" or "hub_online" event arrived.
     void dataChanged();
+    // A connection opened after an earlier attempt: events sent meanwhile were missed.
+    void connectedAgain();
+    // kUnreachableAfter attempts in a row, or more, ended without a byte from the hub
+    // (refused, reset, no answer to the handshake). One the hub answered, if only to
+    // refuse it, does not count, and ends such a row.
+    void hubUnreachable();
 
 private:
     void onConnected();
@@ -57,4 +66,8 @@ private:
     QByteArray _message; // a text message's fragments so far
     bool _inMessage = false;
     bool _textMessage = false;
+    int _attempts = 0;
+    int _unheardInARow = 0;
+    // The hub sent something on the present attempt's connection.
+    bool _heard = false;
 };

@@ -2,19 +2,21 @@
 
 #include "palette.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
-BarrierDialog::BarrierDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+// Over a parent it is a sub-window: a child widget that keeps Tab among its own controls.
+BarrierDialog::BarrierDialog(QWidget* parent)
+    : QDialog(parent, parent ? Qt::SubWindow : Qt::Dialog | Qt::FramelessWindowHint)
 {
     setModal(true);
     // The theme's dialog background would fill the barrier; it is painted dimmed instead.
     setProperty("barrier", true);
-    setAttribute(Qt::WA_TranslucentBackground);
     if (parent)
-        parent->window()->installEventFilter(this);
+        parent->installEventFilter(this);
 }
 
 void BarrierDialog::setCard(QWidget* card)
@@ -25,22 +27,51 @@ void BarrierDialog::setCard(QWidget* card)
     layout->addWidget(card, 0, Qt::AlignCenter);
 }
 
-bool BarrierDialog::eventFilter(QObject* watched, QEvent* event)
+void BarrierDialog::setVisible(bool visible)
 {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
-        coverParentWindow();
-    return QDialog::eventFilter(watched, event);
+    const bool opening = visible && isHidden();
+    const bool closing = !visible && !isHidden();
+    if (opening && !isWindow()) {
+        QWidget* focused = QApplication::focusWidget();
+        _focusBefore = focused && !isAncestorOf(focused) ? focused : nullptr;
+        setGeometry(parentWidget()->rect());
+        raise();
+    }
+    QDialog::setVisible(visible);
+    if (opening) {
+        if (_firstFocus)
+            _firstFocus->setFocus(Qt::TabFocusReason);
+        else if (!isWindow())
+            focusNextPrevChild(true);
+    } else if (closing && !isWindow()) {
+        QWidget* back = _focusBefore && _focusBefore->isVisible() ? _focusBefore.data() : parentWidget();
+        back->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
-void BarrierDialog::showEvent(QShowEvent* event)
+bool BarrierDialog::event(QEvent* event)
 {
-    coverParentWindow();
-    QDialog::showEvent(event);
+    // The screen's shortcuts (a refresh, a find) do not act through the barrier: the key
+    // comes to the card as a plain key instead, and stops at the barrier.
+    if (event->type() == QEvent::ShortcutOverride && !isWindow()) {
+        event->accept();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+bool BarrierDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && !isWindow())
+        setGeometry(parentWidget()->rect());
+    return QDialog::eventFilter(watched, event);
 }
 
 void BarrierDialog::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (isWindow())
+        painter.fillRect(rect(), QColor::fromRgba(palette::pageBackground));
     painter.fillRect(rect(), palette::withOpacity(palette::black, 0.54));
 }
 
@@ -63,10 +94,6 @@ void BarrierDialog::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void BarrierDialog::coverParentWindow()
-{
-    if (QWidget* owner = parentWidget())
-        setGeometry(owner->window()->geometry());
+    if (!isWindow())
+        event->accept();
 }

@@ -68,7 +68,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     layout->addLayout(buttons);
     setCard(card);
     // The safe answer is the one a stray Return, Enter or Space gives.
-    _cancelButton->setFocus();
+    setFirstFocus(_cancelButton);
 }
 
 QCoro::Task<bool> ConfirmDialog::ask()

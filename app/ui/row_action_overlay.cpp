@@ -24,8 +24,18 @@ constexpr int kMenuTitleWidth = 300;
 } // namespace
 
 RowActionOverlay::RowActionOverlay(QListView& list, const QString& name, QWidget& parent)
-    : QWidget(&parent), _list(list), _viewport(*list.viewport())
+    : QWidget(&parent), _list(list), _viewport(*list.viewport()), _flash(new QWidget(list.viewport()))
 {
+    // A short highlight over a row whose press was ignored; it takes no input.
+    _flash->setObjectName(name + QStringLiteral("RowFlash"));
+    _flash->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _flash->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 12px;").arg(palette::css(palette::accent, 0.25)));
+    _flash->hide();
+    _flashEnd.setSingleShot(true);
+    _flashEnd.setInterval(300);
+    connect(&_flashEnd, &QTimer::timeout, _flash, &QWidget::hide);
+
     // Above the list, it takes input only where its buttons are.
     setObjectName(name + QStringLiteral("Actions"));
     hide();
@@ -67,6 +77,7 @@ void RowActionOverlay::place()
     setGeometry(QRect(viewport->mapTo(parentWidget(), QPoint(0, 0)), viewport->size()));
     size_t used = 0;
     QRegion reach;
+    std::unordered_map<int, Placed> placed;
     // A list out of sight (on a tab not shown) gets its buttons when it is shown.
     if (!_actions.empty() && _list.isVisible() && _list.model()) {
         for (QModelIndex index = _list.indexAt(QPoint(viewport->width() / 2, 0)); index.isValid();
@@ -74,9 +85,21 @@ void RowActionOverlay::place()
             const QRect rect = _list.visualRect(index);
             if (rect.top() >= viewport->height())
                 break;
+            // A row that kept its record keeps its time; one new on screen has held its
+            // record since the last change of rows at the latest.
+            Placed& here = placed[index.row()] = {recordOf(index), _sinceRowsChanged};
+            if (const auto before = _placed.find(index.row()); before != _placed.end()) {
+                if (before->second.record == here.record)
+                    here.since = before->second.since;
+                else
+                    here.since.start();
+            }
             ButtonSet& set = buttonSet(used++);
-            if (set.row != index.row())
+            if (set.row != index.row()) {
                 release(set);
+                for (QToolButton* button : set.buttons)
+                    button->setAccessibleDescription(QString());
+            }
             set.row = index.row();
             const QString title = shownTitle(index);
             // Tab reaches the buttons of the list's current row only, not of every row on screen.
@@ -89,7 +112,7 @@ void RowActionOverlay::place()
                 const QString name = _actions[a].nameFormat.arg(title);
                 if (button->accessibleName() != name)
                     button->setAccessibleName(name);
-                button->setEnabled(isEnabled(_actions[a], index));
+                button->setEnabled(hasId(index));
                 button->setFocusPolicy(focus);
                 button->show();
                 reach += button->geometry();
@@ -97,6 +120,7 @@ void RowActionOverlay::place()
             }
         }
     }
+    _placed = std::move(placed);
     for (size_t n = used; n < _sets.size(); ++n) {
         release(_sets[n]);
         _sets[n].row = -1;
@@ -129,8 +153,8 @@ RowActionOverlay::ButtonSet& RowActionOverlay::buttonSet(size_t number)
             button->installEventFilter(this);
             if (!action.toolTip.isEmpty())
                 button->setToolTip(action.toolTip);
-            connect(button, &QToolButton::clicked, this, [this, n, a] {
-                if (!_sinceRowsChanged.isValid() || _sinceRowsChanged.elapsed() >= kSettleTime.count())
+            connect(button, &QToolButton::clicked, this, [this, n, a, button] {
+                if (pressActs(_sets[n].row, *button))
                     trigger(int(a), _sets[n].row);
             });
             QWidget::setTabOrder(before, button);
@@ -142,9 +166,48 @@ RowActionOverlay::ButtonSet& RowActionOverlay::buttonSet(size_t number)
     return _sets[number];
 }
 
-bool RowActionOverlay::isEnabled(const RowAction& action, const QModelIndex& index) const
+QVariant RowActionOverlay::recordOf(const QModelIndex& index)
 {
-    return !action.enabled || action.enabled(index.data(RecordListModel::RecordRole).toJsonObject());
+    const QVariant key = index.data(RecordListModel::KeyRole);
+    // A record with nothing to tell it by is told by all it shows.
+    return key.isValid() ? key : index.data(Qt::AccessibleTextRole);
+}
+
+bool RowActionOverlay::pressActs(int row, QWidget& control)
+{
+    const QModelIndex index = _list.model() ? _list.model()->index(row, 0) : QModelIndex();
+    if (!index.isValid())
+        return false;
+    const auto settled = [](const QElapsedTimer& since) {
+        return !since.isValid() || since.elapsed() >= kSettleTime.count();
+    };
+    const auto placed = _placed.find(row);
+    // A row off screen when last placed has held its record since the last change of rows
+    // at the latest; one whose record differs from then has changed since.
+    const bool acts = placed == _placed.end()                    ? settled(_sinceRowsChanged)
+                      : placed->second.record == recordOf(index) ? settled(placed->second.since)
+                                                                 : false;
+    if (acts) {
+        control.setAccessibleDescription(QString());
+        return true;
+    }
+    control.setAccessibleDescription(kPressAgain);
+    flash(row);
+    return false;
+}
+
+void RowActionOverlay::flash(int row)
+{
+    const QRect rect = _list.visualRect(_list.model()->index(row, 0));
+    _flash->setGeometry(rect.adjusted(CardDelegate::kMargin, 0, -CardDelegate::kMargin, 0));
+    _flash->show();
+    _flash->raise();
+    _flashEnd.start();
+}
+
+bool RowActionOverlay::hasId(const QModelIndex& index)
+{
+    return !index.data(RecordListModel::IdRole).toString().isEmpty();
 }
 
 QString RowActionOverlay::shownTitle(const QModelIndex& index)
@@ -156,9 +219,9 @@ QString RowActionOverlay::shownTitle(const QModelIndex& index)
 void RowActionOverlay::trigger(int action, int row)
 {
     const QModelIndex index = _list.model()->index(row, 0);
-    if (!index.isValid() || !isEnabled(_actions[size_t(action)], index))
+    if (!index.isValid() || !hasId(index))
         return;
-    emit actionTriggered(action, index.data(RecordListModel::RecordRole).toJsonObject(), shownTitle(index));
+    emit actionTriggered(action, index.data(RecordListModel::IdRole).toString(), shownTitle(index));
 }
 
 void RowActionOverlay::showMenu(const QModelIndex& index, const QPoint& globalPos)
@@ -180,7 +243,7 @@ void RowActionOverlay::showMenu(const QModelIndex& index, const QPoint& globalPo
             icons::icon(action.icon, 18, QColor::fromRgba(action.color), palette::withOpacity(palette::muted, 0.5)),
             action.nameFormat.arg(title));
         item->setShortcut(action.key);
-        item->setEnabled(isEnabled(action, index));
+        item->setEnabled(hasId(index));
         connect(item, &QAction::triggered, this, [this, a, target] {
             if (target.isValid())
                 trigger(int(a), target.row());

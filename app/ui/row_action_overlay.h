@@ -2,13 +2,14 @@
 
 #include <QElapsedTimer>
 #include <QIcon>
-#include <QJsonObject>
 #include <QKeySequence>
 #include <QRgb>
 #include <QWidget>
 
+#include <QTimer>
+
 #include <chrono>
-#include <functional>
+#include <unordered_map>
 #include <vector>
 
 class QKeyEvent;
@@ -24,24 +25,26 @@ struct RowAction {
     QString nameFormat; // accessible name and menu text; %1 is the row's title
     QString toolTip = {}; // empty: none
     QKeySequence key = {}; // acts on the selected row; empty: none
-    std::function<bool(const QJsonObject&)> enabled = {}; // empty: always
 };
 
 // The actions of a record list's rows. They are real tool buttons from a small pool,
 // laid over the rows on screen in this layer above the list and moved as it scrolls,
 // so a list of any length has only as many buttons as fit on screen. The selected
 // row's actions also answer their keys and a context menu (right click, the menu key
-// or Shift+F10). Rows carry their record in RecordListModel::RecordRole.
+// or Shift+F10). An action is enabled on the rows whose RecordListModel::IdRole it can
+// send, that is, not empty.
 class RowActionOverlay : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RowActionOverlay)
 public:
     static constexpr int kActionSize = 36;
     static constexpr int kActionSpacing = 4;
-    // A button press this soon after the rows changed is ignored: the row under the
-    // pointer may hold another record than the one aimed at (a double click across a
-    // reload).
+    // A press on a row's control acts only once the record in that row has been there
+    // this long: before, the row under the pointer may hold another record than the one
+    // aimed at (a double click across a reload that moved the next one up).
     static constexpr std::chrono::milliseconds kSettleTime{400};
+    // What an ignored press's control then says to a screen reader.
+    static inline const QString kPressAgain = QStringLiteral("The list changed; press again");
 
     // Named "<name>Actions"; lies over the list, which shares its parent.
     RowActionOverlay(QListView& list, const QString& name, QWidget& parent);
@@ -59,10 +62,17 @@ public:
     // Lays the buttons over the rows on screen now.
     void place();
 
+    // The guard of every press on a control that acts on a row's record (the rows'
+    // buttons, and others that act on shown rows): true when the record in `row` has
+    // been that row's for kSettleTime, whatever reloads happened meanwhile. Otherwise
+    // the row's highlight flashes and `control`'s accessible description says
+    // kPressAgain, until a press of it acts.
+    bool pressActs(int row, QWidget& control);
+
 signals:
-    // Emitted once per press of an enabled action; title is the row's title as shown,
-    // one line and cut.
-    void actionTriggered(int action, const QJsonObject& record, const QString& title);
+    // Emitted once per press of an enabled action; id is the row's IdRole, title its
+    // title as shown, one line and cut.
+    void actionTriggered(int action, const QString& id, const QString& title);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,14 +86,27 @@ private:
     ButtonSet& buttonSet(size_t number);
     static void release(ButtonSet& set);
     void trigger(int action, int row);
-    bool isEnabled(const RowAction& action, const QModelIndex& index) const;
+    static bool hasId(const QModelIndex& index);
     static QString shownTitle(const QModelIndex& index);
     QModelIndex selectedIndex() const;
     void showMenu(const QModelIndex& index, const QPoint& globalPos);
     bool answerKey(const QKeyEvent& key);
 
+    // Since when each row on screen has held its record; a timer not started: since
+    // before any change of rows.
+    struct Placed {
+        QVariant record;
+        QElapsedTimer since;
+    };
+    // The record of a row, by its key where the list has one.
+    static QVariant recordOf(const QModelIndex& index);
+    void flash(int row);
+
     QListView& _list;
     QWidget& _viewport;
+    std::unordered_map<int, Placed> _placed;
+    QWidget* _flash;
+    QTimer _flashEnd;
     std::vector<RowAction> _actions;
     // Each action's icon, drawn once for all its buttons.
     std::vector<QIcon> _icons;

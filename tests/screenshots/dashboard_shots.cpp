@@ -1,5 +1,6 @@
 #include "shots.h"
 
+#include "fixtures/all_widgets.h"
 #include "fixtures/fake_hub.h"
 #include "fixtures/typing.h"
 
@@ -7,7 +8,6 @@
 #include "services/api_service.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QDialog>
 #include <QTabBar>
 #include <QTest>
@@ -69,7 +69,7 @@ void waitLoaded(const DashboardScreen& screen)
 
 void waitForDialog()
 {
-    waitFor([] { return QApplication::activeModalWidget() != nullptr; }, "dialog");
+    waitFor([] { return openDialog<QDialog>() != nullptr; }, "dialog");
 }
 
 void click(DashboardScreen& screen, const QString& button)
@@ -78,13 +78,12 @@ void click(DashboardScreen& screen, const QString& button)
     QTest::qWait(50);
 }
 
-// Writes the dialog the dashboard has open, over the dashboard.
+// Writes the dashboard with the dialog it has open.
 QDialog& writeDialog(const ShotWriter& write, const QString& name, QWidget& screen)
 {
     waitForDialog();
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    OverScreen shot(screen, *dialog);
-    write(name, shot);
+    QDialog* dialog = openDialog<QDialog>();
+    write(name, screen);
     return *dialog;
 }
 
@@ -169,11 +168,12 @@ void renderDashboardShots(const ShotWriter& write)
     info.findChild<QWidget*>(QStringLiteral("linkRow_Telegram"))->setFocus(Qt::TabFocusReason);
     writeOpenDialog(write, QStringLiteral("dashboard_developer_info_focus_row"), screen);
     writeChangePassword(write, screen);
+    renderUpdateShots(write, screen);
 
     hub.hold(QStringLiteral("/api/admin/safe-eject"));
     click(screen, QStringLiteral("safeEjectButton"));
     waitForDialog();
-    QApplication::activeModalWidget()->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click();
+    openDialog<QDialog>()->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))->click();
     QTest::qWait(50);
     write(QStringLiteral("dashboard_ejecting"), screen);
     hub.release();

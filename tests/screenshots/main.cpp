@@ -50,6 +50,5 @@ int main(int argc, char* argv[])
     renderLoginShots(write);
     renderDashboardTabsShots(write);
     renderDashboardShots(write);
-    renderUpdateShots(write);
     return 0;
 }

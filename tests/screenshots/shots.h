@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPainter>
 #include <QString>
 #include <QWidget>
 
@@ -10,28 +9,11 @@
 // out first.
 using ShotWriter = std::function<void(const QString& name, QWidget& widget)>;
 
-// A dialog laid over its screen's window as the screen shows it: the screen's picture
-// with the dialog's on top.
-class OverScreen : public QWidget {
-public:
-    OverScreen(QWidget& screen, QWidget& dialog) : _screen(screen), _dialog(dialog) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, _screen.grab());
-        painter.drawPixmap(0, 0, _dialog.grab());
-    }
-
-private:
-    QWidget& _screen;
-    QWidget& _dialog;
-};
-
 // One function per area; each renders its screens in their main looks.
 void renderSplashShots(const ShotWriter& write);
 void renderLoginShots(const ShotWriter& write);
 void renderDashboardTabsShots(const ShotWriter& write);
 void renderDashboardShots(const ShotWriter& write);
-void renderUpdateShots(const ShotWriter& write);
+// The update dialog's looks over `screen`, a dashboard; a dialog is drawn inside its
+// screen, so the screen's picture holds it.
+void renderUpdateShots(const ShotWriter& write, QWidget& screen);

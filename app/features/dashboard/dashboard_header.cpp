@@ -207,7 +207,8 @@ QList<QWidget*> DashboardHeader::focusOrder() const
 
 void DashboardHeader::refresh(const DashboardScreenState& state)
 {
-    const std::optional<QJsonObject>& health = state.health;
+    // A hub that does not answer has no health to show, whatever it last said.
+    const std::optional<QJsonObject> health = state.hubReachable ? state.health : std::nullopt;
     const bool active = health && hub_record::isTrue(*health, QStringLiteral("hubInitialized"));
     setStatus(active);
     _noUsbBadge->setVisible(!state.usbConnected);
@@ -229,8 +230,7 @@ void DashboardHeader::refresh(const DashboardScreenState& state)
 
     int index = 0;
     for (const DashboardTab& tab : dashboard_tabs::tabs()) {
-        const QString name =
-            tab.counted ? QStringLiteral("%1 (%2)").arg(tab.label).arg((state.*tab.records).size()) : tab.label;
+        const QString name = tab.counted ? QStringLiteral("%1 (%2)").arg(tab.label).arg(tab.count(state)) : tab.label;
         setTabLabel(index++, tab.icon, name);
     }
 }

@@ -5,6 +5,8 @@
 #include "dialogs/change_password_dialog.h"
 #include "dialogs/social_links_dialog.h"
 #include "dialogs/update_checker.h"
+#include "features/splash/hub_boot.h"
+#include "hub_strip.h"
 #include "loading_placeholder.h"
 #include "services/api_service.h"
 #include "services/hub_errors.h"
@@ -34,12 +36,14 @@ constexpr int kFabSize = 56;
 constexpr int kFabMargin = 16;
 
 // A tab's rows are replaced only when a load has brought another list than the one
-// shown; holding the new list's data makes the next comparison instant.
-void feed(RecordTab* tab, const QJsonArray& records, QJsonArray& shown)
+// shown: a reply that repeats the last one keeps its rows. The tab's model holds a share
+// of the list it shows, so no other list can take its address meanwhile.
+void feed(RecordTab* tab, const DashboardTab& description, const DashboardScreenState& state, const void*& shown)
 {
-    if (records != shown)
-        tab->setRecords(records);
-    shown = records;
+    const void* list = description.identity(state);
+    if (list != shown)
+        tab->setRows(description.rows(state));
+    shown = list;
 }
 
 } // namespace
@@ -47,8 +51,8 @@ void feed(RecordTab* tab, const QJsonArray& records, QJsonArray& shown)
 DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* parent, Start start)
     : QWidget(parent), _api(api), _timings(timings),
       _channel(api.baseUrl(), timings.reconnectDelay, timings.liveHandshakeTimeout), _content(new QWidget(this)),
-      _header(new DashboardHeader(api.baseUrl(), _content)), _findBars(new QWidget(_content)),
-      _tabArea(new QStackedWidget(_content)), _tabPages(new QStackedWidget(_tabArea)),
+      _header(new DashboardHeader(api.baseUrl(), _content)), _strip(new HubStrip(_content)),
+      _findBars(new QWidget(_content)), _tabArea(new QStackedWidget(_content)), _tabPages(new QStackedWidget(_tabArea)),
       _refreshButton(new QToolButton(_content))
 {
     // Each part is made inside its parent: one moved into the screen afterwards would be
@@ -67,6 +71,10 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
             [this] { coro::startDetached(_changePassword(), QStringLiteral("Change Password")); });
     connect(_header, &DashboardHeader::safeEjectClicked, this,
             [this] { coro::startDetached(_safeEject(), QStringLiteral("Safe eject")); });
+    _strip->hide();
+    column->addWidget(_strip);
+    connect(_strip, &HubStrip::startHubClicked, this,
+            [this] { coro::startDetached(_startHub(), QStringLiteral("Start Hub")); });
     _findBars->setObjectName(QStringLiteral("findBars"));
     auto* findBarsLayout = new QVBoxLayout(_findBars);
     findBarsLayout->setContentsMargins(0, 0, 0, 0);
@@ -82,7 +90,7 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
         _tabPages->addWidget(tab);
         _tabs.push_back(tab);
     }
-    _shownRecords.resize(_tabs.size());
+    _shownLists.resize(_tabs.size());
     connect(_header->tabBar(), &QTabBar::currentChanged, _tabPages, &QStackedWidget::setCurrentIndex);
     // Ctrl+Tab and Ctrl+PgDn go to the next tab, Ctrl+Shift+Tab and Ctrl+PgUp to the one
     // before, round the ends. They are the content's: none answers under the USB cover,
@@ -136,7 +144,7 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
         return isVisible() && shown->isActiveWindow() && !(shown->windowState() & Qt::WindowMinimized)
                && _header->tabBar()->currentIndex() == 0;
     });
-    connect(_signupNotice, &SignupNotice::reviewRequested, this, [this](const QJsonArray& ids) {
+    connect(_signupNotice, &SignupNotice::reviewRequested, this, [this](const QVariantList& ids) {
         _header->tabBar()->setCurrentIndex(0);
         _tabs.front()->reveal(ids);
     });
@@ -144,6 +152,11 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     connect(&_state, &ScreenState::changed, this, &DashboardScreen::refresh);
     connect(&_channel, &LiveEvents::dataChanged, this,
             [this] { coro::startDetached(_loadData(), QStringLiteral("Live event")); });
+    // Events may have been missed while the channel was down.
+    connect(&_channel, &LiveEvents::connectedAgain, this,
+            [this] { coro::startDetached(_loadData(), QStringLiteral("Live channel back")); });
+    connect(&_channel, &LiveEvents::hubUnreachable, this,
+            [this] { _state.setState([this] { _state.hubReachable = false; }); });
     refresh();
     if (start == Start::Now)
         this->start();
@@ -159,6 +172,12 @@ DashboardScreen::~DashboardScreen()
         dialog->reject();
         dialog->setParent(nullptr);
     }
+}
+
+void DashboardScreen::offerHubStart(BootConfig boot)
+{
+    _hubStart = std::move(boot);
+    refresh();
 }
 
 void DashboardScreen::start()
@@ -227,8 +246,9 @@ void DashboardScreen::refresh()
 {
     _header->refresh(_state);
     for (size_t i = 0; i < _tabs.size(); ++i)
-        feed(_tabs[i], _state.*dashboard_tabs::tabs()[i].records, _shownRecords[i]);
+        feed(_tabs[i], dashboard_tabs::tabs()[i], _state, _shownLists[i]);
     _tabArea->setCurrentIndex(_state.isLoading ? 0 : 1);
+    refreshStrip();
     setOverlayShown(!_state.usbConnected);
 }
 
@@ -241,6 +261,20 @@ void DashboardScreen::stepTab(int step)
     // The page the focus was in is out of sight: the keyboard goes on from the tab bar.
     if (inPage)
         tabs->setFocus(Qt::ShortcutFocusReason);
+}
+
+void DashboardScreen::refreshStrip()
+{
+    const bool shown = !_state.hubReachable || _state.hubStartProgress;
+    _strip->setVisible(shown);
+    if (!shown)
+        return;
+    QString text = _state.loadedAt ? QStringLiteral("Hub not reachable — showing the lists of %1")
+                                         .arg(_state.loadedAt->toString(QStringLiteral("HH:mm:ss")))
+                                   : QStringLiteral("Hub not reachable — no lists loaded yet");
+    if (_state.hubStartProgress)
+        text = *_state.hubStartProgress;
+    _strip->display(text, _hubStart.has_value(), _state.hubStartProgress.has_value());
 }
 
 void DashboardScreen::setOverlayShown(bool shown)
@@ -293,16 +327,19 @@ QCoro::Task<> DashboardScreen::_loadData()
     ++_loadsInFlight;
     _state.setState([this] { _state.isLoading = true; });
     const std::vector<dashboard_load::Request>& requests = dashboard_load::requests();
-    std::vector<QCoro::Task<QJsonObject>> sent;
+    std::vector<QCoro::Task<std::any>> sent;
     for (const dashboard_load::Request& request : requests)
-        sent.push_back(_api.get(request.path, request.query));
+        sent.push_back(dashboard_load::send(_api, request));
     std::optional<dashboard_load::Replies> replies;
+    bool unreachable = false;
     try {
-        std::vector<QJsonObject> answers = co_await coro::awaitAll(std::move(sent));
+        std::vector<std::any> answers = co_await coro::awaitAll(std::move(sent));
         // Each reply goes under the request it answers.
         replies.emplace();
         for (size_t i = 0; i < requests.size(); ++i)
             replies->insert(requests[i].path, std::move(answers[i]));
+    } catch (const TransportError&) {
+        unreachable = true;
     } catch (...) {
         // Which request failed, or why, is not told.
     }
@@ -315,7 +352,11 @@ QCoro::Task<> DashboardScreen::_loadData()
         if (replies) {
             _newestLoadShown = load;
             try {
-                _state.setState([&] { _state.applyLoad(*replies); });
+                _state.setState([&] {
+                    _state.hubReachable = true;
+                    _state.loadedAt = QTime::currentTime();
+                    _state.applyLoad(*replies);
+                });
                 applied = true;
             } catch (...) {
                 // A list of the wrong kind: what came before it stays.
@@ -324,7 +365,11 @@ QCoro::Task<> DashboardScreen::_loadData()
         if (applied) {
             _signupNotice->announce(_state.newPendingUsers);
         } else {
-            _state.setState([this] { _state.isLoading = false; });
+            _state.setState([&] {
+                _state.isLoading = false;
+                if (unreachable)
+                    _state.hubReachable = false;
+            });
             _showToast(QStringLiteral("Error loading data"), true);
         }
     }
@@ -336,8 +381,13 @@ QCoro::Task<> DashboardScreen::_runAction(QCoro::Task<QJsonObject> request, QStr
 {
     QPointer self(this);
     std::optional<QString> failure;
+    bool outcomeUnknown = false;
     try {
         co_await std::move(request);
+    } catch (const TransportError&) {
+        // The hub may have done it all the same: the rows must show what it holds.
+        failure = errorText(std::current_exception());
+        outcomeUnknown = true;
     } catch (...) {
         failure = errorText(std::current_exception());
     }
@@ -345,6 +395,8 @@ QCoro::Task<> DashboardScreen::_runAction(QCoro::Task<QJsonObject> request, QStr
         co_return;
     if (failure) {
         _showToast(*failure, true);
+        if (outcomeUnknown)
+            coro::startDetached(_loadData(), QStringLiteral("Reload after an unknown outcome"));
         co_return;
     }
     _showToast(successNotice);
@@ -411,6 +463,35 @@ QCoro::Task<> DashboardScreen::_safeEject()
         _state.usbConnected = false;
         _state.isEjecting = false;
     });
+}
+
+QCoro::Task<> DashboardScreen::_startHub()
+{
+    if (!_hubStart || _state.hubStartProgress)
+        co_return;
+    QPointer self(this);
+    // The boot's own steps, told through a boot state of their own into the strip.
+    AdminSplashScreenState progress;
+    connect(&progress, &ScreenState::changed, this,
+            [this, &progress] { _state.setState([&] { _state.hubStartProgress = progress.statusText; }); });
+    _state.setState([this] { _state.hubStartProgress = QStringLiteral("Starting backend server..."); });
+    BootConfig boot = *_hubStart;
+    boot.timings = _timings;
+    const QUrl healthUrl(_api.baseUrl() + QStringLiteral("/api/health"));
+    auto hub = co_await hub_boot::startBackendServer(&progress, boot);
+    if (!self)
+        co_return;
+    const hub_boot::PollOutcome poll = co_await hub_boot::pollForServer(&progress, healthUrl, _timings, hub);
+    if (!self)
+        co_return;
+    disconnect(&progress, nullptr, this, nullptr);
+    _state.setState([this] { _state.hubStartProgress.reset(); });
+    if (!poll.ready) {
+        _showToast(poll.detail.isEmpty() ? poll.failure : poll.failure + QStringLiteral(": ") + poll.detail, true);
+        co_return;
+    }
+    // A hub that has lost the session refuses this load, and the sign-in comes back.
+    co_await _loadData();
 }
 
 QCoro::Task<> DashboardScreen::_openDeveloperInfo()

@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "dashboard_screen_state.h"
+#include "features/splash/boot_state.h"
 #include "services/live_events.h"
 #include "tab_descriptions.h"
 
@@ -12,6 +13,7 @@
 
 class ApiService;
 class DashboardHeader;
+class HubStrip;
 class QStackedWidget;
 class QToolButton;
 class SignupNotice;
@@ -44,6 +46,10 @@ public:
     ApiService& api() const { return _api; }
     const DashboardScreenState& state() const { return _state; }
 
+    // The console started the hub at boot this way: while the hub is not reachable, the
+    // dashboard offers to start it again.
+    void offerHubStart(BootConfig boot);
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -73,6 +79,8 @@ private:
     void _checkForUpdates();
     // Awaits an action's request, already sent; then its notice and, after a success, a reload.
     QCoro::Task<> _runAction(QCoro::Task<QJsonObject> request, QString successNotice);
+    // "Start Hub": the boot's launch and health poll once more, then a load; one at a time.
+    QCoro::Task<> _startHub();
     QCoro::Task<> _openDeveloperInfo();
     QCoro::Task<> _changePassword();
 
@@ -81,6 +89,7 @@ private:
     void _rowAction(RowOperation operation, const QString& id, const QString& title);
     void chainFocus();
     void refresh();
+    void refreshStrip();
     void setOverlayShown(bool shown);
     // The tab `step` places on from the current one, round the ends.
     void stepTab(int step);
@@ -95,9 +104,11 @@ private:
     int _loadsInFlight = 0;
     bool _loadPending = false;
     bool _started = false;
+    std::optional<BootConfig> _hubStart;
 
     QWidget* _content;
     DashboardHeader* _header;
+    HubStrip* _strip;
     // Each tab's find bar, between the tab bar and the tab area: a load's placeholder
     // takes the tab area, never the find field's focus or keystrokes.
     QWidget* _findBars;
@@ -107,7 +118,7 @@ private:
     std::vector<RecordTab*> _tabs;
     // The lists the tabs show now, so that a refresh that brought no new list leaves
     // their rows alone.
-    std::vector<QJsonArray> _shownRecords;
+    std::vector<const void*> _shownLists;
     QToolButton* _refreshButton;
     UsbOverlay* _overlay;
     Toast* _toast;

@@ -1,6 +1,5 @@
 #include "record_tab.h"
 
-#include "record_fields.h"
 #include "ui/find_bar.h"
 #include "ui/record_filter_model.h"
 #include "ui/record_list_panel.h"
@@ -15,10 +14,8 @@
 #include <utility>
 
 RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findBarPlace)
-    : QWidget(parent), _idField(description.idField), _idKind(description.idKind),
-      _model(new RecordListModel(std::move(description.describe), description.idField, std::move(description.listed),
-                                 this)),
-      _shown(new RecordFilterModel(this)), _findBar(new FindBar(description.name, findBarPlace ? findBarPlace : this)),
+    : QWidget(parent), _model(new RecordListModel(this)), _shown(new RecordFilterModel(this)),
+      _findBar(new FindBar(description.name, findBarPlace ? findBarPlace : this)),
       _panel(new RecordListPanel(description.name, description.listName, description.emptyText, this))
 {
     setObjectName(description.name + QStringLiteral("Tab"));
@@ -29,10 +26,8 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findB
     layout->addWidget(_panel);
     _panel->setEmptyMark(description.emptyMark);
     RowActionOverlay* actions = _panel->actions();
-    for (RowAction& action : description.actions) {
-        action.enabled = [this](const QJsonObject& record) { return idOf(record).has_value(); };
+    for (RowAction& action : description.actions)
         actions->addAction(std::move(action));
-    }
     QListView* view = _panel->view();
     if (description.ownDelegate) {
         // Such rows wrap, so each has its own height and follows the list's width. They
@@ -72,11 +67,7 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findB
     });
     // Escape in the list ends the find as it does in the field.
     view->installEventFilter(this);
-    connect(actions, &RowActionOverlay::actionTriggered, this,
-            [this](int action, const QJsonObject& record, const QString& title) {
-                if (const std::optional<QString> id = idOf(record))
-                    emit actionRequested(action, *id, title);
-            });
+    connect(actions, &RowActionOverlay::actionTriggered, this, &RecordTab::actionRequested);
 }
 
 bool RecordTab::event(QEvent* event)
@@ -88,14 +79,14 @@ bool RecordTab::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void RecordTab::setRecords(const QJsonArray& records)
+void RecordTab::setRows(std::shared_ptr<const RecordRows> rows)
 {
-    _model->setRecords(records);
+    _model->setRows(std::move(rows));
 }
 
-void RecordTab::reveal(const QJsonArray& ids)
+void RecordTab::reveal(const QVariantList& ids)
 {
-    _panel->reveal(ids.toVariantList());
+    _panel->reveal(ids);
 }
 
 void RecordTab::setBottomInset(int pixels)
@@ -152,14 +143,4 @@ void RecordTab::followRows()
     _findBar->setCount(_shown->rowCount(), listed);
     // With rows in the list, none shown means the find matched none.
     _panel->setNoMatches(listed > 0);
-}
-
-std::optional<QString> RecordTab::idOf(const QJsonObject& record) const
-{
-    const QJsonValue value = record.value(_idField);
-    if (_idKind == RecordId::PathSegment)
-        return record_fields::pathSegment(value);
-    if (const std::optional<qint64> id = record_fields::integerId(value))
-        return QString::number(*id);
-    return std::nullopt;
 }

@@ -4,11 +4,10 @@
 #include "ui/record_list_model.h"
 #include "ui/row_action_overlay.h"
 
-#include <QJsonArray>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
+#include <memory>
 #include <vector>
 
 class FindBar;
@@ -17,12 +16,6 @@ class QListView;
 class RecordFilterModel;
 class RecordListPanel;
 
-// What the row actions of a tab send for a record.
-enum class RecordId {
-    Integer, // a JSON whole number of at most 2^53 in magnitude, in decimal
-    PathSegment, // that, or a short text, percent-encoded as one path segment
-};
-
 // What one tab of the dashboard shows and what its rows offer. Child names follow
 // `name`: "<name>Tab", "<name>List", "<name>Empty".
 struct TabDescription {
@@ -30,14 +23,8 @@ struct TabDescription {
     QString listName; // what a screen reader calls the list
     QString emptyText;
     QString emptyMark = {}; // a large mark above the empty text; empty: none
-    RecordListModel::Describe describe;
-    // The field that tells one record from another and that the actions send.
-    QString idField = QStringLiteral("id");
-    RecordId idKind = RecordId::Integer;
-    // Left to right; each is enabled on the rows whose id it can send.
+    // Left to right; each is enabled on the rows with an id to send.
     std::vector<RowAction> actions = {};
-    // The records shown; empty: all of them.
-    RecordListModel::Listed listed = {};
     // The rows are cards in this look, their right end kept free for the actions...
     CardLook card = {};
     // ...unless this makes a delegate of the list's own, whose rows have each their own height.
@@ -57,10 +44,11 @@ public:
     explicit RecordTab(TabDescription description, QWidget* parent = nullptr, QWidget* findBarPlace = nullptr);
 
     // Replaces the rows whole; the scroll position and the selected row stay where they can.
-    void setRecords(const QJsonArray& records);
-    // Brings the first listed of the records with these ids into view, current and
-    // selected, with the keyboard focus on it; with none listed, the top of the list.
-    void reveal(const QJsonArray& ids);
+    void setRows(std::shared_ptr<const RecordRows> rows);
+    // Brings the first listed of the records with these ids (as RecordListModel::KeyRole
+    // holds them) into view, current and selected, with the keyboard focus on it; with
+    // none listed, the top of the list.
+    void reveal(const QVariantList& ids);
     // Keeps this much below the last row free, for a button floating over the list.
     void setBottomInset(int pixels);
     // Its controls in the order Tab visits them, top to bottom; the list's row buttons
@@ -77,7 +65,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::optional<QString> idOf(const QJsonObject& record) const;
     void openFind();
     void find(const QString& text);
     void closeFind();
@@ -85,8 +72,6 @@ private:
     void toFirstResult();
     void followRows();
 
-    const QString _idField;
-    const RecordId _idKind;
     RecordListModel* _model;
     RecordFilterModel* _shown;
     FindBar* _findBar;

@@ -232,9 +232,21 @@ void LoginScreen::refresh()
     _signInButton->setBusy(_state.isLoading);
 }
 
+QString LoginScreen::username() const
+{
+    return _usernameInput->text().trimmed();
+}
+
+void LoginScreen::showRefusedSession(const QString& username, const QString& message)
+{
+    _usernameInput->setText(username);
+    _state.setError(message);
+    setFocusProxy(_passwordInput);
+}
+
 QCoro::Task<> LoginScreen::_login()
 {
-    const QString username = _usernameInput->text().trimmed();
+    const QString username = this->username();
     const QString password = _passwordInput->text(); // exactly as typed
     if (username.isEmpty() || password.isEmpty()) {
         _state.setError(QStringLiteral("Enter username and password"));

@@ -35,6 +35,12 @@ public:
     const std::function<void(const QString&)>& onLoginSuccess() const { return _onLoginSuccess; }
     const LoginScreenState& state() const { return _state; }
 
+    // The user name as it is sent: the field's text without white space at its ends.
+    QString username() const;
+    // Back after the hub refused the session: the user name in its field, the hub's
+    // message under the password field, and the focus on the password.
+    void showRefusedSession(const QString& username, const QString& message);
+
 private:
     // Run by "Sign In" and by Enter in the password field; never raises.
     QCoro::Task<> _login();

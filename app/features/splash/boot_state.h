@@ -29,8 +29,10 @@ public:
     QString statusText = QStringLiteral("Starting system...");
     // Set once by the health poll; never reset.
     bool serverReady = false;
-    // Switches the view to its failure look; never reset.
+    // Switches the view to its failure look; reset by "Try Again" only.
     bool bootFailed = false;
+    // Under the status line of a failed boot: why, in the hub's words; may be empty.
+    QString failureDetail;
     // Fraction of the Node.js installer received; below 0 no determinate progress is shown.
     double downloadProgress = -1.0;
 };

@@ -1,7 +1,9 @@
 #include "hub_launch.h"
 
 #include "boot_state.h"
+#include "core/constants.h"
 #include "core/debug_console.h"
+#include "core/shown_text.h"
 #include "platform/platform.h"
 
 #include <QDir>
@@ -9,33 +11,86 @@
 #include <QProcess>
 #include <QPromise>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <QCoroFuture>
 
+#include <algorithm>
 #include <memory>
 
 namespace hub_launch {
 
 namespace {
 
-// Writes each piece the process sends on one channel as one debug console message.
-// The decoder keeps state, so a character split across two reads is joined.
-void relay(QProcess* process, QProcess::ProcessChannel channel, QString prefix)
+// Each line the process writes on one channel goes to the debug console as one message
+// after `prefix`; a debug line holds at most kDebugLineMaxChars, prefix included.
+void relay(QProcess* process, QProcess::ProcessChannel channel, const QString& prefix,
+           const std::shared_ptr<HubProcess>& hub)
 {
-    const bool isOutput = channel == QProcess::StandardOutput;
-    const auto signal = isOutput ? &QProcess::readyReadStandardOutput : &QProcess::readyReadStandardError;
-    QObject::connect(process, signal, process,
-                     [process, isOutput, prefix, decoder = QStringDecoder(QStringDecoder::Utf8)]() mutable {
-                         const QByteArray bytes =
-                             isOutput ? process->readAllStandardOutput() : process->readAllStandardError();
-                         const QString text = decoder.decode(bytes);
-                         if (!text.isEmpty())
-                             debug_console::print(prefix + text);
-                     });
+    const bool isError = channel == QProcess::StandardError;
+    const auto signal = isError ? &QProcess::readyReadStandardError : &QProcess::readyReadStandardOutput;
+    auto splitter = std::make_shared<LineSplitter>(constants::kDebugLineMaxChars - prefix.size());
+    const auto print = [prefix, isError, hub](const QStringList& lines) {
+        for (const QString& line : lines) {
+            debug_console::print(prefix + line);
+            if (!isError)
+                continue;
+            hub->lastErrorLine = line;
+            if (line.contains(QLatin1String("EADDRINUSE")) || line.contains(QLatin1String("already in use")))
+                hub->portInUse = true;
+        }
+    };
+    QObject::connect(process, signal, process, [process, isError, splitter, print] {
+        print(splitter->take(isError ? process->readAllStandardError() : process->readAllStandardOutput()));
+    });
+    // The last line may have no break after it.
+    QObject::connect(process, &QProcess::finished, process, [process, isError, splitter, print] {
+        print(splitter->take(isError ? process->readAllStandardError() : process->readAllStandardOutput()));
+        print(splitter->finish());
+    });
 }
 
 } // namespace
+
+QStringList LineSplitter::take(const QByteArray& bytes)
+{
+    const QString text = _decoder.decode(bytes);
+    QStringList lines;
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        const qsizetype lineBreak = text.indexOf(u'\n', from);
+        const qsizetype to = lineBreak < 0 ? text.size() : lineBreak;
+        if (!_cut) {
+            // One character past the limit tells that the line is too long.
+            _line += QStringView(text).sliced(from, std::min(to - from, _maxLineChars + 1 - _line.size()));
+            if (_line.size() > _maxLineChars) {
+                lines << cutText(std::exchange(_line, QString()), _maxLineChars);
+                _cut = true;
+            }
+        }
+        if (lineBreak < 0)
+            break;
+        end(lines);
+        from = lineBreak + 1;
+    }
+    return lines;
+}
+
+QStringList LineSplitter::finish()
+{
+    QStringList lines;
+    end(lines);
+    return lines;
+}
+
+void LineSplitter::end(QStringList& lines)
+{
+    QString line = std::exchange(_line, QString());
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    if (!_cut && !line.trimmed().isEmpty())
+        lines << line;
+    _cut = false;
+}
 
 QString baseFolder(const QString& executablePath)
 {
@@ -76,7 +131,8 @@ std::optional<EntryScript> findEntryScript(const QString& baseFolder)
     return std::nullopt;
 }
 
-QCoro::Task<> start(EntryScript script, QString nodeCommand, QPointer<AdminSplashScreenState> state)
+QCoro::Task<std::shared_ptr<const HubProcess>> start(EntryScript script, QString nodeCommand,
+                                                     QPointer<AdminSplashScreenState> state)
 {
     // No parent: the hub outlives the boot screen and the console, and deleting a
     // running QProcess would kill it. The object goes once the process has ended.
@@ -87,9 +143,11 @@ QCoro::Task<> start(EntryScript script, QString nodeCommand, QPointer<AdminSplas
     process->setWorkingDirectory(script.workingFolder);
 
     // Connected before the start, so that no output and no exit comes before them.
-    relay(process, QProcess::StandardError, QStringLiteral("[SERVER ERR] "));
-    relay(process, QProcess::StandardOutput, QStringLiteral("[SERVER] "));
-    QObject::connect(process, &QProcess::finished, process, [process, state](int code) {
+    auto hub = std::make_shared<HubProcess>();
+    relay(process, QProcess::StandardError, QStringLiteral("[SERVER ERR] "), hub);
+    relay(process, QProcess::StandardOutput, QStringLiteral("[SERVER] "), hub);
+    QObject::connect(process, &QProcess::finished, process, [process, state, hub](int code) {
+        hub->exited = true;
         if (code != 0 && state)
             debug_console::print(QStringLiteral("[BOOT] Server exited with code %1").arg(code));
         process->deleteLater();
@@ -120,7 +178,9 @@ QCoro::Task<> start(EntryScript script, QString nodeCommand, QPointer<AdminSplas
         process->deleteLater();
         if (state)
             state->setStatus(QStringLiteral("Server launch failed"));
+        co_return std::shared_ptr<const HubProcess>();
     }
+    co_return hub;
 }
 
 } // namespace hub_launch

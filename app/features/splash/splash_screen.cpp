@@ -1,11 +1,7 @@
 #include "splash_screen.h"
 
 #include "core/coro.h"
-#include "core/debug_console.h"
-#include "hub_launch.h"
-#include "node_provisioning.h"
 #include "services/api_service.h"
-#include "services/health_check.h"
 #include "splash_view.h"
 #include "ui/curves.h"
 
@@ -27,6 +23,7 @@ AdminSplashScreen::AdminSplashScreen(ApiService& api, std::function<void()> onSe
     connect(_controller, &QVariantAnimation::valueChanged, _view,
             [this](const QVariant& t) { _view->setEntrance(t.toDouble()); });
     connect(&_state, &ScreenState::changed, this, &AdminSplashScreen::refresh);
+    connect(_view, &SplashView::tryAgainClicked, this, &AdminSplashScreen::_tryAgain);
     refresh();
 }
 
@@ -47,6 +44,20 @@ void AdminSplashScreen::refresh()
     _view->display(_state);
 }
 
+void AdminSplashScreen::_tryAgain()
+{
+    if (!_state.bootFailed)
+        return;
+    // From the start, as a new boot screen would: the entrance is not played again.
+    _state.setState([this] {
+        _state.statusText = QStringLiteral("Starting system...");
+        _state.bootFailed = false;
+        _state.failureDetail.clear();
+        _state.downloadProgress = -1.0;
+    });
+    coro::startDetached(_startBootSequence(), QStringLiteral("Boot"));
+}
+
 QCoro::Task<> AdminSplashScreen::_startBootSequence()
 {
     QPointer self(this);
@@ -58,7 +69,7 @@ QCoro::Task<> AdminSplashScreen::_startBootSequence()
     co_await _startBackendServer();
     if (!self)
         co_return;
-    co_await _pollForServer();
+    const hub_boot::PollOutcome poll = co_await _pollForServer();
     if (!self)
         co_return;
 
@@ -69,54 +80,24 @@ QCoro::Task<> AdminSplashScreen::_startBootSequence()
             _onServerReady();
         co_return;
     }
-    _state.setState([this] {
+    _state.setState([&] {
         _state.bootFailed = true;
-        _state.statusText = QStringLiteral("Server not reachable — check connection");
+        _state.statusText = poll.failure;
+        _state.failureDetail = poll.detail;
     });
 }
 
 QCoro::Task<> AdminSplashScreen::_startBackendServer()
 {
-    QPointer<AdminSplashScreenState> state(&_state);
-    const bool nodeReady =
-        co_await node_provisioning::ensureNode(state, _config.nodeCommand, _config.installer, _config.timings);
-    if (!state || !nodeReady)
-        co_return;
-
-    const auto script = hub_launch::findEntryScript(hub_launch::baseFolder(_config.executablePath));
-    if (!script) {
-        debug_console::print(QStringLiteral("[BOOT] server_core/src/index.js not found on disk"));
-        _state.setStatus(QStringLiteral("Connecting to hub..."));
-        co_return;
-    }
-    _state.setStatus(QStringLiteral("Starting server..."));
-    co_await hub_launch::start(*script, _config.nodeCommand, state);
+    QPointer self(this);
+    auto hub = co_await hub_boot::startBackendServer(&_state, _config);
+    if (self)
+        _hub = std::move(hub);
 }
 
-QCoro::Task<> AdminSplashScreen::_pollForServer()
+QCoro::Task<hub_boot::PollOutcome> AdminSplashScreen::_pollForServer()
 {
-    QPointer self(this);
     const QUrl healthUrl(_api.baseUrl() + QStringLiteral("/api/health"));
-    const int attempts = _config.timings.healthAttempts;
-    for (int n = 1; n <= attempts; ++n) {
-        if (!self)
-            co_return;
-        _state.setStatus(QStringLiteral("Connecting to hub... (%1/%2)").arg(n).arg(attempts));
-        const bool healthy = co_await health_check::isHealthy(
-            healthUrl, {_config.timings.healthConnectTimeout, _config.timings.healthReplyTimeout});
-        if (!self)
-            co_return;
-        if (healthy) {
-            _state.serverReady = true;
-            debug_console::print(QStringLiteral("[BOOT] Health check OK — server is running"));
-            co_return;
-        }
-        co_await coro::sleepAtLeast(_config.timings.healthRetryDelay);
-    }
-    if (self) {
-        _state.setState([this] {
-            _state.bootFailed = true;
-            _state.statusText = QStringLiteral("Hub not reachable — check Node.js and network");
-        });
-    }
+    hub_boot::PollOutcome outcome = co_await hub_boot::pollForServer(&_state, healthUrl, _config.timings, _hub);
+    co_return outcome;
 }

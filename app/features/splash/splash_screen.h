@@ -1,12 +1,14 @@
 #pragma once
 
 #include "boot_state.h"
+#include "hub_boot.h"
 
 #include <QWidget>
 
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 
 class ApiService;
 class QVariantAnimation;
@@ -25,6 +27,9 @@ public:
     ApiService& api() const { return _api; }
     const std::function<void()>& onServerReady() const { return _onServerReady; }
     const AdminSplashScreenState& state() const { return _state; }
+    const BootConfig& config() const { return _config; }
+    // The boot started a hub process (whether or not it answered).
+    bool startedHub() const { return _hub != nullptr; }
 
 protected:
     // The first show starts the entrance animation and the boot.
@@ -33,7 +38,9 @@ protected:
 private:
     QCoro::Task<> _startBootSequence();
     QCoro::Task<> _startBackendServer();
-    QCoro::Task<> _pollForServer();
+    QCoro::Task<hub_boot::PollOutcome> _pollForServer();
+    // "Try Again" after a failed boot: the whole boot once more.
+    void _tryAgain();
     void refresh();
 
     ApiService& _api;
@@ -41,6 +48,8 @@ private:
     const BootConfig _config;
     AdminSplashScreenState _state;
     bool _started = false;
+    // The hub process of the last launch, none when it started none.
+    std::shared_ptr<const hub_launch::HubProcess> _hub;
     QVariantAnimation* _controller;
     SplashView* _view;
 };

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QtMath>
@@ -214,6 +215,20 @@ QWidget* SplashView::buildStatusBlock()
     _percentLabel->setContentsMargins(0, 8, 0, 0);
     column->addWidget(_percentLabel, 0, Qt::AlignHCenter);
 
+    // The failure look: the hub's reason, and the way to boot again.
+    _failureDetail = AppTheme::label({}, AppTheme::font(12), palette::withOpacity(palette::bright, 0.7));
+    _failureDetail->setObjectName(QStringLiteral("failureDetail"));
+    _failureDetail->setTextFormat(Qt::PlainText);
+    _failureDetail->setAlignment(Qt::AlignCenter);
+    _failureDetail->setContentsMargins(0, 12, 0, 0);
+    column->addWidget(_failureDetail, 0, Qt::AlignHCenter);
+    _tryAgain = new QPushButton(QStringLiteral("Try Again"), block);
+    _tryAgain->setObjectName(QStringLiteral("tryAgainButton"));
+    _tryAgain->setCursor(Qt::PointingHandCursor);
+    connect(_tryAgain, &QPushButton::clicked, this, &SplashView::tryAgainClicked);
+    column->addSpacing(16);
+    column->addWidget(_tryAgain, 0, Qt::AlignHCenter);
+
     column->addSpacing(12);
     column->addWidget(AppTheme::label(QStringLiteral("Developed by Dervalo"), AppTheme::font(11, QFont::Normal, 1),
                                       palette::withOpacity(palette::muted, 0.6)),
@@ -239,6 +254,11 @@ void SplashView::display(const AdminSplashScreenState& state)
     _statusLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                                     .arg(failed ? palette::css(palette::danger) : palette::css(palette::bright, 0.7)));
     _bar->setProgress(state.downloadProgress, failed);
+    _failureDetail->setText(state.failureDetail);
+    _failureDetail->setVisible(failed && !state.failureDetail.isEmpty());
+    _tryAgain->setVisible(failed);
+    if (failed && !_tryAgain->hasFocus())
+        _tryAgain->setFocus();
 
     const double progress = state.downloadProgress;
     const bool showPercent = progress >= 0.0 && progress < 1.0;

@@ -7,6 +7,7 @@ class BootProgressBar;
 class PulsingDot;
 class QGraphicsOpacityEffect;
 class QLabel;
+class QPushButton;
 class StatusPill;
 class QPainter;
 class QSizeF;
@@ -26,8 +27,9 @@ struct HexLogoPainter {
     static void paint(QPainter& painter, const QSizeF& size);
 };
 
-// What the boot screen draws: the logo tile, the title and the status block. It has
-// no controls; it reads the boot's state and the entrance clock.
+// What the boot screen draws: the logo tile, the title and the status block. It reads
+// the boot's state and the entrance clock; its one control, "Try Again", shows only
+// in the failure look.
 class SplashView : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SplashView)
@@ -37,6 +39,9 @@ public:
     // The entrance clock, 0 to 1 over its 3 s.
     void setEntrance(double t);
     void display(const AdminSplashScreenState& state);
+
+signals:
+    void tryAgainClicked();
 
 protected:
     // The logo tile is painted here, over its place in the layout, so that its
@@ -57,4 +62,6 @@ private:
     QLabel* _statusLabel;
     BootProgressBar* _bar;
     QLabel* _percentLabel;
+    QLabel* _failureDetail;
+    QPushButton* _tryAgain;
 };
