@@ -989,11 +989,13 @@ void TestAccessibility::keysSwitchTabsBesideACoverOrDialog()
 
     // Not under a dialog...
     find<QAbstractButton>(*root, "changePasswordButton")->click();
-    QTRY_VERIFY(QApplication::activeModalWidget());
-    QTest::keySequence(QApplication::activeModalWidget(), keys);
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = root->findChild<QDialog*>(QStringLiteral("changePasswordDialog"))) && dialog->isVisible());
+    QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    QTest::keySequence(QApplication::focusWidget(), keys);
     QCOMPARE(tabs->currentIndex(), 0);
-    QApplication::activeModalWidget()->findChild<QAbstractButton*>(QStringLiteral("cancelButton"))->click();
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    dialog->findChild<QAbstractButton*>(QStringLiteral("cancelButton"))->click();
+    QTRY_VERIFY(!dialog->isVisible());
 
     // ...nor under the USB cover.
     env.hub.setReply(QStringLiteral("/api/admin/usb-status"), {200, R"({"connected":false,"info":null})"});

@@ -94,7 +94,7 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     connect(_header->tabBar(), &QTabBar::currentChanged, _tabPages, &QStackedWidget::setCurrentIndex);
     // Ctrl+Tab and Ctrl+PgDn go to the next tab, Ctrl+Shift+Tab and Ctrl+PgUp to the one
     // before, round the ends. They are the content's: none answers under the USB cover,
-    // which disables it, nor under a dialog, a window of its own.
+    // which disables it, nor under a dialog, which holds the screen's shortcuts back.
     const auto stepKeys = [this](const QList<QKeySequence>& keys, int step) {
         auto* shortcut = new QShortcut(_content);
         shortcut->setKeys(keys);
