@@ -403,6 +403,21 @@ QStringList treeProblems(QWidget& root)
     return problems;
 }
 
+// The elements that say they have the keyboard focus, and whether each is the focused
+// widget or an item of it (a tab of the focused bar, a row of the focused list).
+QStringList focusedElements(QWidget& root)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    QStringList focused;
+    walk(QAccessible::queryAccessibleInterface(&root), [&](QAccessibleInterface* iface) {
+        if (!iface->state().focused)
+            return;
+        const QObject* owner = iface->object() ? iface->object() : iface->parent()->object();
+        focused << describe(iface) + (owner == focus ? QString() : QStringLiteral(" (not the focus)"));
+    });
+    return focused;
+}
+
 // The controls a keyboard user must be able to reach.
 QList<QWidget*> focusableControls(const QWidget& root)
 {
@@ -754,11 +769,17 @@ void TestAccessibility::tabReachesEveryControl()
     QList<QWidget*> missing = controls;
     if (!controls.isEmpty() && !QApplication::focusWidget())
         QTest::keyClick(root.get(), Qt::Key_Tab);
+    QStringList notOneFocused;
     for (int i = 0; i < 2 * controls.size() && QApplication::focusWidget(); ++i) {
         missing.removeAll(QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        // A screen reader is told of one focused place, the one the keyboard is on.
+        const QStringList focused = focusedElements(*root);
+        if (focused.size() != 1 || focused.first().endsWith(QStringLiteral("(not the focus)")))
+            notOneFocused << spokenName(QApplication::focusWidget()) + QStringLiteral(": ") + focused.join(u'|');
     }
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not reached with Tab: ") + names(missing)));
+    QVERIFY2(notOneFocused.isEmpty(), qPrintable(notOneFocused.join(QStringLiteral("\n  "))));
 }
 
 void TestAccessibility::focusIsVisibleOnEveryControl()

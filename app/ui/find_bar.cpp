@@ -1,5 +1,6 @@
 #include "find_bar.h"
 
+#include "accessible.h"
 #include "card_delegate.h"
 #include "icons.h"
 #include "palette.h"
@@ -19,6 +20,7 @@ FindBar::FindBar(const QString& name, QWidget* parent)
       _count(AppTheme::label(QString(), AppTheme::bodyMedium(), QColor::fromRgba(palette::muted), this)),
       _close(new QToolButton(this))
 {
+    accessible::provide<FindBar, accessible::FocusedThroughProxy>();
     setObjectName(name + QStringLiteral("FindBar"));
     // A stop of its own in the Tab order (below), said as its field is.
     setAccessibleName(QStringLiteral("Find in list"));

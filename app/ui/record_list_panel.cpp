@@ -1,5 +1,6 @@
 #include "record_list_panel.h"
 
+#include "accessible.h"
 #include "palette.h"
 #include "record_list_model.h"
 #include "row_action_overlay.h"
@@ -49,6 +50,7 @@ RecordListPanel::RecordListPanel(const QString& name, const QString& listName, c
     : QWidget(parent), _emptyWording(emptyText), _stack(new QStackedLayout(this)), _empty(new QWidget(this)),
       _view(new InsetListView(this))
 {
+    accessible::provide<QListView, accessible::List>();
     auto* emptyLayout = new QVBoxLayout(_empty);
     emptyLayout->addStretch();
     _emptyMark = AppTheme::label(QString(), AppTheme::font(48), Qt::white, _empty);
