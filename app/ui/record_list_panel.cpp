@@ -6,8 +6,8 @@
 #include "row_action_overlay.h"
 #include "theme.h"
 
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QScrollBar>
 #include <QSet>
@@ -18,11 +18,29 @@
 
 namespace {
 
-// A list whose rows can be kept off a band along its edges.
+// A list whose rows can be kept off a band along its edges, and whose first arrow key
+// selects the row that has the focus mark. Focus alone makes a row current without
+// selecting it (Tab into the list marks its first row); the arrow that follows goes
+// there, not past it.
 class InsetListView : public QListView {
 public:
     using QListView::QListView;
     using QListView::setViewportMargins;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QModelIndex current = currentIndex();
+        const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+        if (arrow && event->modifiers() == Qt::NoModifier && current.isValid()
+            && !selectionModel()->isSelected(current)) {
+            selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+            scrollTo(current);
+            event->accept();
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
 };
 
 } // namespace
