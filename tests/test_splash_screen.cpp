@@ -217,8 +217,8 @@ void TestSplashScreen::aHubThatEndsStopsThePoll()
     const AdminSplashScreenState& state = boot.screen->state();
     QVERIFY(state.bootFailed);
     QCOMPARE(state.statusText, QStringLiteral("The hub stopped before it answered"));
-    QCOMPARE(state.failureDetail, QString(detail).replace(QStringLiteral("%PORT"),
-                                                          QString::number(QUrl(other.baseUrl()).port())));
+    QCOMPARE(state.failureDetail,
+             QString(detail).replace(QStringLiteral("%PORT"), QString::number(QUrl(other.baseUrl()).port())));
     // The attempt after the end fails too, and the poll stops there: not all twenty.
     QVERIFY2(other.requestCount(kHealth) < 20, qPrintable(boot.statuses.join(u'|')));
     QVERIFY(boot.lines.filter(QStringLiteral("[SERVER ERR] ")).size() >= (detail.isEmpty() ? 0 : 1));

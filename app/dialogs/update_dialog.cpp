@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
@@ -40,6 +41,7 @@ constexpr int kChangelogMaxHeight = 220;
 // megabytes would hold the event loop while it is measured.
 constexpr qsizetype kChangelogMaxLength = 10000;
 constexpr qsizetype kVersionMaxLength = 200;
+constexpr qsizetype kAddressMaxLength = 300;
 constexpr int kFocusRing = 1;
 constexpr int kProgressSteps = 1000;
 
@@ -219,6 +221,13 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     completeText->setAlignment(Qt::AlignCenter);
     _installError = new FormError(QStringLiteral("installError"));
     _installError->setAlignment(Qt::AlignCenter);
+    // Read-only: it can be selected and copied, and a long address scrolls within it.
+    _installAddress = new QLineEdit(cutText(_offer.downloadUrl, kAddressMaxLength));
+    _installAddress->setObjectName(QStringLiteral("installAddress"));
+    _installAddress->setAccessibleName(QStringLiteral("Download address"));
+    _installAddress->setReadOnly(true);
+    _installAddress->setCursorPosition(0);
+    _installAddress->hide();
 
     auto* offerButtons = new QHBoxLayout;
     offerButtons->setSpacing(8);
@@ -263,6 +272,7 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     completePage->addStretch();
     completePage->addSpacing(16);
     completePage->addWidget(_installError);
+    completePage->addWidget(_installAddress);
     completePage->addSpacing(8);
     completePage->addWidget(_installButton);
 
@@ -325,6 +335,7 @@ QCoro::Task<> UpdateDialog::_installUpdate()
     // One hand-over at a time, and one end: a second press would open the address again.
     _installButton->setEnabled(false);
     _installError->showError(std::nullopt);
+    _installAddress->hide();
     const std::chrono::milliseconds exitDelay = _exitDelay;
     if (!_offer.downloadUrl.isEmpty()) {
         const bool handedOver = co_await handOver(_offer.downloadUrl);
@@ -332,6 +343,7 @@ QCoro::Task<> UpdateDialog::_installUpdate()
             // Nothing was opened: the console stays, and the administrator is told.
             if (self) {
                 _installError->showError(QStringLiteral("Could not open the download address"));
+                _installAddress->show();
                 _installButton->setEnabled(true);
                 _installButton->setFocus();
             }
