@@ -227,6 +227,11 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     _installAddress->setAccessibleName(QStringLiteral("Download address"));
     _installAddress->setReadOnly(true);
     _installAddress->setCursorPosition(0);
+    _installAddress->setFont(AppTheme::monospace(12));
+    _installAddress->setStyleSheet(
+        QStringLiteral("QLineEdit { color: %1; background: %2; border: 1px solid %2; border-radius: 6px;"
+                       " padding: 4px 8px; } QLineEdit:focus { border-color: %3; }")
+            .arg(palette::css(palette::bodyText), palette::css(palette::fieldFill), palette::css(palette::accent)));
     _installAddress->hide();
 
     auto* offerButtons = new QHBoxLayout;
