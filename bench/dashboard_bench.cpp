@@ -492,10 +492,10 @@ int benchParse(int rounds)
     double consoleMs = 0;
     // Each reply as the console reads it: into the rows of its kind.
     const auto users = [](const QByteArray& body) {
-        return !hub_rows::read<hub_rows::User>(body, QLatin1StringView("users")).rows->empty();
+        return !hub_rows::read<hub_rows::User>(body, QLatin1StringView("users")).list.isEmpty();
     };
     const auto files = [](const QByteArray& body) {
-        return !hub_rows::read<hub_rows::File>(body, QLatin1StringView("files")).rows->empty();
+        return !hub_rows::read<hub_rows::File>(body, QLatin1StringView("files")).list.isEmpty();
     };
     const auto qtReader = [](const QByteArray& body) { return QJsonDocument::fromJson(body).isObject(); };
     const std::pair<const char*, std::function<bool(const QByteArray&)>> replies[] = {{"/api/admin/users", users},

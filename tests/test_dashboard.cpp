@@ -224,9 +224,10 @@ void TestDashboard::failedRequestFailsWholeLoadAfterTheLast()
     QCOMPARE(f.notices, QList<Notice>{kLoadError});
     // Nothing of the second load was kept.
     QCOMPARE(f.state().health->value(QStringLiteral("connectedUsers")).toInt(), 1);
-    for (const QJsonArray& list :
-         {f.state().pendingUsers, f.state().users, f.state().files, f.state().locks, f.state().logs})
-        QCOMPARE(generationOf(list), 1);
+    const DashboardScreenState& s = f.state();
+    QCOMPARE((QList<int>{generationOf(s.pendingUsers), generationOf(s.users), generationOf(s.files),
+                         generationOf(s.locks), generationOf(s.logs)}),
+             QList<int>(5, 1));
     QCOMPARE(f.state().usbInfo->value(QStringLiteral("generation")).toInt(), 1);
 }
 

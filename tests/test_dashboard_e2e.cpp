@@ -35,10 +35,10 @@ QString tokenFor(const QString& baseUrl, const QString& username, const QString&
     return reply.value ? reply.value->value(QStringLiteral("token")).toString() : QString();
 }
 
-bool hasRecord(const QJsonArray& records, const QString& key, const QString& value)
+template <class Row>
+bool hasRecord(const hub_rows::List<Row>& records, hub_rows::Shown Row::*field, const QString& value)
 {
-    return std::any_of(records.begin(), records.end(),
-                       [&](const QJsonValue& r) { return r.toObject().value(key) == value; });
+    return std::any_of(records.begin(), records.end(), [&](const Row& row) { return row.*field == value; });
 }
 
 } // namespace
@@ -123,7 +123,7 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
                                               {QStringLiteral("displayName"), QStringLiteral("Sam Reyes")},
                                               {QStringLiteral("inviteCode"), invite}}))
                  .error);
-    QTRY_VERIFY_WITH_TIMEOUT(hasRecord(state.pendingUsers, QStringLiteral("username"), QStringLiteral("sam")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(hasRecord(state.pendingUsers, &hub_rows::Signup::username, QStringLiteral("sam")), kWait);
     ApiService maya(_baseUrl);
     maya.setToken(
         tokenFor(_baseUrl, QStringLiteral("maya"), settings.value(QStringLiteral("demoPassword")).toString()));
@@ -132,7 +132,7 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
                                 QJsonObject{{QStringLiteral("filename"), QStringLiteral("slides.pdf")},
                                             {QStringLiteral("file_size"), 250000}}))
                  .error);
-    QTRY_VERIFY_WITH_TIMEOUT(hasRecord(state.files, QStringLiteral("filename"), QStringLiteral("slides.pdf")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(hasRecord(state.files, &hub_rows::File::filename, QStringLiteral("slides.pdf")), kWait);
     QVERIFY(notices.isEmpty());
 
     // Approve Sam from the row.
@@ -143,14 +143,14 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
     QTRY_VERIFY((approve = visibleButton(QStringLiteral("Approve Sam Reyes"))));
     waitForRowsToSettle();
     approve->click();
-    QTRY_VERIFY_WITH_TIMEOUT(hasRecord(state.users, QStringLiteral("username"), QStringLiteral("sam")), kWait);
-    QVERIFY(!hasRecord(state.pendingUsers, QStringLiteral("username"), QStringLiteral("sam")));
+    QTRY_VERIFY_WITH_TIMEOUT(hasRecord(state.users, &hub_rows::User::username, QStringLiteral("sam")), kWait);
+    QVERIFY(!hasRecord(state.pendingUsers, &hub_rows::Signup::username, QStringLiteral("sam")));
     QCOMPARE(notices.first(), std::pair(QStringLiteral("User approved"), false));
 
     // Break the first lock.
     tabs->setCurrentIndex(3);
     const qsizetype locks = state.locks.size();
-    const QString lockedFile = state.locks.first().toObject().value(QStringLiteral("filename")).toString();
+    const QString lockedFile = state.locks[0].filename.value_or(QString());
     QAbstractButton* breakLock = nullptr;
     QTRY_VERIFY((breakLock = visibleButton(QStringLiteral("Break lock on %1").arg(lockedFile))));
     QTRY_VERIFY(!state.isLoading);

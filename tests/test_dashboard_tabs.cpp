@@ -37,7 +37,7 @@ std::unique_ptr<RecordTab> shownTab(const QString& kind, const QJsonArray& rows)
                                                                {QStringLiteral("locks"), dashboard_tabs::locks},
                                                                {QStringLiteral("logs"), dashboard_tabs::logs}};
     auto tab = std::make_unique<RecordTab>(descriptions.at(kind)());
-    tab->setRecords(rows);
+    setRecords(*tab, rows);
     tab->resize(800, 600);
     tab->show();
     if (!QTest::qWaitForWindowExposed(tab.get()))
@@ -217,6 +217,7 @@ private slots:
     void findHoldsThroughReloads();
     void findOverNamesOfManyMarksKeepsTheWindowRunning();
     void periodicFindKeepsTheWindowRunning();
+    void aTabClosedWhileFoldingIsLeftAlone();
     void actionsActOnTheFoundRows();
     void aPressHeldThroughAFindDoesNothing();
     void noMatchesOnlyWhenTheListHasRows();
@@ -439,7 +440,7 @@ void TestDashboardTabs::administratorsAreNotListed()
     QCOMPARE(listed, (QStringList{"Ann", "Ben", "Cal", "Dee"}));
     QVERIFY(!buttonNamed(*tab, QStringLiteral("Delete Root")));
 
-    tab->setRecords(records(R"([{"id": 1, "display_name": "Root", "role": "admin"}])"));
+    setRecords(*tab, records(R"([{"id": 1, "display_name": "Root", "role": "admin"}])"));
     QVERIFY(tab->findChild<QLabel*>(QStringLiteral("usersEmpty"))->isVisible());
     QVERIFY(!listOf(*tab)->isVisible());
     QVERIFY(shownButtons(*tab).isEmpty());
@@ -473,10 +474,10 @@ void TestDashboardTabs::emptyTextTakesThePlaceOfTheList()
     QVERIFY(empty->isVisible());
     QVERIFY(!list->isVisible());
 
-    tab->setRecords(records("[" + record + "]"));
+    setRecords(*tab, records("[" + record + "]"));
     QVERIFY(list->isVisible());
     QVERIFY(!empty->isVisible());
-    tab->setRecords(QJsonArray());
+    setRecords(*tab, QJsonArray());
     QVERIFY(empty->isVisible());
     QVERIFY(shownButtons(*tab).isEmpty());
 }
@@ -699,7 +700,7 @@ void TestDashboardTabs::eachPressEmitsOnceAfterReloads()
     const auto tab = shownTab(QStringLiteral("locks"), rows);
     RecordTab& locks = *tab;
     for (int reload = 0; reload < 3; ++reload)
-        locks.setRecords(rows);
+        setRecords(locks, rows);
     ActionSpy broken(locks, dashboard_tabs::BreakLock);
     QToolButton* button = nullptr;
     QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Break lock on b.txt"))));
@@ -720,7 +721,7 @@ void TestDashboardTabs::aPressHeldThroughAReloadDoesNothing()
     QTRY_VERIFY((button = buttonNamed(locks, QStringLiteral("Break lock on a.txt"))));
     QTest::mousePress(button, Qt::LeftButton);
     // A live reload puts another lock in that row before the button is let go.
-    locks.setRecords(records(R"([{"file_id": 6, "filename": "b.txt"}])"));
+    setRecords(locks, records(R"([{"file_id": 6, "filename": "b.txt"}])"));
     QTest::mouseRelease(button, Qt::LeftButton);
     QCOMPARE(broken.size(), 0);
     QCOMPARE(button->accessibleName(), QStringLiteral("Break lock on b.txt"));
@@ -767,7 +768,7 @@ void TestDashboardTabs::aPressRightAfterAReload()
     QTRY_VERIFY(!shownButtons(*tab).isEmpty());
     waitForRowsToSettle();
 
-    tab->setRecords(signUps(after));
+    setRecords(*tab, signUps(after));
     QToolButton* button = buttonNamed(*tab, QStringLiteral("Approve User %1").arg(pressed));
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -805,7 +806,7 @@ void TestDashboardTabs::pressesActOnABusyListWhoseRowsStay()
     // Reloads every 0.35 s with the same rows, as a stream of live events brings them.
     QTimer reloads;
     reloads.setInterval(350);
-    connect(&reloads, &QTimer::timeout, tab.get(), [&] { tab->setRecords(rows); });
+    connect(&reloads, &QTimer::timeout, tab.get(), [&] { setRecords(*tab, rows); });
     reloads.start();
     for (int click = 0; click < 8; ++click) {
         QTest::qWait(130);
@@ -822,7 +823,7 @@ void TestDashboardTabs::aPressCountsOnce400msHavePassed()
     QTRY_VERIFY((button = buttonNamed(*tab, QStringLiteral("Break lock on a.txt"))));
     // A reload that puts another lock in the row.
     QElapsedTimer sinceReload;
-    tab->setRecords(records(R"([{"file_id": 6, "filename": "b.txt"}])"));
+    setRecords(*tab, records(R"([{"file_id": 6, "filename": "b.txt"}])"));
     sinceReload.start();
 
     QTest::qWait(300);
@@ -958,7 +959,7 @@ void TestDashboardTabs::menuOfAReloadedRowDoesNothing()
     QAction* item = menuItem(*menu, QStringLiteral("Break lock on a"));
     QVERIFY(item);
     // A live reload puts another record in that row while the menu is open.
-    locks.setRecords(records(R"([{"file_id": 2, "filename": "b"}])"));
+    setRecords(locks, records(R"([{"file_id": 2, "filename": "b"}])"));
     item->trigger();
     menu->close();
     QCOMPARE(broken.size(), 0);
@@ -989,7 +990,7 @@ void TestDashboardTabs::aHugeListHasOnlyTheButtonsOnScreen()
     QCOMPARE(approved.size(), 1);
     QCOMPARE(approved.at(0).at(0).toLongLong(), top.data(RecordListModel::KeyRole).toLongLong());
 
-    approvals.setRecords(manySignUps(100000));
+    setRecords(approvals, manySignUps(100000));
     QVERIFY(buttonNamed(approvals, QStringLiteral("Approve ") + title));
     QVERIFY(tab->findChildren<QToolButton*>().size() <= 2 * rowsOnScreen);
 }
@@ -1011,7 +1012,7 @@ void TestDashboardTabs::reloadKeepsScrollAndSelection()
     // A record arrives above: the same record stays selected, the view stays put.
     QJsonArray more = users;
     more.prepend(QJsonObject{{QStringLiteral("id"), 1000}, {QStringLiteral("display_name"), QStringLiteral("New")}});
-    usersTab.setRecords(more);
+    setRecords(usersTab, more);
     QCOMPARE(selectedId(), 150);
     QCOMPARE(list->currentIndex().row(), 150);
     QVERIFY(list->selectionModel()->isSelected(list->currentIndex()));
@@ -1021,7 +1022,7 @@ void TestDashboardTabs::reloadKeepsScrollAndSelection()
 
     // The selected record goes: the row in its place is current, but nobody is selected.
     more.removeAt(150);
-    usersTab.setRecords(more);
+    setRecords(usersTab, more);
     QCOMPARE(list->currentIndex().row(), 150);
     QCOMPARE(selectedId(), 151);
     QVERIFY(!list->selectionModel()->hasSelection());
@@ -1031,22 +1032,22 @@ void TestDashboardTabs::reloadKeepsScrollAndSelection()
     QJsonArray few;
     for (int row = 0; row < 20; ++row)
         few.append(users.at(row));
-    usersTab.setRecords(few);
+    setRecords(usersTab, few);
     QCOMPARE(list->currentIndex().row(), 19);
     QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
 
     // While the dashboard shows its loading placeholder in the tab's place.
-    usersTab.setRecords(users);
+    setRecords(usersTab, users);
     list->setCurrentIndex(rowOf(usersTab, 99));
     list->verticalScrollBar()->setValue(4000);
     usersTab.hide();
-    usersTab.setRecords(more);
+    setRecords(usersTab, more);
     usersTab.show();
     QCOMPARE(selectedId(), 100);
     QCOMPARE(list->verticalScrollBar()->value(), 4000);
 
-    usersTab.setRecords(QJsonArray());
-    usersTab.setRecords(users);
+    setRecords(usersTab, QJsonArray());
+    setRecords(usersTab, users);
     QVERIFY(list->isVisible());
 }
 
@@ -1204,7 +1205,7 @@ void TestDashboardTabs::findCountsTheRowsShownOfTheList()
     QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Find in list"));
     QCOMPARE(field->text(QAccessible::Description), QStringLiteral("2 of 3"));
 
-    tab->setRecords(records(R"([{"id": 2, "display_name": "Ann"}, {"id": 4, "display_name": "Ben"}])"));
+    setRecords(*tab, records(R"([{"id": 2, "display_name": "Ann"}, {"id": 4, "display_name": "Ben"}])"));
     QTRY_COMPARE(count->text(), QStringLiteral("1 of 2"));
 }
 
@@ -1217,7 +1218,7 @@ void TestDashboardTabs::findHoldsThroughReloads()
     QCOMPARE(shownTitles(*tab), (QStringList{"Annette", "Joanna"}));
 
     // A reload that removes a found row, adds one that matches and one that does not.
-    tab->setRecords(records(R"([
+    setRecords(*tab, records(R"([
         {"id": 2, "display_name": "Ben"}, {"id": 3, "display_name": "Joanna"},
         {"id": 4, "display_name": "Hanna Ånnerud"}, {"id": 5, "display_name": "Cleo"}
     ])"));
@@ -1253,7 +1254,7 @@ void TestDashboardTabs::findOverNamesOfManyMarksKeepsTheWindowRunning()
     QVERIFY2(watchdog.longestStall() < 1000, qPrintable(QString::number(watchdog.longestStall())));
 
     // Read again on a reload while the bar is open.
-    tab->setRecords(names(2000));
+    setRecords(*tab, names(2000));
     QTRY_COMPARE_WITH_TIMEOUT(listOf(*tab)->model()->rowCount(), 1, 10000);
     QCOMPARE(shownTitles(*tab).value(0).left(3), QStringLiteral("Ann"));
     QVERIFY2(watchdog.longestStall() < 1000, qPrintable(QString::number(watchdog.longestStall())));
@@ -1283,6 +1284,18 @@ void TestDashboardTabs::periodicFindKeepsTheWindowRunning()
     QTRY_COMPARE(listOf(*tab)->model()->rowCount(), 1);
     QCOMPARE(rowOf(*tab, 0).data(RecordListModel::SubtitleRole).toString().left(10), QStringLiteral("@user7001 "));
     QVERIFY2(watchdog.longestStall() < 1000, qPrintable(QString::number(watchdog.longestStall())));
+}
+
+void TestDashboardTabs::aTabClosedWhileFoldingIsLeftAlone()
+{
+    // The tab goes while its rows are still being folded: the fold's end must find no one.
+    auto tab = shownTab(QStringLiteral("approvals"), manySignUps(20000));
+    QVERIFY(activate(*tab));
+    QTest::keyClick(tab.get(), Qt::Key_F, Qt::ControlModifier);
+    const auto* shown = qobject_cast<RecordFilterModel*>(listOf(*tab)->model());
+    QVERIFY(shown && shown->isFolding());
+    tab.reset();
+    QTest::qWait(500);
 }
 
 void TestDashboardTabs::actionsActOnTheFoundRows()
@@ -1355,14 +1368,14 @@ void TestDashboardTabs::noMatchesOnlyWhenTheListHasRows()
         QVERIFY(!isMark(label) || !label->isVisible());
 
     // An empty list says so, find or not.
-    tab->setRecords(QJsonArray());
+    setRecords(*tab, QJsonArray());
     QCOMPARE(empty->text(), QStringLiteral("No pending approvals"));
     bool markShown = false;
     for (const QLabel* label : tab->findChildren<QLabel*>())
         markShown = markShown || (isMark(label) && label->isVisible());
     QVERIFY(markShown);
 
-    tab->setRecords(manySignUps(3));
+    setRecords(*tab, manySignUps(3));
     QVERIFY(listOf(*tab)->isVisible() == false);
     QCOMPARE(empty->text(), QStringLiteral("No matches"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

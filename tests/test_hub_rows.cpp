@@ -17,7 +17,7 @@ std::vector<Row> rowsOf(const QByteArray& body, QLatin1StringView key)
     const ListReply<Row> reply = read<Row>(body, key);
     if (reply.wrongKind)
         qFatal("unexpected wrong kind: %s", qPrintable(*reply.wrongKind));
-    return *reply.rows;
+    return *reply.list.rows;
 }
 
 template <class Row>
@@ -100,7 +100,7 @@ private slots:
         QFETCH(QString, wrongKind);
         const ListReply<Lock> reply = read<Lock>(body, QLatin1StringView("locks"));
         QCOMPARE(reply.wrongKind, std::optional(wrongKind));
-        QVERIFY(reply.rows->empty());
+        QVERIFY(reply.list.isEmpty());
     }
 
     void anAbsentOrNullListIsEmpty_data()
@@ -115,7 +115,7 @@ private slots:
         QFETCH(QByteArray, body);
         const ListReply<LogEntry> reply = read<LogEntry>(body, QLatin1StringView("logs"));
         QVERIFY(!reply.wrongKind);
-        QVERIFY(reply.rows->empty());
+        QVERIFY(reply.list.isEmpty());
     }
 
     void rowsKeepTheHubsOrderAndEntriesThatAreNoRecords()
@@ -235,6 +235,17 @@ private slots:
         QFETCH(QByteArray, record);
         QFETCH(bool, listed);
         QCOMPARE(onlyRow<User>(record, QLatin1StringView("users")).listed, listed);
+    }
+
+    void theListedUsersAreKnownWithTheRows()
+    {
+        const QByteArray body = R"({"users":[{"id":1},{"id":2,"role":"admin"},{"id":3,"role":"user"}]})";
+        const ListReply<User> reply = read<User>(body, QLatin1StringView("users"));
+        QCOMPARE(reply.list.size(), 3);
+        QVERIFY(reply.list.listed);
+        QCOMPARE(*reply.list.listed, (std::vector<qsizetype>{0, 2}));
+        // All listed: no second list.
+        QVERIFY(!read<User>(R"({"users":[{"id":1}]})", QLatin1StringView("users")).list.listed);
     }
 
     void fileSizeAndLockState_data()

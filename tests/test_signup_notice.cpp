@@ -6,6 +6,7 @@
 
 #include "features/dashboard/dashboard_screen_state.h"
 #include "features/dashboard/signup_notice.h"
+#include "services/hub_rows.h"
 #include "platform/freedesktop_notice.h"
 #include "services/hub_errors.h"
 #include "ui/record_list_model.h"
@@ -33,6 +34,13 @@ namespace {
 
 using Loads = QList<QList<int>>;
 
+// Pending sign-ups as a load reads them.
+std::vector<hub_rows::Signup> signupRows(const QJsonArray& signups)
+{
+    const QByteArray reply = QJsonDocument(QJsonObject{{QStringLiteral("pending"), signups}}).toJson();
+    return *hub_rows::read<hub_rows::Signup>(reply, QLatin1StringView("pending")).list.rows;
+}
+
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
@@ -53,13 +61,14 @@ dashboard_load::Replies load(const QList<int>& pendingIds, bool usbConnected, bo
     for (int id : pendingIds)
         pendingList.append(pendingRecord(id));
     const QJsonValue locksList = broken ? QJsonValue(QJsonObject()) : QJsonValue(QJsonArray());
-    return {{health, QJsonObject{{QStringLiteral("hubInitialized"), true}}},
-            {pending, QJsonObject{{QStringLiteral("pending"), pendingList}}},
-            {users, QJsonObject{{QStringLiteral("users"), QJsonArray()}}},
-            {files, QJsonObject{{QStringLiteral("files"), QJsonArray()}}},
-            {locks, QJsonObject{{QStringLiteral("locks"), locksList}}},
-            {logs, QJsonObject{{QStringLiteral("logs"), QJsonArray()}}},
-            {usb, QJsonObject{{QStringLiteral("connected"), usbConnected}, {QStringLiteral("info"), QJsonObject()}}}};
+    return readReplies(
+        {{health, QJsonObject{{QStringLiteral("hubInitialized"), true}}},
+         {pending, QJsonObject{{QStringLiteral("pending"), pendingList}}},
+         {users, QJsonObject{{QStringLiteral("users"), QJsonArray()}}},
+         {files, QJsonObject{{QStringLiteral("files"), QJsonArray()}}},
+         {locks, QJsonObject{{QStringLiteral("locks"), locksList}}},
+         {logs, QJsonObject{{QStringLiteral("logs"), QJsonArray()}}},
+         {usb, QJsonObject{{QStringLiteral("connected"), usbConnected}, {QStringLiteral("info"), QJsonObject()}}}});
 }
 
 // Waits for the service's answer to a call sent after everything sent before it on
@@ -310,7 +319,7 @@ void TestSignupNotice::body()
     _service->capabilities = capabilities;
     SignupNotice notice(&dashboard, notInView, true,
                         std::make_unique<FreedesktopNotice>(QDBusConnection::sessionBus()));
-    notice.announce(signups);
+    notice.announce(signupRows(signups));
     QTRY_COMPARE(_service->calls.size(), 1);
     QCOMPARE(_service->calls.first().summary, summary);
     QCOMPARE(_service->calls.first().body, body);
@@ -407,7 +416,7 @@ void TestSignupNotice::carriesTheConsolesIcon()
 {
     QWidget dashboard;
     SignupNotice notice(&dashboard, notInView, true, SignupNotice::systemNotice());
-    notice.announce(QJsonArray{pendingRecord(1)});
+    notice.announce(signupRows(QJsonArray{pendingRecord(1)}));
     QTRY_COMPARE(_service->calls.size(), 1);
     const FakeNotificationService::Call& call = _service->calls.first();
     QCOMPARE(call.icon, QStringLiteral("drive-selvane-admin"));
@@ -436,10 +445,10 @@ void TestSignupNotice::capabilitiesOncePerOwner()
     SignupNotice notice(&dashboard, notInView, true, std::make_unique<FreedesktopNotice>(QDBusConnection::sessionBus()),
                         std::chrono::milliseconds(0));
     const QJsonObject tom{{"id", 7}, {"display_name", "Tom & Jerry"}};
-    notice.announce(QJsonArray{pendingRecord(1)});
+    notice.announce(signupRows(QJsonArray{pendingRecord(1)}));
     QTRY_COMPARE(_service->calls.size(), 1);
-    notice.announce(QJsonArray{pendingRecord(2)});
-    notice.announce(QJsonArray{tom});
+    notice.announce(signupRows(QJsonArray{pendingRecord(2)}));
+    notice.announce(signupRows(QJsonArray{tom}));
     QTRY_COMPARE(_service->calls.size(), 3);
     QCOMPARE(_service->capabilityRequests, 1);
     QVERIFY(_service->calls.last().body.contains(QStringLiteral("Tom &amp; Jerry")));
@@ -452,7 +461,7 @@ void TestSignupNotice::capabilitiesOncePerOwner()
     other.capabilities = QStringList{"actions", "body"};
     QVERIFY(other.registerName());
     QTRY_COMPARE(owners.size(), 2);
-    notice.announce(QJsonArray{QJsonObject{{"id", 8}, {"display_name", "Bonnie & Clyde"}}});
+    notice.announce(signupRows(QJsonArray{QJsonObject{{"id", 8}, {"display_name", "Bonnie & Clyde"}}}));
     QTRY_COMPARE(other.calls.size(), 1);
     QCOMPARE(other.capabilityRequests, 1);
     QCOMPARE(other.calls.first().body, QStringLiteral("Bonnie & Clyde"));
@@ -484,7 +493,7 @@ void TestSignupNotice::aNewerNoticeTakesThePlaceOfTheOneUp()
     QWidget dashboard;
     SignupNotice notice(&dashboard, notInView, true, std::make_unique<FreedesktopNotice>(QDBusConnection::sessionBus()),
                         std::chrono::milliseconds(0));
-    notice.announce(QJsonArray{pendingRecord(1)});
+    notice.announce(signupRows(QJsonArray{pendingRecord(1)}));
     QTRY_COMPARE(_service->calls.size(), 1);
     // The console has its answer, the notice's id.
     QVERIFY(roundTrip());
@@ -495,7 +504,7 @@ void TestSignupNotice::aNewerNoticeTakesThePlaceOfTheOneUp()
         _service->close(first);
         QTRY_COMPARE(closed.count, 1);
     }
-    notice.announce(QJsonArray{pendingRecord(2)});
+    notice.announce(signupRows(QJsonArray{pendingRecord(2)}));
     QTRY_COMPARE(_service->calls.size(), 2);
     const FakeNotificationService::Call& second = _service->calls.last();
     QCOMPARE(second.replacesId, replaces ? first : 0u);
@@ -516,7 +525,7 @@ void TestSignupNotice::atMostOneNoticeInTenSeconds()
     clock.start();
     int announced = 0;
     while (clock.elapsed() < 9000) {
-        notice.announce(QJsonArray{pendingRecord(++announced)});
+        notice.announce(signupRows(QJsonArray{pendingRecord(++announced)}));
         QTest::qWait(200);
     }
     QCOMPARE(_service->calls.size(), 1);
@@ -633,7 +642,7 @@ void TestSignupNotice::reviewShowsTheNewPeople()
         return;
     }
     const QModelIndex index = list->currentIndex();
-    QCOMPARE(index.data(RecordListModel::RecordRole).toJsonObject().value("id").toInt(), current);
+    QCOMPARE(index.data(RecordListModel::KeyRole).toInt(), current);
     QCOMPARE(list->selectionModel()->selectedIndexes(), QModelIndexList{index});
     QVERIFY(list->verticalScrollBar()->value() > 0);
     QVERIFY(list->viewport()->rect().contains(list->visualRect(index)));

@@ -295,7 +295,15 @@ ListReply<Row> readDocument(od::document& document, std::string_view listKey)
     // Nothing but white space may follow the object.
     if (document.current_location().error() != simdjson::OUT_OF_BOUNDS)
         throw Malformed{simdjson::TRAILING_CONTENT};
-    reply.rows = std::make_shared<const std::vector<Row>>(std::move(rows));
+    if constexpr (requires(Row row) { row.listed; }) {
+        std::vector<qsizetype> listed;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].listed)
+                listed.push_back(qsizetype(i));
+        if (listed.size() < rows.size())
+            reply.list.listed = std::make_shared<const std::vector<qsizetype>>(std::move(listed));
+    }
+    reply.list.rows = std::make_shared<const std::vector<Row>>(std::move(rows));
     return reply;
 }
 

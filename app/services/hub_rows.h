@@ -57,15 +57,27 @@ struct LogEntry {
     QString eventType; // only when it is a text
 };
 
-// Shared, never changed once made: loads that repeat a reply hold the same rows.
+// A list of rows in the hub's order. Shared, never changed once made: loads that repeat
+// a reply hold the same rows.
 template <class Row>
-using Rows = std::shared_ptr<const std::vector<Row>>;
+struct List {
+    std::shared_ptr<const std::vector<Row>> rows = std::make_shared<const std::vector<Row>>();
+    // The rows a tab lists, where the kind leaves some out (users: not administrators);
+    // none: all of them.
+    std::shared_ptr<const std::vector<qsizetype>> listed = {};
 
-// A list reply read into rows. When the list is of another kind than a list, `rows` is
+    qsizetype size() const { return qsizetype(rows->size()); }
+    bool isEmpty() const { return rows->empty(); }
+    const Row& operator[](qsizetype index) const { return (*rows)[size_t(index)]; }
+    auto begin() const { return rows->cbegin(); }
+    auto end() const { return rows->cend(); }
+};
+
+// A list reply read into rows. When the list is of another kind than a list, `list` is
 // empty and `wrongKind` holds the failure's text, for the load to raise at its step.
 template <class Row>
 struct ListReply {
-    Rows<Row> rows;
+    List<Row> list;
     std::optional<QString> wrongKind;
 };
 

@@ -14,37 +14,25 @@ QString bounded(QString text)
 
 } // namespace
 
-RecordListModel::RecordListModel(Describe describe, QString keyField, Listed listed, QObject* parent)
-    : QAbstractListModel(parent), _describe(std::move(describe)), _keyField(std::move(keyField)),
-      _listed(std::move(listed))
-{
-}
+RecordListModel::RecordListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void RecordListModel::setRecords(const QJsonArray& records)
+void RecordListModel::setRows(std::shared_ptr<const RecordRows> rows)
 {
     beginResetModel();
-    _records.clear();
-    _records.reserve(records.size());
-    // Entries that are not objects have no fields to show; they read as empty records.
-    for (const QJsonValue& value : records) {
-        QJsonObject record = value.toObject();
-        if (!_listed || _listed(record))
-            _records.push_back(std::move(record));
-    }
+    _rows = std::move(rows);
     endResetModel();
 }
 
 RecordListModel::ShownRows RecordListModel::shownRows() const
 {
     ShownRows rows;
-    rows._records = _records;
-    rows._describe = _describe;
+    rows._rows = _rows;
     return rows;
 }
 
 RecordRow RecordListModel::ShownRows::at(size_t row) const
 {
-    RecordRow shown = _describe(_records[row]);
+    RecordRow shown = _rows->row(int(row));
     for (QString* text : {&shown.title, &shown.subtitle, &shown.badge})
         *text = bounded(std::move(*text));
     return shown;
@@ -52,29 +40,29 @@ RecordRow RecordListModel::ShownRows::at(size_t row) const
 
 int RecordListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(_records.size());
+    return parent.isValid() || !_rows ? 0 : _rows->size();
 }
 
 QVariant RecordListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const QJsonObject& record = _records[size_t(index.row())];
+    const int row = index.row();
     switch (role) {
-    case RecordRole: return record;
-    case KeyRole: return _keyField.isEmpty() ? QVariant() : record.value(_keyField).toVariant();
-    case Qt::DisplayRole: return bounded(_describe(record).title);
-    case SubtitleRole: return bounded(_describe(record).subtitle);
-    case BadgeRole: return bounded(_describe(record).badge);
+    case IdRole: return _rows->id(row);
+    case KeyRole: return _rows->key(row);
+    case Qt::DisplayRole: return bounded(_rows->row(row).title);
+    case SubtitleRole: return bounded(_rows->row(row).subtitle);
+    case BadgeRole: return bounded(_rows->row(row).badge);
     case Qt::ForegroundRole: {
-        const QColor color = _describe(record).color;
+        const QColor color = _rows->row(row).color;
         return color.isValid() ? QVariant(color) : QVariant();
     }
     case Qt::AccessibleTextRole: {
         // What a screen reader says for the row: everything it shows, in reading order.
-        const RecordRow row = _describe(record);
+        const RecordRow shown = _rows->row(row);
         QStringList parts;
-        for (const QString& part : {row.title, row.subtitle, row.badge})
+        for (const QString& part : {shown.title, shown.subtitle, shown.badge})
             if (!part.isEmpty())
                 parts << bounded(part);
         return parts.join(QStringLiteral(", "));

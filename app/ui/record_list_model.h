@@ -2,12 +2,10 @@
 
 #include <QAbstractListModel>
 #include <QColor>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QString>
+#include <QVariant>
 
-#include <functional>
-#include <vector>
+#include <memory>
 
 // What one row of a record list shows.
 struct RecordRow {
@@ -17,10 +15,26 @@ struct RecordRow {
     QColor color = {}; // the row's own text colour; invalid: the delegate's
 };
 
-// A list of hub records, one row each, in the order given, but for those it does not
-// list. A reload replaces the rows whole; each row's texts come from the describing
-// function when asked for, so a list of any length costs one record per row and
-// nothing more.
+// The records a list shows, one row each, in their order. Made once and never changed,
+// so a model adopts a new list whole and another thread may read it too.
+class RecordRows {
+public:
+    RecordRows() = default;
+    RecordRows(const RecordRows&) = delete;
+    RecordRows& operator=(const RecordRows&) = delete;
+    virtual ~RecordRows() = default;
+
+    virtual int size() const = 0;
+    virtual RecordRow row(int index) const = 0;
+    // What the row's actions send, ready to stand as one path segment; empty: nothing.
+    virtual QString id(int index) const = 0;
+    // What tells the record from the others across a reload; invalid: nothing does.
+    virtual QVariant key(int index) const = 0;
+};
+
+// A list of records, one row each, in the order given. A reload replaces the rows
+// whole, taking a share of the new list; each row's texts are made when asked for, so
+// a list of any length costs nothing per row here.
 class RecordListModel : public QAbstractListModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordListModel)
@@ -28,40 +42,31 @@ public:
     enum Role {
         SubtitleRole = Qt::UserRole + 1,
         BadgeRole,
-        RecordRole, // the record as a QJsonObject
-        KeyRole, // the value of the record's key field, for finding it again after a reload
+        IdRole, // RecordRows::id; empty: the row's actions have nothing to send
+        KeyRole, // RecordRows::key, for finding the record again after a reload
     };
 
-    using Describe = std::function<RecordRow(const QJsonObject&)>;
-    using Listed = std::function<bool(const QJsonObject&)>;
+    explicit RecordListModel(QObject* parent = nullptr);
 
-    // keyField names the field that tells one record from another; empty: none does.
-    // listed picks the records that get a row; empty: all do.
-    RecordListModel(Describe describe, QString keyField, Listed listed = {}, QObject* parent = nullptr);
-
-    // The rows' texts as they are now, for reading on another thread: it holds its own
-    // share of the records and of the describing function.
+    // The rows' texts as they are now, for reading on another thread.
     class ShownRows {
     public:
-        size_t size() const { return _records.size(); }
+        size_t size() const { return _rows ? size_t(_rows->size()) : 0; }
         // Cut as the row shows them.
         RecordRow at(size_t row) const;
 
     private:
         friend RecordListModel;
-        std::vector<QJsonObject> _records;
-        Describe _describe;
+        std::shared_ptr<const RecordRows> _rows;
     };
 
-    void setRecords(const QJsonArray& records);
+    // None: no rows.
+    void setRows(std::shared_ptr<const RecordRows> rows);
     ShownRows shownRows() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    const Describe _describe;
-    const QString _keyField;
-    const Listed _listed;
-    std::vector<QJsonObject> _records;
+    std::shared_ptr<const RecordRows> _rows;
 };

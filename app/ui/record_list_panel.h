@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QModelIndex>
 #include <QVariant>
 #include <QWidget>
 
@@ -38,8 +40,24 @@ public:
     // takes the keyboard focus.
     void reveal(const QVariantList& keys);
 
+    // Lets several rows be selected: Ctrl+click, Shift+click, Shift with the arrows,
+    // Ctrl+A, and Space to add or drop the current row; Escape drops them all. A reload
+    // keeps each selected record that is still listed (by key).
+    void setManySelectable();
+    // The selected rows, in the list's order.
+    QModelIndexList selectedIndexes() const;
+    // Selects exactly the listed rows of these records (by key).
+    void selectKeys(const QVariantList& keys);
+
     QListView* view() const { return _view; }
     RowActionOverlay* actions() const { return _actions; }
+
+signals:
+    // Other rows are selected, by the administrator or by a reload.
+    void selectionChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Place {
@@ -47,6 +65,7 @@ private:
         int row = -1;
         QVariant key;
         bool selected = false;
+        QVariantList selectedKeys; // where several rows may be selected
     };
 
     void followRows();

@@ -9,6 +9,7 @@
 #include "core/shown_text.h"
 
 #include <QContextMenuEvent>
+#include <QItemSelectionModel>
 #include <QCoreApplication>
 #include <QListView>
 #include <QMenu>
@@ -112,7 +113,7 @@ void RowActionOverlay::place()
                 const QString name = _actions[a].nameFormat.arg(title);
                 if (button->accessibleName() != name)
                     button->setAccessibleName(name);
-                button->setEnabled(isEnabled(_actions[a], index));
+                button->setEnabled(hasId(index));
                 button->setFocusPolicy(focus);
                 button->show();
                 reach += button->geometry();
@@ -169,7 +170,8 @@ RowActionOverlay::ButtonSet& RowActionOverlay::buttonSet(size_t number)
 QVariant RowActionOverlay::recordOf(const QModelIndex& index)
 {
     const QVariant key = index.data(RecordListModel::KeyRole);
-    return key.isValid() ? key : index.data(RecordListModel::RecordRole);
+    // A record with nothing to tell it by is told by all it shows.
+    return key.isValid() ? key : index.data(Qt::AccessibleTextRole);
 }
 
 bool RowActionOverlay::pressActs(int row, QWidget& control)
@@ -204,9 +206,9 @@ void RowActionOverlay::flash(int row)
     _flashEnd.start();
 }
 
-bool RowActionOverlay::isEnabled(const RowAction& action, const QModelIndex& index) const
+bool RowActionOverlay::hasId(const QModelIndex& index)
 {
-    return !action.enabled || action.enabled(index.data(RecordListModel::RecordRole).toJsonObject());
+    return !index.data(RecordListModel::IdRole).toString().isEmpty();
 }
 
 QString RowActionOverlay::shownTitle(const QModelIndex& index)
@@ -218,9 +220,9 @@ QString RowActionOverlay::shownTitle(const QModelIndex& index)
 void RowActionOverlay::trigger(int action, int row)
 {
     const QModelIndex index = _list.model()->index(row, 0);
-    if (!index.isValid() || !isEnabled(_actions[size_t(action)], index))
+    if (!index.isValid() || !hasId(index))
         return;
-    emit actionTriggered(action, index.data(RecordListModel::RecordRole).toJsonObject(), shownTitle(index));
+    emit actionTriggered(action, index.data(RecordListModel::IdRole).toString(), shownTitle(index));
 }
 
 void RowActionOverlay::showMenu(const QModelIndex& index, const QPoint& globalPos)
@@ -242,7 +244,7 @@ void RowActionOverlay::showMenu(const QModelIndex& index, const QPoint& globalPo
             icons::icon(action.icon, 18, QColor::fromRgba(action.color), palette::withOpacity(palette::muted, 0.5)),
             action.nameFormat.arg(title));
         item->setShortcut(action.key);
-        item->setEnabled(isEnabled(action, index));
+        item->setEnabled(hasId(index));
         connect(item, &QAction::triggered, this, [this, a, target] {
             if (target.isValid())
                 trigger(int(a), target.row());
@@ -254,8 +256,12 @@ void RowActionOverlay::showMenu(const QModelIndex& index, const QPoint& globalPo
 QModelIndex RowActionOverlay::selectedIndex() const
 {
     // Focus alone makes a row current without selecting it; it must not be acted on unseen.
+    // Nor is one of several selected rows: those are acted on together or one by one.
     const QModelIndex current = _list.currentIndex();
-    return _list.selectionModel() && _list.selectionModel()->isSelected(current) ? current : QModelIndex();
+    const QItemSelectionModel* selection = _list.selectionModel();
+    const bool alone = selection && selection->isSelected(current) && selection->selection().size() == 1
+                       && selection->selection().first().height() == 1;
+    return alone ? current : QModelIndex();
 }
 
 bool RowActionOverlay::answerKey(const QKeyEvent& key)

@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QIcon>
-#include <QJsonObject>
 #include <QKeySequence>
 #include <QRgb>
 #include <QWidget>
@@ -10,7 +9,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -27,14 +25,14 @@ struct RowAction {
     QString nameFormat; // accessible name and menu text; %1 is the row's title
     QString toolTip = {}; // empty: none
     QKeySequence key = {}; // acts on the selected row; empty: none
-    std::function<bool(const QJsonObject&)> enabled = {}; // empty: always
 };
 
 // The actions of a record list's rows. They are real tool buttons from a small pool,
 // laid over the rows on screen in this layer above the list and moved as it scrolls,
 // so a list of any length has only as many buttons as fit on screen. The selected
 // row's actions also answer their keys and a context menu (right click, the menu key
-// or Shift+F10). Rows carry their record in RecordListModel::RecordRole.
+// or Shift+F10). An action is enabled on the rows whose RecordListModel::IdRole it can
+// send, that is, not empty.
 class RowActionOverlay : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RowActionOverlay)
@@ -72,9 +70,9 @@ public:
     bool pressActs(int row, QWidget& control);
 
 signals:
-    // Emitted once per press of an enabled action; title is the row's title as shown,
-    // one line and cut.
-    void actionTriggered(int action, const QJsonObject& record, const QString& title);
+    // Emitted once per press of an enabled action; id is the row's IdRole, title its
+    // title as shown, one line and cut.
+    void actionTriggered(int action, const QString& id, const QString& title);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,7 +86,7 @@ private:
     ButtonSet& buttonSet(size_t number);
     static void release(ButtonSet& set);
     void trigger(int action, int row);
-    bool isEnabled(const RowAction& action, const QModelIndex& index) const;
+    static bool hasId(const QModelIndex& index);
     static QString shownTitle(const QModelIndex& index);
     QModelIndex selectedIndex() const;
     void showMenu(const QModelIndex& index, const QPoint& globalPos);

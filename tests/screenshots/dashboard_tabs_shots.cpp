@@ -29,15 +29,15 @@ void renderTab(const ShotWriter& write, const QString& name, TabDescription desc
     layout->setContentsMargins(0, 8, 0, 0);
     auto* tab = new RecordTab(std::move(description));
     layout->addWidget(tab);
-    tab->setRecords(filled);
+    setRecords(*tab, filled);
     if (QListView* list = tab->findChild<QListView*>(); list && list->model()->rowCount() > 1)
         list->setCurrentIndex(list->model()->index(1, 0));
     write(name + QStringLiteral("_filled"), page);
-    tab->setRecords(QJsonArray());
+    setRecords(*tab, QJsonArray());
     write(name + QStringLiteral("_empty"), page);
     if (find.isEmpty())
         return;
-    tab->setRecords(filled);
+    setRecords(*tab, filled);
     tab->findChild<FindBar*>()->open();
     tab->findChild<QLineEdit*>()->setText(find);
     QCoreApplication::processEvents(); // the find runs once the keystrokes are in

@@ -230,8 +230,7 @@ void DashboardHeader::refresh(const DashboardScreenState& state)
 
     int index = 0;
     for (const DashboardTab& tab : dashboard_tabs::tabs()) {
-        const QString name =
-            tab.counted ? QStringLiteral("%1 (%2)").arg(tab.label).arg((state.*tab.records).size()) : tab.label;
+        const QString name = tab.counted ? QStringLiteral("%1 (%2)").arg(tab.label).arg(tab.count(state)) : tab.label;
         setTabLabel(index++, tab.icon, name);
     }
 }

@@ -8,10 +8,12 @@
 #include "features/splash/hub_boot.h"
 #include "hub_strip.h"
 #include "loading_placeholder.h"
+#include "record_fields.h"
 #include "services/api_service.h"
 #include "services/hub_errors.h"
 #include "signup_notice.h"
 #include "tab_descriptions.h"
+#include "ui/bulk_bar.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icons.h"
 #include "ui/modal.h"
@@ -34,12 +36,14 @@ constexpr int kFabSize = 56;
 constexpr int kFabMargin = 16;
 
 // A tab's rows are replaced only when a load has brought another list than the one
-// shown; holding the new list's data makes the next comparison instant.
-void feed(RecordTab* tab, const QJsonArray& records, QJsonArray& shown)
+// shown: a reply that repeats the last one keeps its rows. The tab's model holds a share
+// of the list it shows, so no other list can take its address meanwhile.
+void feed(RecordTab* tab, const DashboardTab& description, const DashboardScreenState& state, const void*& shown)
 {
-    if (records != shown)
-        tab->setRecords(records);
-    shown = records;
+    const void* list = description.identity(state);
+    if (list != shown)
+        tab->setRows(description.rows(state));
+    shown = list;
 }
 
 } // namespace
@@ -86,7 +90,7 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
         _tabPages->addWidget(tab);
         _tabs.push_back(tab);
     }
-    _shownRecords.resize(_tabs.size());
+    _shownLists.resize(_tabs.size());
     connect(_header->tabBar(), &QTabBar::currentChanged, _tabPages, &QStackedWidget::setCurrentIndex);
     _tabArea->addWidget(_tabPages);
     column->addWidget(_tabArea, 1);
@@ -128,7 +132,7 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
         return isVisible() && shown->isActiveWindow() && !(shown->windowState() & Qt::WindowMinimized)
                && _header->tabBar()->currentIndex() == 0;
     });
-    connect(_signupNotice, &SignupNotice::reviewRequested, this, [this](const QJsonArray& ids) {
+    connect(_signupNotice, &SignupNotice::reviewRequested, this, [this](const QVariantList& ids) {
         _header->tabBar()->setCurrentIndex(0);
         _tabs.front()->reveal(ids);
     });
@@ -201,7 +205,122 @@ RecordTab* DashboardScreen::_buildTab(const DashboardTab& tab)
             [this, operations = tab.operations](int action, const QString& id, const QString& title) {
                 _rowAction(operations[size_t(action)], id, title);
             });
+    connect(
+        page, &RecordTab::bulkRequested, this,
+        [this, page, operations = tab.bulkOperations](int action, const QStringList& ids, const QVariantList& keys) {
+            coro::startDetached(_decideMany(page, action, operations[size_t(action)], ids, keys),
+                                QStringLiteral("Bulk decision"));
+        });
     return page;
+}
+
+QCoro::Task<> DashboardScreen::_decideMany(QPointer<RecordTab> tab, int action, RowOperation operation, QStringList ids,
+                                           QVariantList keys)
+{
+    QPointer self(this);
+    const bool approve = operation == RowOperation::Approve;
+    const int total = int(ids.size());
+    if (total == 0 || tab->bulkBar()->isRunning())
+        co_return;
+    if (!approve) {
+        ConfirmDialog dialog(QStringLiteral("Deny %1 sign-ups?").arg(total),
+                             record_fields::personLines(_pendingWithKeys(keys)).join(u'\n'),
+                             QStringLiteral("Deny %1").arg(total), palette::danger, this,
+                             ConfirmDialog::Emphasis::Text);
+        const bool confirmed = co_await dialog.ask();
+        if (!self || !tab || !confirmed || tab->bulkBar()->isRunning())
+            co_return;
+    }
+
+    auto run = std::make_shared<BulkRun>();
+    run->path = approve ? QStringLiteral("/api/auth/approve/") : QStringLiteral("/api/auth/deny/");
+    run->ids = ids;
+    run->bar = tab->bulkBar();
+    run->action = action;
+    run->bar->setProgress(action, 0, total);
+    const QMetaObject::Connection stop = connect(run->bar, &BulkBar::stopRequested, this, [run] { run->ended = true; });
+    // Each worker sends one request at a time: together they keep at most their number in flight.
+    std::vector<QCoro::Task<>> workers;
+    for (int n = 0; n < std::min(total, kMaxBulkInFlight); ++n)
+        workers.push_back(_decideInTurn(run));
+    for (QCoro::Task<>& worker : workers)
+        co_await std::move(worker);
+    if (!self)
+        co_return;
+    disconnect(stop);
+
+    QString notice = QStringLiteral("%1 %2")
+                         .arg(run->succeeded)
+                         .arg(approve ? QStringLiteral("approved") : QStringLiteral("denied"));
+    if (!run->failed.isEmpty())
+        notice += QStringLiteral(", %1 failed").arg(run->failed.size());
+    if (run->next < total)
+        notice += QStringLiteral(", %1 not sent").arg(total - run->next);
+    if (run->firstFailure)
+        notice += QStringLiteral(": ") + *run->firstFailure;
+    _showToast(notice, !run->failed.isEmpty());
+    if (tab) {
+        tab->bulkBar()->setIdle();
+        QVariantList left;
+        for (qsizetype i : std::as_const(run->failed))
+            left << keys.at(i);
+        for (qsizetype i = run->next; i < total; ++i)
+            left << keys.at(i);
+        tab->selectKeys(left);
+    }
+    if (run->succeeded > 0 && !run->sessionRefused)
+        coro::startDetached(_loadData(), QStringLiteral("Reload after a bulk decision"));
+}
+
+std::vector<hub_rows::Signup> DashboardScreen::_pendingWithKeys(const QVariantList& keys) const
+{
+    QHash<QString, qsizetype> order;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        order.insert(keys[i].toString(), i);
+    std::vector<std::pair<qsizetype, hub_rows::Signup>> found;
+    for (const hub_rows::Signup& signup : _state.pendingUsers)
+        if (signup.id.key && order.contains(*signup.id.key))
+            found.emplace_back(order.value(*signup.id.key), signup);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<hub_rows::Signup> people;
+    for (auto& [index, signup] : found)
+        people.push_back(std::move(signup));
+    return people;
+}
+
+QCoro::Task<> DashboardScreen::_decideInTurn(std::shared_ptr<BulkRun> run)
+{
+    QPointer self(this);
+    while (!run->ended && run->next < run->ids.size()) {
+        const qsizetype index = run->next++;
+        std::optional<QString> failure;
+        try {
+            co_await _api.post(run->path + run->ids[index]);
+        } catch (const SessionRefused&) {
+            // The session has ended (the shell returns to sign-in): nothing more goes with it.
+            failure = errorText(std::current_exception());
+            run->ended = true;
+            run->sessionRefused = true;
+        } catch (const TransportError&) {
+            // The hub is gone or the connection broke: the next would fare no better.
+            failure = errorText(std::current_exception());
+            run->ended = true;
+        } catch (...) {
+            failure = errorText(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        ++run->done;
+        if (failure) {
+            run->failed << index;
+            if (!run->firstFailure)
+                run->firstFailure = failure;
+        } else {
+            ++run->succeeded;
+        }
+        if (run->bar)
+            run->bar->setProgress(run->action, run->done, int(run->ids.size()));
+    }
 }
 
 void DashboardScreen::_rowAction(RowOperation operation, const QString& id, const QString& title)
@@ -230,7 +349,7 @@ void DashboardScreen::refresh()
 {
     _header->refresh(_state);
     for (size_t i = 0; i < _tabs.size(); ++i)
-        feed(_tabs[i], _state.*dashboard_tabs::tabs()[i].records, _shownRecords[i]);
+        feed(_tabs[i], dashboard_tabs::tabs()[i], _state, _shownLists[i]);
     _tabArea->setCurrentIndex(_state.isLoading ? 0 : 1);
     refreshStrip();
     setOverlayShown(!_state.usbConnected);
@@ -300,13 +419,13 @@ QCoro::Task<> DashboardScreen::_loadData()
     ++_loadsInFlight;
     _state.setState([this] { _state.isLoading = true; });
     const std::vector<dashboard_load::Request>& requests = dashboard_load::requests();
-    std::vector<QCoro::Task<QJsonObject>> sent;
+    std::vector<QCoro::Task<std::any>> sent;
     for (const dashboard_load::Request& request : requests)
-        sent.push_back(_api.get(request.path, request.query));
+        sent.push_back(dashboard_load::send(_api, request));
     std::optional<dashboard_load::Replies> replies;
     bool unreachable = false;
     try {
-        std::vector<QJsonObject> answers = co_await coro::awaitAll(std::move(sent));
+        std::vector<std::any> answers = co_await coro::awaitAll(std::move(sent));
         // Each reply goes under the request it answers.
         replies.emplace();
         for (size_t i = 0; i < requests.size(); ++i)

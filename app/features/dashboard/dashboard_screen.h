@@ -7,11 +7,16 @@
 #include "tab_descriptions.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QWidget>
 
 #include <QCoroTask>
 
+#include <memory>
+#include <optional>
+
 class ApiService;
+class BulkBar;
 class DashboardHeader;
 class HubStrip;
 class QStackedWidget;
@@ -29,6 +34,8 @@ class DashboardScreen : public QWidget {
 public:
     // At most this many loads at once; each is seven requests, so seven connections.
     static constexpr int kMaxLoadsInFlight = 16;
+    // At most this many requests of one bulk approve or deny at once.
+    static constexpr int kMaxBulkInFlight = 4;
 
     // Later: the screen is styled at once and asks nothing of the hub until start(), so
     // that it can be made while the sign-in is still under way.
@@ -84,6 +91,33 @@ private:
     QCoro::Task<> _openDeveloperInfo();
     QCoro::Task<> _changePassword();
 
+    // One run of a bulk action, shared by the requests it keeps in flight.
+    struct BulkRun {
+        QString path; // the request's path up to the id
+        QStringList ids;
+        QPointer<BulkBar> bar;
+        int action = 0;
+        qsizetype next = 0; // the index of the next id to send
+        int done = 0;
+        int succeeded = 0;
+        QList<qsizetype> failed;
+        std::optional<QString> firstFailure;
+        // Stop, a hub gone or a refused session: nothing more is sent.
+        bool ended = false;
+        bool sessionRefused = false;
+    };
+    // Approves or denies each of these sign-ups (deny asks first), in order, at most
+    // kMaxBulkInFlight at once; then one notice and, after any success (and unless the
+    // session was refused), one load. Those
+    // that failed or were not sent stay selected. Never raises.
+    QCoro::Task<> _decideMany(QPointer<RecordTab> tab, int action, RowOperation operation, QStringList ids,
+                              QVariantList keys);
+    // The pending sign-ups with these keys, in the keys' order.
+    std::vector<hub_rows::Signup> _pendingWithKeys(const QVariantList& keys) const;
+    // Sends the run's next request whenever one of its own is answered, until none is left
+    // or the run has ended.
+    QCoro::Task<> _decideInTurn(std::shared_ptr<BulkRun> run);
+
     // A tab of the list, its actions bound to the operations it names.
     RecordTab* _buildTab(const DashboardTab& tab);
     void _rowAction(RowOperation operation, const QString& id, const QString& title);
@@ -116,7 +150,7 @@ private:
     std::vector<RecordTab*> _tabs;
     // The lists the tabs show now, so that a refresh that brought no new list leaves
     // their rows alone.
-    std::vector<QJsonArray> _shownRecords;
+    std::vector<const void*> _shownLists;
     QToolButton* _refreshButton;
     UsbOverlay* _overlay;
     Toast* _toast;

@@ -3,21 +3,6 @@
 #include "services/hub_record.h"
 #include "tab_descriptions.h"
 
-namespace {
-
-// Absent or null is an empty list.
-QJsonArray listOf(const QJsonObject& reply, const QString& key)
-{
-    return hub_record::list(reply, key).value_or(QJsonArray());
-}
-
-QJsonValue idOf(const QJsonValue& record)
-{
-    return record.toObject().value(QLatin1String("id"));
-}
-
-} // namespace
-
 const std::vector<dashboard_load::Request>& dashboard_load::requests()
 {
     static const std::vector<Request> all = [] {
@@ -30,24 +15,34 @@ const std::vector<dashboard_load::Request>& dashboard_load::requests()
     return all;
 }
 
+QCoro::Task<std::any> dashboard_load::send(ApiService& api, Request request)
+{
+    if (request.fetch) {
+        std::any reply = co_await request.fetch(api, request);
+        co_return reply;
+    }
+    const QJsonObject reply = co_await api.get(request.path, request.query);
+    co_return std::any(reply);
+}
+
 void DashboardScreenState::applyLoad(const dashboard_load::Replies& replies)
 {
     Q_ASSERT(replies.size() == qsizetype(dashboard_load::requests().size()));
-    newPendingUsers = QJsonArray();
-    health = replies.value(dashboard_load::health);
+    newPendingUsers.clear();
+    health = std::any_cast<QJsonObject>(replies.value(dashboard_load::health));
     for (const DashboardTab& tab : dashboard_tabs::tabs())
-        this->*tab.records = listOf(replies.value(tab.request.path), tab.replyKey);
-    const QJsonObject usb = replies.value(dashboard_load::usb);
+        tab.assign(*this, replies.value(tab.request.path));
+    const auto usb = std::any_cast<QJsonObject>(replies.value(dashboard_load::usb));
     usbConnected = hub_record::isTrue(usb, QStringLiteral("connected"));
     usbInfo = hub_record::object(usb, QStringLiteral("info"));
     isLoading = false;
 
-    QSet<QJsonValue> ids;
+    QSet<QString> ids;
     ids.reserve(pendingUsers.size());
-    for (const QJsonValue& record : std::as_const(pendingUsers)) {
-        const QJsonValue id = idOf(record);
+    for (const hub_rows::Signup& signup : pendingUsers) {
+        const QString id = signup.id.key.value_or(QString());
         if (_knownPendingIds && usbConnected && !_knownPendingIds->contains(id) && !ids.contains(id))
-            newPendingUsers.append(record);
+            newPendingUsers.push_back(signup);
         ids.insert(id);
     }
     _knownPendingIds = std::move(ids);

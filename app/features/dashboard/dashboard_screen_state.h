@@ -3,13 +3,15 @@
 #include "core/screen_state.h"
 #include "services/api_service.h"
 
-#include <QJsonArray>
+#include "services/hub_rows.h"
+
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QMap>
 #include <QSet>
 #include <QTime>
 
+#include <any>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,19 +30,25 @@ inline const QString usb = QStringLiteral("/api/admin/usb-status");
 struct Request {
     QString path;
     std::optional<Query> query = std::nullopt;
+    // Sends it and reads the reply (as a tab reads its list, into rows); none: the
+    // reply's object, as ApiService::get gives it.
+    std::function<QCoro::Task<std::any>(ApiService& api, Request request)> fetch = {};
 };
+
+// Completes with what the request's fetch made of its reply.
+QCoro::Task<std::any> send(ApiService& api, Request request);
 
 // One load's requests, sent together in this order: the health, each tab's list in
 // the order of the tab bar, the USB status.
 const std::vector<Request>& requests();
 
 // One load's replies, each under the path of the request it answers.
-using Replies = QMap<QString, QJsonObject>;
+using Replies = QMap<QString, std::any>;
 
 } // namespace dashboard_load
 
-// What the dashboard shows of the hub. The records stay as the hub sent them, in its
-// order; each successful load replaces the lists whole.
+// What the dashboard shows of the hub. The records are compact rows (hub_rows.h) in the
+// hub's order; each successful load replaces the lists whole.
 class DashboardScreenState : public ScreenState {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DashboardScreenState)
@@ -53,11 +61,11 @@ public:
     void applyLoad(const dashboard_load::Replies& replies);
 
     std::optional<QJsonObject> health;
-    QJsonArray pendingUsers;
-    QJsonArray users;
-    QJsonArray files;
-    QJsonArray locks;
-    QJsonArray logs;
+    hub_rows::List<hub_rows::Signup> pendingUsers;
+    hub_rows::List<hub_rows::User> users;
+    hub_rows::List<hub_rows::File> files;
+    hub_rows::List<hub_rows::Lock> locks;
+    hub_rows::List<hub_rows::LogEntry> logs;
     bool isLoading = true;
     bool usbConnected = true;
     bool isEjecting = false;
@@ -73,9 +81,9 @@ public:
     // The pending sign-ups of the last load, in the hub's order, whose ids the complete
     // load before it did not list: none after the first complete load, after one that
     // raised, or while the hub reports its USB storage gone.
-    QJsonArray newPendingUsers;
+    std::vector<hub_rows::Signup> newPendingUsers;
 
 private:
-    // The pending ids of the last complete load; none before the first.
-    std::optional<QSet<QJsonValue>> _knownPendingIds;
+    // The pending ids of the last complete load, as shown; none before the first.
+    std::optional<QSet<QString>> _knownPendingIds;
 };

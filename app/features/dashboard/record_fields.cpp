@@ -28,11 +28,6 @@ std::optional<QString> shownText(const QJsonObject& record, const QString& key)
     }
 }
 
-QString shownText(const QJsonObject& record, const QString& key, const QString& fallback)
-{
-    return shownText(record, key).value_or(fallback);
-}
-
 std::optional<QString> numberText(const QJsonObject& record, const QString& key)
 {
     const QJsonValue value = record.value(key);
@@ -49,48 +44,34 @@ std::optional<QString> anyText(const QJsonObject& record, const QString& key)
     return shownText(record, key);
 }
 
-std::optional<qint64> integerId(const QJsonValue& value)
+QString personName(const hub_rows::Shown& displayName, const hub_rows::Shown& username)
 {
-    return value.isDouble() ? hub_rows::wholeId(value.toDouble(), value.toInteger()) : std::nullopt;
-}
-
-std::optional<QString> pathSegment(const QJsonValue& value)
-{
-    if (const std::optional<qint64> id = integerId(value))
-        return QString::number(*id);
-    return value.isString() ? hub_rows::textSegment(value.toString()) : std::nullopt;
-}
-
-QString personName(const QJsonObject& record)
-{
-    for (const QString& key : {QStringLiteral("display_name"), QStringLiteral("username")}) {
-        const QString name = shownText(record, key, QString());
-        if (!name.trimmed().isEmpty())
-            return name;
-    }
+    for (const hub_rows::Shown& name : {displayName, username})
+        if (name && !name->trimmed().isEmpty())
+            return *name;
     return QStringLiteral("Unnamed");
 }
 
-QString handlePrefix(const QJsonObject& record)
+QString handlePrefix(const hub_rows::Shown& username)
 {
-    const QString username = shownText(record, QStringLiteral("username"), QString());
-    return username.isEmpty() ? QString() : QStringLiteral("@%1 • ").arg(username);
+    return username && !username->isEmpty() ? QStringLiteral("@%1 • ").arg(*username) : QString();
 }
 
-QStringList personLines(const QJsonArray& records)
+QStringList personLines(const std::vector<hub_rows::Signup>& people)
 {
     constexpr qsizetype kMaxLines = 5;
     // A name or a username of the hub's, cut to this many characters.
     constexpr qsizetype kMaxNameLength = 64;
     const auto shown = [](const QString& text) { return cutText(oneLine(text), kMaxNameLength); };
     QStringList lines;
-    for (qsizetype i = 0; i < std::min(records.size(), kMaxLines); ++i) {
-        const QJsonObject record = records.at(i).toObject();
-        const QString name = shown(personName(record));
-        const QString username = shownText(record, QStringLiteral("username"), QString());
+    const auto count = qsizetype(people.size());
+    for (qsizetype i = 0; i < std::min(count, kMaxLines); ++i) {
+        const hub_rows::Signup& person = people[size_t(i)];
+        const QString name = shown(personName(person.displayName, person.username));
+        const QString username = person.username.value_or(QString());
         lines << (username.isEmpty() ? name : QStringLiteral("%1 (@%2)").arg(name, shown(username)));
     }
-    if (records.size() > kMaxLines)
+    if (count > kMaxLines)
         lines << QStringLiteral("…");
     return lines;
 }

@@ -1,6 +1,5 @@
 #include "record_tab.h"
 
-#include "record_fields.h"
 #include "ui/find_bar.h"
 #include "ui/record_filter_model.h"
 #include "ui/record_list_panel.h"
@@ -12,10 +11,8 @@
 #include <QVBoxLayout>
 
 RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findBarPlace)
-    : QWidget(parent), _idField(description.idField), _idKind(description.idKind),
-      _model(new RecordListModel(std::move(description.describe), description.idField, std::move(description.listed),
-                                 this)),
-      _shown(new RecordFilterModel(this)), _findBar(new FindBar(description.name, findBarPlace ? findBarPlace : this)),
+    : QWidget(parent), _model(new RecordListModel(this)), _shown(new RecordFilterModel(this)),
+      _findBar(new FindBar(description.name, findBarPlace ? findBarPlace : this)),
       _panel(new RecordListPanel(description.name, description.listName, description.emptyText, this))
 {
     setObjectName(description.name + QStringLiteral("Tab"));
@@ -23,13 +20,33 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findB
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     (findBarPlace ? findBarPlace->layout() : layout)->addWidget(_findBar);
+    if (!description.bulkActions.empty()) {
+        // Beside the find bar, so that a reload's placeholder leaves a run's progress in sight.
+        _bulkBar =
+            new BulkBar(description.name, std::move(description.bulkActions), findBarPlace ? findBarPlace : this);
+        _bulkBar->setAccessibleName(QStringLiteral("Selected %1").arg(description.listName.toLower()));
+        (findBarPlace ? findBarPlace->layout() : layout)->addWidget(_bulkBar);
+        _panel->setManySelectable();
+        connect(_panel, &RecordListPanel::selectionChanged, this, &RecordTab::followSelection);
+        connect(_bulkBar, &BulkBar::clearRequested, this, [this] { selectKeys({}); });
+        connect(_bulkBar, &BulkBar::actionTriggered, this, [this](int action) {
+            QStringList ids;
+            QVariantList keys;
+            for (const QModelIndex& index : _panel->selectedIndexes()) {
+                const QString id = index.data(RecordListModel::IdRole).toString();
+                if (!id.isEmpty()) {
+                    ids << id;
+                    keys << index.data(RecordListModel::KeyRole);
+                }
+            }
+            emit bulkRequested(action, ids, keys);
+        });
+    }
     layout->addWidget(_panel);
     _panel->setEmptyMark(description.emptyMark);
     RowActionOverlay* actions = _panel->actions();
-    for (RowAction& action : description.actions) {
-        action.enabled = [this](const QJsonObject& record) { return idOf(record).has_value(); };
+    for (RowAction& action : description.actions)
         actions->addAction(std::move(action));
-    }
     QListView* view = _panel->view();
     if (description.ownDelegate) {
         // Such rows wrap, so each has its own height and follows the list's width. They
@@ -60,30 +77,29 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findB
     connect(find, &QShortcut::activated, this, &RecordTab::openFind);
     connect(_findBar, &FindBar::textChanged, _shown, &RecordFilterModel::setFindText);
     connect(_findBar, &FindBar::closed, this, &RecordTab::closeFind);
-    connect(actions, &RowActionOverlay::actionTriggered, this,
-            [this](int action, const QJsonObject& record, const QString& title) {
-                if (const std::optional<QString> id = idOf(record))
-                    emit actionRequested(action, *id, title);
-            });
+    connect(actions, &RowActionOverlay::actionTriggered, this, &RecordTab::actionRequested);
 }
 
 bool RecordTab::event(QEvent* event)
 {
     // A stack hides the pages out of sight; a page hidden with its whole stack (the
     // dashboard's tab area during a load) is still the page in sight.
-    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
         _findBar->setListShown(event->type() == QEvent::ShowToParent);
+        if (_bulkBar)
+            _bulkBar->setListShown(event->type() == QEvent::ShowToParent);
+    }
     return QWidget::event(event);
 }
 
-void RecordTab::setRecords(const QJsonArray& records)
+void RecordTab::setRows(std::shared_ptr<const RecordRows> rows)
 {
-    _model->setRecords(records);
+    _model->setRows(std::move(rows));
 }
 
-void RecordTab::reveal(const QJsonArray& ids)
+void RecordTab::reveal(const QVariantList& ids)
 {
-    _panel->reveal(ids.toVariantList());
+    _panel->reveal(ids);
 }
 
 void RecordTab::setBottomInset(int pixels)
@@ -93,7 +109,27 @@ void RecordTab::setBottomInset(int pixels)
 
 QList<QWidget*> RecordTab::focusOrder() const
 {
-    return {_findBar, _panel->view()};
+    QList<QWidget*> order{_findBar};
+    if (_bulkBar)
+        order << _bulkBar->focusOrder();
+    return order << _panel->view();
+}
+
+void RecordTab::selectKeys(const QVariantList& keys)
+{
+    _panel->selectKeys(keys);
+}
+
+void RecordTab::followSelection()
+{
+    QVariantList keys;
+    for (const QModelIndex& index : _panel->selectedIndexes())
+        keys << index.data(RecordListModel::KeyRole);
+    // A reload that selects the same records again changes nothing the bar acts on.
+    if (keys == _selectedKeys)
+        return;
+    _selectedKeys = keys;
+    _bulkBar->setSelection(int(keys.size()));
 }
 
 void RecordTab::openFind()
@@ -114,14 +150,4 @@ void RecordTab::followRows()
     _findBar->setCount(_shown->rowCount(), listed);
     // With rows in the list, none shown means the find matched none.
     _panel->setNoMatches(listed > 0);
-}
-
-std::optional<QString> RecordTab::idOf(const QJsonObject& record) const
-{
-    const QJsonValue value = record.value(_idField);
-    if (_idKind == RecordId::PathSegment)
-        return record_fields::pathSegment(value);
-    if (const std::optional<qint64> id = record_fields::integerId(value))
-        return QString::number(*id);
-    return std::nullopt;
 }

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "ui/bulk_bar.h"
 #include "ui/card_delegate.h"
 #include "ui/record_list_model.h"
 #include "ui/row_action_overlay.h"
 
-#include <QJsonArray>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
+#include <memory>
 #include <vector>
 
 class FindBar;
@@ -17,12 +17,6 @@ class QListView;
 class RecordFilterModel;
 class RecordListPanel;
 
-// What the row actions of a tab send for a record.
-enum class RecordId {
-    Integer, // a JSON whole number of at most 2^53 in magnitude, in decimal
-    PathSegment, // that, or a short text, percent-encoded as one path segment
-};
-
 // What one tab of the dashboard shows and what its rows offer. Child names follow
 // `name`: "<name>Tab", "<name>List", "<name>Empty".
 struct TabDescription {
@@ -30,18 +24,15 @@ struct TabDescription {
     QString listName; // what a screen reader calls the list
     QString emptyText;
     QString emptyMark = {}; // a large mark above the empty text; empty: none
-    RecordListModel::Describe describe;
-    // The field that tells one record from another and that the actions send.
-    QString idField = QStringLiteral("id");
-    RecordId idKind = RecordId::Integer;
-    // Left to right; each is enabled on the rows whose id it can send.
+    // Left to right; each is enabled on the rows with an id to send.
     std::vector<RowAction> actions = {};
-    // The records shown; empty: all of them.
-    RecordListModel::Listed listed = {};
     // The rows are cards in this look, their right end kept free for the actions...
     CardLook card = {};
     // ...unless this makes a delegate of the list's own, whose rows have each their own height.
     std::function<QAbstractItemDelegate*(QListView& list)> ownDelegate = {};
+    // What the tab offers for many rows at once; with any, several rows can be selected
+    // and a bar above the list offers these for them while two or more are.
+    std::vector<BulkAction> bulkActions = {};
 };
 
 // One tab of the dashboard: its records as a list, or its empty text while there are
@@ -57,34 +48,45 @@ public:
     explicit RecordTab(TabDescription description, QWidget* parent = nullptr, QWidget* findBarPlace = nullptr);
 
     // Replaces the rows whole; the scroll position and the selected row stay where they can.
-    void setRecords(const QJsonArray& records);
-    // Brings the first listed of the records with these ids into view, current and
-    // selected, with the keyboard focus on it; with none listed, the top of the list.
-    void reveal(const QJsonArray& ids);
+    void setRows(std::shared_ptr<const RecordRows> rows);
+    // Brings the first listed of the records with these ids (as RecordListModel::KeyRole
+    // holds them) into view, current and selected, with the keyboard focus on it; with
+    // none listed, the top of the list.
+    void reveal(const QVariantList& ids);
     // Keeps this much below the last row free, for a button floating over the list.
     void setBottomInset(int pixels);
     // Its controls in the order Tab visits them, top to bottom; the list's row buttons
     // follow the list by themselves.
     QList<QWidget*> focusOrder() const;
 
+    // The bar of a tab that offers actions for many rows; null for the others.
+    BulkBar* bulkBar() const { return _bulkBar; }
+    // Selects exactly the listed records with these keys (RecordListModel::KeyRole).
+    void selectKeys(const QVariantList& keys);
+
 signals:
     // Once per press of an enabled action, numbered as in the description. id is ready to
     // stand as one path segment; title is the row's title as shown, one line and cut.
     void actionRequested(int action, const QString& id, const QString& title);
+    // Once per press of a bulk action, numbered as in the description, for the selected
+    // records that have an id to send, in the list's order: their ids as path segments
+    // and their keys.
+    void bulkRequested(int action, const QStringList& ids, const QVariantList& keys);
 
 protected:
     bool event(QEvent* event) override;
 
 private:
-    std::optional<QString> idOf(const QJsonObject& record) const;
     void openFind();
     void closeFind();
     void followRows();
+    void followSelection();
 
-    const QString _idField;
-    const RecordId _idKind;
     RecordListModel* _model;
     RecordFilterModel* _shown;
     FindBar* _findBar;
     RecordListPanel* _panel;
+    BulkBar* _bulkBar = nullptr;
+    // The keys of the rows selected when the bar was last told.
+    QVariantList _selectedKeys;
 };

@@ -3,9 +3,10 @@
 #include "record_fields.h"
 #include "ui/icons.h"
 
-#include <QJsonObject>
 #include <QSet>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,7 +31,7 @@ SignupNotice::SignupNotice(QWidget* dashboard, std::function<bool()> inView, boo
     connect(&_next, &QTimer::timeout, this, &SignupNotice::showNamed);
     connect(_system.get(), &DesktopNotice::closed, this, &SignupNotice::forget);
     connect(_system.get(), &DesktopNotice::activated, this, [this] {
-        const QJsonArray ids = _shownIds;
+        const QVariantList ids = _shownIds;
         forget();
         emit reviewRequested(ids);
         QWidget* window = _dashboard->window();
@@ -41,12 +42,11 @@ SignupNotice::SignupNotice(QWidget* dashboard, std::function<bool()> inView, boo
     });
 }
 
-void SignupNotice::announce(const QJsonArray& signups)
+void SignupNotice::announce(const std::vector<hub_rows::Signup>& signups)
 {
-    if (!_enabled || signups.isEmpty())
+    if (!_enabled || signups.empty())
         return;
-    for (const QJsonValue& signup : signups)
-        _named.append(signup);
+    _named.insert(_named.end(), signups.cbegin(), signups.cend());
     // The next notice is due when the interval since the last has passed.
     if (!_next.isActive())
         showNamed();
@@ -58,34 +58,35 @@ void SignupNotice::showNamed()
         forget();
         return;
     }
-    if (_named.isEmpty())
+    if (_named.empty())
         return;
     if (_sinceShown.isValid() && _sinceShown.elapsed() < _next.interval()) {
         _next.start(int(_next.interval() - _sinceShown.elapsed()));
         return;
     }
     // An id seen twice (gone and back) is named once, and only so many are kept.
-    QJsonArray named, ids;
-    QSet<QJsonValue> seen;
-    for (qsizetype i = _named.size() - 1; i >= 0 && named.size() < kMaxNamed; --i) {
-        const QJsonValue signup = _named.at(i);
-        const QJsonValue id = signup.toObject().value(QLatin1String("id"));
-        if (!seen.contains(id)) {
-            seen.insert(id);
-            named.prepend(signup);
-            ids.prepend(id);
+    std::vector<hub_rows::Signup> named;
+    QVariantList ids;
+    QSet<QString> seen;
+    for (auto signup = _named.crbegin(); signup != _named.crend() && qsizetype(named.size()) < kMaxNamed; ++signup) {
+        const hub_rows::Shown& id = signup->id.key;
+        if (!seen.contains(id.value_or(QString()))) {
+            seen.insert(id.value_or(QString()));
+            named.push_back(*signup);
+            ids.prepend(id ? QVariant(*id) : QVariant());
         }
     }
-    _named = named;
+    std::reverse(named.begin(), named.end());
+    _named = std::move(named);
     _shownIds = ids;
     _sinceShown.start();
     const QString summary =
-        named.size() == 1 ? QStringLiteral("New sign-up") : QStringLiteral("%1 new sign-ups").arg(named.size());
-    _system->show(summary, record_fields::personLines(named), QStringLiteral("Review"));
+        _named.size() == 1 ? QStringLiteral("New sign-up") : QStringLiteral("%1 new sign-ups").arg(_named.size());
+    _system->show(summary, record_fields::personLines(_named), QStringLiteral("Review"));
 }
 
 void SignupNotice::forget()
 {
-    _named = QJsonArray();
+    _named.clear();
     _next.stop();
 }

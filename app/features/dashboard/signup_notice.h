@@ -2,15 +2,17 @@
 
 #include "core/settings.h"
 #include "platform/desktop_notice.h"
+#include "services/hub_rows.h"
 
 #include <QElapsedTimer>
-#include <QJsonArray>
+#include <QVariantList>
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -34,12 +36,12 @@ public:
                  std::chrono::milliseconds interval = kMinInterval);
 
     // Tells of these new pending sign-ups: now, or with the next notice.
-    void announce(const QJsonArray& signups);
+    void announce(const std::vector<hub_rows::Signup>& signups);
 
 signals:
     // The notice's action was taken, for the sign-ups it named, in its order (their
-    // "id" values); the window is raised right after.
-    void reviewRequested(const QJsonArray& ids);
+    // ids, as RecordListModel::KeyRole holds them); the window is raised right after.
+    void reviewRequested(const QVariantList& ids);
 
 private:
     void showNamed();
@@ -51,9 +53,9 @@ private:
     const bool _enabled;
     const std::unique_ptr<DesktopNotice> _system;
     // The sign-ups the notice up names and those waiting for the next, oldest first.
-    QJsonArray _named;
+    std::vector<hub_rows::Signup> _named;
     // The ids of those the last notice named.
-    QJsonArray _shownIds;
+    QVariantList _shownIds;
     QElapsedTimer _sinceShown;
     QTimer _next;
 };

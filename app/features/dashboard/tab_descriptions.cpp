@@ -2,53 +2,127 @@
 
 #include "log_line_delegate.h"
 #include "record_fields.h"
+#include "services/hub_errors.h"
 #include "ui/palette.h"
 
 #include <QListView>
-
-#include <cmath>
-#include <limits>
 
 namespace dashboard_tabs {
 
 namespace {
 
 using namespace record_fields;
+using namespace hub_rows;
 
-QString sizeText(const QJsonObject& record)
+QString sizeText(const File& file)
 {
-    const QJsonValue size = record.value(QStringLiteral("file_size"));
-    if (size.isUndefined() || size.isNull())
-        return _formatSize(0);
-    if (!size.isDouble())
-        return QStringLiteral("unknown size");
-    // A fraction of a byte is dropped; a count beyond the signed 64-bit range is held at its end.
-    const double bytes = std::trunc(size.toDouble());
-    if (bytes >= 9223372036854775807.0)
-        return _formatSize(std::numeric_limits<qint64>::max());
-    if (bytes <= -9223372036854775808.0)
-        return _formatSize(std::numeric_limits<qint64>::min());
-    return _formatSize(qint64(bytes));
+    return file.size ? _formatSize(*file.size) : QStringLiteral("unknown size");
 }
 
 // "HH:MM:SS" out of "YYYY-MM-DD HH:MM:SS" (or with a T between). A text too short to
 // hold a date before the time is shown whole.
-QString timeText(const QJsonObject& record)
+QString timeText(const LogEntry& entry)
 {
-    const QString stamp = shownText(record, QStringLiteral("timestamp"), QString());
+    const QString stamp = entry.timestamp.value_or(QString());
     return stamp.size() > 11 ? stamp.mid(11, 8) : stamp;
 }
 
 // The first matching rule decides; the tests are case-sensitive.
-QColor entryColor(const QJsonObject& record)
+QColor entryColor(const LogEntry& entry)
 {
-    const QJsonValue kind = record.value(QStringLiteral("event_type"));
-    const QString type = kind.isString() ? kind.toString() : QString();
+    const QString& type = entry.eventType;
     if (type.contains(QLatin1String("error")) || type.contains(QLatin1String("fail")))
         return QColor::fromRgba(palette::danger);
     if (type.contains(QLatin1String("upload")) || type.contains(QLatin1String("approve")))
         return QColor::fromRgba(palette::success);
     return QColor::fromRgba(palette::bodyText);
+}
+
+RecordRow signupRow(const Signup& signup)
+{
+    return {.title = personName(signup.displayName, signup.username),
+            .subtitle = handlePrefix(signup.username) + signup.createdAt.value_or(QString())};
+}
+
+RecordRow userRow(const User& user)
+{
+    return {.title = personName(user.displayName, user.username),
+            .subtitle = QStringLiteral("%1%2 files")
+                            .arg(handlePrefix(user.username), user.fileCount.value_or(QStringLiteral("0")))};
+}
+
+RecordRow fileRow(const File& file)
+{
+    return {.title = file.filename.value_or(QStringLiteral("Unnamed file")),
+            .subtitle =
+                QStringLiteral("%1 • %2").arg(file.ownerName.value_or(QStringLiteral("Unknown")), sizeText(file)),
+            .badge = file.locked ? QStringLiteral("Locked") : QString()};
+}
+
+RecordRow lockRow(const Lock& lock)
+{
+    return {.title = lock.filename.value_or(QStringLiteral("Unnamed file")),
+            .subtitle = QStringLiteral("Edited by %1 • %2m ago")
+                            .arg(lock.lockedByName.value_or(QStringLiteral("Unknown")),
+                                 lock.durationMinutes.value_or(QStringLiteral("0")))};
+}
+
+RecordRow logRow(const LogEntry& entry)
+{
+    return {.title = QStringLiteral("[%1]").arg(timeText(entry)),
+            .subtitle = entry.description.value_or(QString()),
+            .color = entryColor(entry)};
+}
+
+// A state's list as a tab shows it: its listed rows, each described when asked for.
+template <class Row>
+class TabRows final : public RecordRows {
+public:
+    using Describe = RecordRow (*)(const Row&);
+    TabRows(List<Row> list, Describe describe) : _list(std::move(list)), _describe(describe) {}
+
+    int size() const override { return int(_list.listed ? _list.listed->size() : _list.rows->size()); }
+    RecordRow row(int index) const override { return _describe(at(index)); }
+    QString id(int index) const override { return at(index).id.segment.value_or(QString()); }
+    QVariant key(int index) const override
+    {
+        const Shown& key = at(index).id.key;
+        return key ? QVariant(*key) : QVariant();
+    }
+
+private:
+    const Row& at(int index) const { return _list[_list.listed ? (*_list.listed)[size_t(index)] : qsizetype(index)]; }
+
+    const List<Row> _list;
+    const Describe _describe;
+};
+
+// The tab's list from the hub's reply into the state and on to the tab.
+template <class Row>
+DashboardTab listTab(DashboardTab tab, List<Row> DashboardScreenState::*records, RecordRow (*describe)(const Row&))
+{
+    const QString key = tab.replyKey;
+    tab.request.fetch = [key](ApiService& api, dashboard_load::Request request) -> QCoro::Task<std::any> {
+        const QByteArray latin1 = key.toLatin1();
+        ListReply<Row> reply = co_await api.getList<Row>(request.path, QLatin1StringView(latin1), request.query);
+        co_return std::any(std::move(reply));
+    };
+    tab.assign = [records](DashboardScreenState& state, const std::any& reply) {
+        const auto& list = std::any_cast<const ListReply<Row>&>(reply);
+        if (list.wrongKind)
+            throw TypeError(*list.wrongKind);
+        state.*records = list.list;
+    };
+    tab.rows = [records, describe](const DashboardScreenState& state) -> std::shared_ptr<const RecordRows> {
+        return std::make_shared<TabRows<Row>>(state.*records, describe);
+    };
+    tab.count = [records](const DashboardScreenState& state) { return (state.*records).size(); };
+    tab.identity = [records](const DashboardScreenState& state) -> const void* { return (state.*records).rows.get(); };
+    tab.rowsOfReply = [key, describe](const QByteArray& reply) -> std::shared_ptr<const RecordRows> {
+        const QByteArray latin1 = key.toLatin1();
+        return std::make_shared<TabRows<Row>>(read<Row>(reply, QLatin1StringView(latin1)).list, describe);
+    };
+    return tab;
 }
 
 } // namespace
@@ -59,10 +133,6 @@ TabDescription approvals()
             .listName = QStringLiteral("Pending sign-ups"),
             .emptyText = QStringLiteral("No pending approvals"),
             .emptyMark = QStringLiteral("✅"),
-            .describe = [](const QJsonObject& record) -> RecordRow {
-                return {.title = personName(record),
-                        .subtitle = handlePrefix(record) + shownText(record, QStringLiteral("created_at"), QString())};
-            },
             .actions = {{.objectName = QStringLiteral("approveButton"),
                          .icon = QStringLiteral("check_circle"),
                          .color = palette::success,
@@ -75,7 +145,15 @@ TabDescription approvals()
                          .key = QKeySequence(Qt::Key_Delete)}},
             .card = {.leadingFill = palette::withOpacity(palette::warning, 0.2),
                      .leadingInk = QColor::fromRgba(palette::warning),
-                     .titleWeight = QFont::DemiBold}};
+                     .titleWeight = QFont::DemiBold},
+            .bulkActions = {{.objectName = QStringLiteral("approveSelectedButton"),
+                             .labelFormat = QStringLiteral("Approve %1"),
+                             .progressFormat = QStringLiteral("Approving %1 of %2…"),
+                             .color = palette::success},
+                            {.objectName = QStringLiteral("denySelectedButton"),
+                             .labelFormat = QStringLiteral("Deny %1"),
+                             .progressFormat = QStringLiteral("Denying %1 of %2…"),
+                             .color = palette::danger}}};
 }
 
 TabDescription users()
@@ -83,24 +161,11 @@ TabDescription users()
     return {.name = QStringLiteral("users"),
             .listName = QStringLiteral("Users"),
             .emptyText = QStringLiteral("No users"),
-            .describe = [](const QJsonObject& record) -> RecordRow {
-                const QString fileCount = shownText(record, QStringLiteral("file_count"), QStringLiteral("0"));
-                return {.title = personName(record),
-                        .subtitle = QStringLiteral("%1%2 files").arg(handlePrefix(record), fileCount)};
-            },
-            .idKind = RecordId::PathSegment,
             .actions = {{.objectName = QStringLiteral("deleteUserButton"),
                          .icon = QStringLiteral("delete"),
                          .color = palette::danger,
                          .nameFormat = QStringLiteral("Delete %1"),
                          .key = QKeySequence(Qt::Key_Delete)}},
-            // Administrators are not listed, so they can never be deleted from here.
-            .listed =
-                [](const QJsonObject& record) {
-                    // Read in place: a value made to compare with would cost every record an allocation.
-                    const QJsonValue role = record.value(QLatin1StringView("role"));
-                    return !role.isString() || role.toString() != QLatin1StringView("admin");
-                },
             .card = {.leadingFill = palette::withOpacity(palette::accent, 0.2),
                      .leadingInk = QColor::fromRgba(palette::accent)}};
 }
@@ -110,14 +175,6 @@ TabDescription files()
     return {.name = QStringLiteral("files"),
             .listName = QStringLiteral("Files"),
             .emptyText = QStringLiteral("No files uploaded yet"),
-            .describe = [](const QJsonObject& record) -> RecordRow {
-                const QJsonValue locked = record.value(QStringLiteral("is_locked"));
-                return {
-                    .title = shownText(record, QStringLiteral("filename"), QStringLiteral("Unnamed file")),
-                    .subtitle = QStringLiteral("%1 • %2").arg(
-                        shownText(record, QStringLiteral("owner_name"), QStringLiteral("Unknown")), sizeText(record)),
-                    .badge = locked.isDouble() && locked.toDouble() == 1 ? QStringLiteral("Locked") : QString()};
-            },
             .card = {.roundLeading = false,
                      .leadingFill = palette::withOpacity(palette::fileTile, 0.3),
                      .leadingInk = QColor::fromRgba(palette::accent),
@@ -131,14 +188,6 @@ TabDescription locks()
     return {.name = QStringLiteral("locks"),
             .listName = QStringLiteral("Locked files"),
             .emptyText = QStringLiteral("No active locks"),
-            .describe = [](const QJsonObject& record) -> RecordRow {
-                return {.title = shownText(record, QStringLiteral("filename"), QStringLiteral("Unnamed file")),
-                        .subtitle =
-                            QStringLiteral("Edited by %1 • %2m ago")
-                                .arg(shownText(record, QStringLiteral("locked_by_name"), QStringLiteral("Unknown")),
-                                     shownText(record, QStringLiteral("duration_minutes"), QStringLiteral("0")))};
-            },
-            .idField = QStringLiteral("file_id"),
             .actions = {{.objectName = QStringLiteral("breakLockButton"),
                          .icon = QStringLiteral("lock_open"),
                          .color = palette::danger,
@@ -155,11 +204,6 @@ TabDescription logs()
     return {.name = QStringLiteral("logs"),
             .listName = QStringLiteral("Activity log"),
             .emptyText = QStringLiteral("No logs"),
-            .describe = [](const QJsonObject& record) -> RecordRow {
-                return {.title = QStringLiteral("[%1]").arg(timeText(record)),
-                        .subtitle = shownText(record, QStringLiteral("description"), QString()),
-                        .color = entryColor(record)};
-            },
             .ownDelegate = [](QListView& list) -> QAbstractItemDelegate* { return new LogLineDelegate(list); }};
 }
 
@@ -167,41 +211,42 @@ const std::vector<DashboardTab>& tabs()
 {
     namespace load = dashboard_load;
     static const std::vector<DashboardTab> all{
-        {.description = approvals(),
-         .icon = QStringLiteral("👥"),
-         .label = QStringLiteral("Approvals"),
-         .counted = true,
-         .request = {load::pending},
-         .replyKey = QStringLiteral("pending"),
-         .records = &DashboardScreenState::pendingUsers,
-         .operations = {RowOperation::Approve, RowOperation::Deny}},
-        {.description = users(),
-         .icon = QStringLiteral("👤"),
-         .label = QStringLiteral("Users"),
-         .request = {load::users},
-         .replyKey = QStringLiteral("users"),
-         .records = &DashboardScreenState::users,
-         .operations = {RowOperation::DeleteUser}},
-        {.description = files(),
-         .icon = QStringLiteral("📁"),
-         .label = QStringLiteral("Files"),
-         .request = {load::files},
-         .replyKey = QStringLiteral("files"),
-         .records = &DashboardScreenState::files},
-        {.description = locks(),
-         .icon = QStringLiteral("🔒"),
-         .label = QStringLiteral("Locks"),
-         .counted = true,
-         .request = {load::locks},
-         .replyKey = QStringLiteral("locks"),
-         .records = &DashboardScreenState::locks,
-         .operations = {RowOperation::BreakLock}},
-        {.description = logs(),
-         .icon = QStringLiteral("📋"),
-         .label = QStringLiteral("Logs"),
-         .request = {load::logs, Query{{QStringLiteral("limit"), QStringLiteral("20")}}},
-         .replyKey = QStringLiteral("logs"),
-         .records = &DashboardScreenState::logs},
+        listTab({.description = approvals(),
+                 .icon = QStringLiteral("👥"),
+                 .label = QStringLiteral("Approvals"),
+                 .counted = true,
+                 .request = {load::pending},
+                 .replyKey = QStringLiteral("pending"),
+                 .operations = {RowOperation::Approve, RowOperation::Deny},
+                 .bulkOperations = {RowOperation::Approve, RowOperation::Deny}},
+                &DashboardScreenState::pendingUsers, signupRow),
+        listTab({.description = users(),
+                 .icon = QStringLiteral("👤"),
+                 .label = QStringLiteral("Users"),
+                 .request = {load::users},
+                 .replyKey = QStringLiteral("users"),
+                 .operations = {RowOperation::DeleteUser}},
+                &DashboardScreenState::users, userRow),
+        listTab({.description = files(),
+                 .icon = QStringLiteral("📁"),
+                 .label = QStringLiteral("Files"),
+                 .request = {load::files},
+                 .replyKey = QStringLiteral("files")},
+                &DashboardScreenState::files, fileRow),
+        listTab({.description = locks(),
+                 .icon = QStringLiteral("🔒"),
+                 .label = QStringLiteral("Locks"),
+                 .counted = true,
+                 .request = {load::locks},
+                 .replyKey = QStringLiteral("locks"),
+                 .operations = {RowOperation::BreakLock}},
+                &DashboardScreenState::locks, lockRow),
+        listTab({.description = logs(),
+                 .icon = QStringLiteral("📋"),
+                 .label = QStringLiteral("Logs"),
+                 .request = {load::logs, Query{{QStringLiteral("limit"), QStringLiteral("20")}}},
+                 .replyKey = QStringLiteral("logs")},
+                &DashboardScreenState::logs, logRow),
     };
     return all;
 }

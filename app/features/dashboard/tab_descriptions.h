@@ -3,6 +3,9 @@
 #include "dashboard_screen_state.h"
 #include "record_tab.h"
 
+#include <any>
+#include <functional>
+#include <memory>
 #include <vector>
 
 // What a row's action asks of the dashboard.
@@ -16,12 +19,23 @@ struct DashboardTab {
     QString icon;
     QString label;
     bool counted = false;
-    // The GET whose reply's member replyKey holds the list, and the state's field it fills.
+    // The GET whose reply's member replyKey holds the list.
     dashboard_load::Request request;
     QString replyKey;
-    QJsonArray DashboardScreenState::*records;
     // What each of the description's actions does, in their order.
     std::vector<RowOperation> operations = {};
+    // What each of its bulk actions does to every selected record, in their order.
+    std::vector<RowOperation> bulkOperations = {};
+    // Filled by the tab list for the state's field of the tab: the request reads the list
+    // into rows; assign puts a load's reply there, raising TypeError for a list of another
+    // kind; rows gives it as the tab shows it, count its number of records (listed or
+    // not), identity what tells one list from another.
+    std::function<void(DashboardScreenState& state, const std::any& reply)> assign = {};
+    std::function<std::shared_ptr<const RecordRows>(const DashboardScreenState& state)> rows = {};
+    std::function<qsizetype(const DashboardScreenState& state)> count = {};
+    std::function<const void*(const DashboardScreenState& state)> identity = {};
+    // The rows the tab shows for a reply's bytes, read as a load reads them.
+    std::function<std::shared_ptr<const RecordRows>(const QByteArray& reply)> rowsOfReply = {};
 };
 
 // The dashboard's tabs, each described.
