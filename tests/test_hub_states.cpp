@@ -284,7 +284,7 @@ void TestHubStates::consoleTellsWhatItKnows()
     if (signInShown) {
         QVERIFY(shown.isNull());
         const auto* error = login()->findChild<QLabel*>(QStringLiteral("loginError"));
-        QCOMPARE(error->text(), QStringLiteral("Session expired or invalid: sign in again"));
+        QTRY_COMPARE(error->text(), QStringLiteral("Session expired or invalid: sign in again"));
         QCOMPARE(login()->username(), _admin);
         // Signing in again shows a new dashboard, loaded as after a first sign-in.
         QVERIFY(signIn(false));
@@ -376,8 +376,8 @@ void TestHubStates::startHubBringsTheHubBackOnce()
     QCOMPARE(hubPids().size(), 2);
     QVERIFY(_lines.contains(QStringLiteral("[BOOT] Health check OK — server is running")));
     QVERIFY2(stripTexts.contains(QStringLiteral("Connecting to hub... (1/20)")), qPrintable(stripTexts.join(u'|')));
-    QCOMPARE(login()->findChild<QLabel*>(QStringLiteral("loginError"))->text(),
-             QStringLiteral("Session expired or invalid: sign in again"));
+    QTRY_COMPARE(login()->findChild<QLabel*>(QStringLiteral("loginError"))->text(),
+                 QStringLiteral("Session expired or invalid: sign in again"));
     // And in again, to the hub the strip started.
     QVERIFY(signIn(false));
     QTRY_VERIFY(header().startsWith(QLatin1String("HUB ACTIVE, ")));

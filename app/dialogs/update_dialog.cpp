@@ -232,6 +232,10 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
         QStringLiteral("QLineEdit { color: %1; background: %2; border: 1px solid %2; border-radius: 6px;"
                        " padding: 4px 8px; } QLineEdit:focus { border-color: %3; }")
             .arg(palette::css(palette::bodyText), palette::css(palette::fieldFill), palette::css(palette::accent)));
+    // Its room is kept, as the error's is: the card keeps one height.
+    QSizePolicy keepRoom = _installAddress->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    _installAddress->setSizePolicy(keepRoom);
     _installAddress->hide();
 
     auto* offerButtons = new QHBoxLayout;

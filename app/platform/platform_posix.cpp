@@ -84,7 +84,7 @@ QCoro::Task<bool> openLink(QUrl url)
         if (error == QProcess::FailedToStart)
             tell(false);
     });
-    QTimer::singleShot(constants::kLinkHandOverWait, opener, [tell] { tell(true); });
+    QTimer::singleShot(constants::kLinkHandOverWait, Qt::PreciseTimer, opener, [tell] { tell(true); });
     QFuture<bool> handedOver = outcome->future();
     outcome->start();
     opener->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
