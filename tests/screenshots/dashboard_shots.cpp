@@ -191,6 +191,23 @@ void renderDashboardShots(const ShotWriter& write)
     hub.release();
     waitLoaded(screen);
 
+    // The hub gone: the lists of the last load, and the offer to start the hub again.
+    {
+        FakeHub gone;
+        ApiService goneApi(gone.baseUrl());
+        goneApi.setToken(QStringLiteral("shots"));
+        serve(gone, true);
+        DashboardScreen unreachable(goneApi);
+        waitLoaded(unreachable);
+        unreachable.offerHubStart(BootConfig{});
+        gone.setReply(dashboard_load::health, {.abortMidBody = true});
+        click(unreachable, QStringLiteral("refreshButton"));
+        waitFor([&] { return !unreachable.state().hubReachable && !unreachable.state().isLoading; }, "unreachable hub");
+        // After the notice of the failed load.
+        QTest::qWait(3100);
+        write(QStringLiteral("dashboard_hub_not_reachable"), unreachable);
+    }
+
     auto* tabs = screen.findChild<QTabBar*>(QStringLiteral("dashboardTabs"));
     tabs->setCurrentIndex(1);
     QTest::qWait(50);

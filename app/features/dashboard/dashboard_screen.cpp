@@ -22,8 +22,10 @@
 #include "ui/toast.h"
 #include "usb_overlay.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -92,6 +94,18 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     }
     _shownLists.resize(_tabs.size());
     connect(_header->tabBar(), &QTabBar::currentChanged, _tabPages, &QStackedWidget::setCurrentIndex);
+    // Ctrl+Tab and Ctrl+PgDn go to the next tab, Ctrl+Shift+Tab and Ctrl+PgUp to the one
+    // before, round the ends. They are the content's: none answers under the USB cover,
+    // which disables it, nor under a dialog, which holds the screen's shortcuts back.
+    const auto stepKeys = [this](const QList<QKeySequence>& keys, int step) {
+        auto* shortcut = new QShortcut(_content);
+        shortcut->setKeys(keys);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { stepTab(step); });
+    };
+    stepKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    stepKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+              QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+             -1);
     _tabArea->addWidget(_tabPages);
     column->addWidget(_tabArea, 1);
     auto* layout = new QVBoxLayout(this);
@@ -355,6 +369,17 @@ void DashboardScreen::refresh()
     _tabArea->setCurrentIndex(_state.isLoading ? 0 : 1);
     refreshStrip();
     setOverlayShown(!_state.usbConnected);
+}
+
+void DashboardScreen::stepTab(int step)
+{
+    QTabBar* tabs = _header->tabBar();
+    const QWidget* focus = QApplication::focusWidget();
+    const bool inPage = focus && (_tabPages->isAncestorOf(focus) || _findBars->isAncestorOf(focus));
+    tabs->setCurrentIndex((tabs->currentIndex() + step + tabs->count()) % tabs->count());
+    // The page the focus was in is out of sight: the keyboard goes on from the tab bar.
+    if (inPage)
+        tabs->setFocus(Qt::ShortcutFocusReason);
 }
 
 void DashboardScreen::refreshStrip()

@@ -125,6 +125,8 @@ private:
     void refresh();
     void refreshStrip();
     void setOverlayShown(bool shown);
+    // The tab `step` places on from the current one, round the ends.
+    void stepTab(int step);
 
     ApiService& _api;
     const Timings _timings;
