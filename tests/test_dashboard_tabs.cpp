@@ -541,8 +541,11 @@ void TestDashboardTabs::tabGoesFromTheListToTheCurrentRowsButtons()
     for (int round = 0; round < 2; ++round) {
         list->setFocus();
         QTRY_VERIFY(list->hasFocus());
-        if (round == 1)
+        // The first Down selects the marked row, the next goes on to the one below.
+        if (round == 1) {
             QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Down);
+        }
         for (int step = 0; step < 3; ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget()->accessibleName();

@@ -1,12 +1,13 @@
 #include "record_list_panel.h"
 
+#include "accessible.h"
 #include "palette.h"
 #include "record_list_model.h"
 #include "row_action_overlay.h"
 #include "theme.h"
 
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QScrollBar>
 #include <QSet>
@@ -17,11 +18,29 @@
 
 namespace {
 
-// A list whose rows can be kept off a band along its edges.
+// A list whose rows can be kept off a band along its edges, and whose first arrow key
+// selects the row that has the focus mark. Focus alone makes a row current without
+// selecting it (Tab into the list marks its first row); the arrow that follows goes
+// there, not past it.
 class InsetListView : public QListView {
 public:
     using QListView::QListView;
     using QListView::setViewportMargins;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QModelIndex current = currentIndex();
+        const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+        if (arrow && event->modifiers() == Qt::NoModifier && current.isValid()
+            && !selectionModel()->isSelected(current)) {
+            selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+            scrollTo(current);
+            event->accept();
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
 };
 
 } // namespace
@@ -31,6 +50,7 @@ RecordListPanel::RecordListPanel(const QString& name, const QString& listName, c
     : QWidget(parent), _emptyWording(emptyText), _stack(new QStackedLayout(this)), _empty(new QWidget(this)),
       _view(new InsetListView(this))
 {
+    accessible::provide<QListView, accessible::List>();
     auto* emptyLayout = new QVBoxLayout(_empty);
     emptyLayout->addStretch();
     _emptyMark = AppTheme::label(QString(), AppTheme::font(48), Qt::white, _empty);

@@ -22,8 +22,10 @@
 #include "ui/toast.h"
 #include "usb_overlay.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -92,6 +94,18 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     }
     _shownLists.resize(_tabs.size());
     connect(_header->tabBar(), &QTabBar::currentChanged, _tabPages, &QStackedWidget::setCurrentIndex);
+    // Ctrl+Tab and Ctrl+PgDn go to the next tab, Ctrl+Shift+Tab and Ctrl+PgUp to the one
+    // before, round the ends. They are the content's: none answers under the USB cover,
+    // which disables it, nor under a dialog, which holds the screen's shortcuts back.
+    const auto stepKeys = [this](const QList<QKeySequence>& keys, int step) {
+        auto* shortcut = new QShortcut(_content);
+        shortcut->setKeys(keys);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { stepTab(step); });
+    };
+    stepKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    stepKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+              QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+             -1);
     _tabArea->addWidget(_tabPages);
     column->addWidget(_tabArea, 1);
     auto* layout = new QVBoxLayout(this);
@@ -238,6 +252,7 @@ QCoro::Task<> DashboardScreen::_decideMany(QPointer<RecordTab> tab, int action, 
     run->bar = tab->bulkBar();
     run->action = action;
     run->bar->setProgress(action, 0, total);
+    ++_bulkRuns;
     const QMetaObject::Connection stop = connect(run->bar, &BulkBar::stopRequested, this, [run] { run->ended = true; });
     // Each worker sends one request at a time: together they keep at most their number in flight.
     std::vector<QCoro::Task<>> workers;
@@ -247,6 +262,7 @@ QCoro::Task<> DashboardScreen::_decideMany(QPointer<RecordTab> tab, int action, 
         co_await std::move(worker);
     if (!self)
         co_return;
+    --_bulkRuns;
     disconnect(stop);
 
     QString notice = QStringLiteral("%1 %2")
@@ -355,6 +371,17 @@ void DashboardScreen::refresh()
     setOverlayShown(!_state.usbConnected);
 }
 
+void DashboardScreen::stepTab(int step)
+{
+    QTabBar* tabs = _header->tabBar();
+    const QWidget* focus = QApplication::focusWidget();
+    const bool inPage = focus && (_tabPages->isAncestorOf(focus) || _findBars->isAncestorOf(focus));
+    tabs->setCurrentIndex((tabs->currentIndex() + step + tabs->count()) % tabs->count());
+    // The page the focus was in is out of sight: the keyboard goes on from the tab bar.
+    if (inPage)
+        tabs->setFocus(Qt::ShortcutFocusReason);
+}
+
 void DashboardScreen::refreshStrip()
 {
     const bool shown = !_state.hubReachable || _state.hubStartProgress;
@@ -408,7 +435,9 @@ void DashboardScreen::_showToast(const QString& message, bool isError)
 
 QCoro::Task<> DashboardScreen::_loadData()
 {
-    if (_loadsInFlight >= kMaxLoadsInFlight) {
+    // Each decision of a bulk run brings an event: one load at a time then leaves the hub
+    // to the run's requests rather than to a reload per person.
+    if (_loadsInFlight >= (_bulkRuns > 0 ? 1 : kMaxLoadsInFlight)) {
         // A hub flooding events must not open connections without end; the load that
         // starts when one ends still comes after this call.
         _loadPending = true;

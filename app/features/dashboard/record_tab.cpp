@@ -6,9 +6,12 @@
 #include "ui/row_action_overlay.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QListView>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <utility>
 
 RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findBarPlace)
     : QWidget(parent), _model(new RecordListModel(this)), _shown(new RecordFilterModel(this)),
@@ -75,8 +78,17 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findB
         findKeys << QKeySequence(Qt::CTRL | Qt::Key_F);
     find->setKeys(findKeys);
     connect(find, &QShortcut::activated, this, &RecordTab::openFind);
-    connect(_findBar, &FindBar::textChanged, _shown, &RecordFilterModel::setFindText);
+    connect(_findBar, &FindBar::textChanged, this, &RecordTab::find);
     connect(_findBar, &FindBar::closed, this, &RecordTab::closeFind);
+    connect(_findBar, &FindBar::resultsWanted, this, &RecordTab::toFirstResult);
+    // The rows of a changed find are shown from the first; the view would keep the old
+    // scroll position, where the first matches may be out of sight.
+    connect(_shown, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (std::exchange(_findChanged, false))
+            _panel->view()->scrollToTop();
+    });
+    // Escape in the list ends the find as it does in the field.
+    view->installEventFilter(this);
     connect(actions, &RowActionOverlay::actionTriggered, this, &RecordTab::actionRequested);
 }
 
@@ -130,6 +142,32 @@ void RecordTab::followSelection()
         return;
     _selectedKeys = keys;
     _bulkBar->setSelection(int(keys.size()));
+}
+
+bool RecordTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _panel->view() && event->type() == QEvent::KeyPress && _findBar->isOpen()
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        _findBar->dismiss();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecordTab::find(const QString& text)
+{
+    _findChanged = true;
+    _shown->setFindText(text);
+}
+
+void RecordTab::toFirstResult()
+{
+    QListView* view = _panel->view();
+    view->setFocus(Qt::ShortcutFocusReason);
+    if (_shown->rowCount() > 0) {
+        view->selectionModel()->setCurrentIndex(_shown->index(0, 0), QItemSelectionModel::ClearAndSelect);
+        view->scrollToTop();
+    }
 }
 
 void RecordTab::openFind()

@@ -75,10 +75,14 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void openFind();
+    void find(const QString& text);
     void closeFind();
+    // Down in the find field: the focus on the list's first row found, selected.
+    void toFirstResult();
     void followRows();
     void followSelection();
 
@@ -89,4 +93,6 @@ private:
     BulkBar* _bulkBar = nullptr;
     // The keys of the rows selected when the bar was last told.
     QVariantList _selectedKeys;
+    // The find's text changed, and its rows are not in yet.
+    bool _findChanged = false;
 };
