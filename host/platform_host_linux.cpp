@@ -1,5 +1,6 @@
 #include "platform_host.h"
 
+#include <QGuiApplication>
 #include <QString>
 
 #include <fontconfig/fontconfig.h>
@@ -29,6 +30,8 @@ PlatformHost::~PlatformHost() = default;
 
 void PlatformHost::prepareWindows()
 {
+    // The desktop entry the folder ships: the desktop shows its name and icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("drive-selvane-admin"));
     _native->fontConfiguration.join();
 }
 

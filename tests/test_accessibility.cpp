@@ -29,12 +29,14 @@
 #include <QDialog>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaEnum>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 
@@ -270,6 +272,14 @@ const ScreenCase kScreens[] = {
     {"change_password_busy", [](Env& env) { return changePasswordSent(env, QStringLiteral("abcd")); }},
     {"dashboard_loading", [](Env& env) { return dashboard(env, R"({"connected":true,"info":{}})", true); }},
     {"dashboard_loaded", [](Env& env) { return dashboard(env); }},
+    {"dashboard_find_open",
+     [](Env& env) {
+         std::unique_ptr<QWidget> screen = dashboard(env);
+         QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : screen.get(),
+                            QKeySequence::Find);
+         settle();
+         return screen;
+     }},
     {"dashboard_usb_overlay", [](Env& env) { return dashboard(env, R"({"connected":false,"info":null})"); }},
     {"dashboard_load_failed_notice",
      [](Env& env) {
@@ -313,8 +323,8 @@ QStringList iconWords()
                       QStringLiteral("system_update"),
                       QStringLiteral("download"),
                       QStringLiteral("restart_alt")};
-    // "lock" is also a word of the console's own names ("Break lock on report.docx");
-    // the other icon words above catch a ligature that leaks.
+    // "lock" and "close" are also words of the console's own names ("Break lock on
+    // report.docx", "Close find"); the other icon words above catch a ligature that leaks.
     for (const ContactLink& link : Settings::current().contactLinks)
         words << link.icon;
     return words;
@@ -391,6 +401,21 @@ QStringList treeProblems(QWidget& root)
             problems << describe(iface) + QStringLiteral(" has no name");
     });
     return problems;
+}
+
+// The elements that say they have the keyboard focus, and whether each is the focused
+// widget or an item of it (a tab of the focused bar, a row of the focused list).
+QStringList focusedElements(QWidget& root)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    QStringList focused;
+    walk(QAccessible::queryAccessibleInterface(&root), [&](QAccessibleInterface* iface) {
+        if (!iface->state().focused)
+            return;
+        const QObject* owner = iface->object() ? iface->object() : iface->parent()->object();
+        focused << describe(iface) + (owner == focus ? QString() : QStringLiteral(" (not the focus)"));
+    });
+    return focused;
 }
 
 // The controls a keyboard user must be able to reach.
@@ -680,6 +705,11 @@ private slots:
 
     void dashboardTabFollowsTheScreen_data();
     void dashboardTabFollowsTheScreen();
+    void listsMarkTheirRowAndArrowsStartThere_data();
+    void listsMarkTheirRowAndArrowsStartThere();
+    void keysSwitchTabsBesideACoverOrDialog_data();
+    void keysSwitchTabsBesideACoverOrDialog();
+    void findBarLeadsToItsRowsAndBack();
     void noRowActionUnderTheRefreshButton_data();
     void noRowActionUnderTheRefreshButton();
     void theMinimumWindowHoldsEveryScreen_data() { addScreenRows(); }
@@ -739,11 +769,17 @@ void TestAccessibility::tabReachesEveryControl()
     QList<QWidget*> missing = controls;
     if (!controls.isEmpty() && !QApplication::focusWidget())
         QTest::keyClick(root.get(), Qt::Key_Tab);
+    QStringList notOneFocused;
     for (int i = 0; i < 2 * controls.size() && QApplication::focusWidget(); ++i) {
         missing.removeAll(QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        // A screen reader is told of one focused place, the one the keyboard is on.
+        const QStringList focused = focusedElements(*root);
+        if (focused.size() != 1 || focused.first().endsWith(QStringLiteral("(not the focus)")))
+            notOneFocused << spokenName(QApplication::focusWidget()) + QStringLiteral(": ") + focused.join(u'|');
     }
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not reached with Tab: ") + names(missing)));
+    QVERIFY2(notOneFocused.isEmpty(), qPrintable(notOneFocused.join(QStringLiteral("\n  "))));
 }
 
 void TestAccessibility::focusIsVisibleOnEveryControl()
@@ -840,10 +876,9 @@ void TestAccessibility::dashboardTabFollowsTheScreen_data()
                        QStringLiteral("Deny Ana"),         QStringLiteral("Refresh")};
     QTest::newRow("approvals, find open")
         << QByteArray("find") << usb << false << 0
-        << header
-               + QStringList{QStringLiteral("Find in list"), QStringLiteral("Pending sign-ups"),
-                             QStringLiteral("Approve Lena Fischer"), QStringLiteral("Deny Lena Fischer"),
-                             QStringLiteral("Refresh")};
+        << header + QStringList{QStringLiteral("Find in list"),      QStringLiteral("Close find"),
+                                QStringLiteral("Pending sign-ups"),  QStringLiteral("Approve Lena Fischer"),
+                                QStringLiteral("Deny Lena Fischer"), QStringLiteral("Refresh")};
     QTest::newRow("approvals, empty list")
         << QByteArray("empty") << usb << false << 0
         << QStringList{QStringLiteral("Developer Info"), QStringLiteral("Change Password"),
@@ -895,6 +930,154 @@ void TestAccessibility::dashboardTabFollowsTheScreen()
     const QStringList cycle = forwardTabCycle();
     // Joined, so that a failure shows both orders.
     QCOMPARE(from(cycle, order.first()).join(QStringLiteral(" → ")), order.join(QStringLiteral(" → ")));
+}
+
+void TestAccessibility::listsMarkTheirRowAndArrowsStartThere_data()
+{
+    QTest::addColumn<int>("tab");
+    const char* const lists[] = {"approvals", "users", "files", "locks", "logs"};
+    for (int tab = 0; tab < int(std::size(lists)); ++tab)
+        QTest::newRow(lists[tab]) << tab;
+}
+
+void TestAccessibility::listsMarkTheirRowAndArrowsStartThere()
+{
+    QFETCH(int, tab);
+    Env env;
+    std::unique_ptr<QWidget> root = dashboard(env);
+    QVERIFY(QTest::qWaitForWindowActive(root.get()));
+    auto* tabs = find<QTabBar>(*root, "dashboardTabs");
+    tabs->setCurrentIndex(tab);
+    settle();
+    const QString name = QStringList{"approvals", "users", "files", "locks", "logs"}[tab];
+    auto* list = root->findChild<QAbstractItemView*>(name + QStringLiteral("List"));
+    QVERIFY(list && list->isVisible());
+
+    // Tab from the tab bar into the list: its first row is the keyboard's, marked.
+    tabs->setFocus(Qt::TabFocusReason);
+    const QModelIndex first = list->model()->index(0, 0);
+    const QRect row = list->visualRect(first).adjusted(-2, -2, 2, 2);
+    const QImage unfocused = list->viewport()->grab(row).toImage();
+    QVERIFY(tabTo(*root, list, int(focusableControls(*root).size())));
+    settle();
+    QCOMPARE(list->currentIndex(), first);
+    QVERIFY(!list->selectionModel()->isSelected(first));
+    QVERIFY2(list->viewport()->grab(row).toImage() != unfocused, "no focus mark on the current row");
+
+    // The first Down selects that row, not the one after it.
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex(), first);
+    QVERIFY(list->selectionModel()->isSelected(first));
+}
+
+void TestAccessibility::keysSwitchTabsBesideACoverOrDialog_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("step");
+    QTest::newRow("Ctrl+Tab") << QKeySequence(Qt::CTRL | Qt::Key_Tab) << 1;
+    QTest::newRow("Ctrl+Shift+Tab") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab) << -1;
+    QTest::newRow("Ctrl+PgDown") << QKeySequence(Qt::CTRL | Qt::Key_PageDown) << 1;
+    QTest::newRow("Ctrl+PgUp") << QKeySequence(Qt::CTRL | Qt::Key_PageUp) << -1;
+}
+
+void TestAccessibility::keysSwitchTabsBesideACoverOrDialog()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, step);
+    Env env;
+    std::unique_ptr<QWidget> root = dashboard(env);
+    QVERIFY(QTest::qWaitForWindowActive(root.get()));
+    auto* tabs = find<QTabBar>(*root, "dashboardTabs");
+    auto* pages = find<QStackedWidget>(*root, "tabPages");
+    // From the list, from the tab bar and from the find field, round the ends.
+    QList<int> visited;
+    for (int n = 0; n < 5; ++n) {
+        QWidget* from = n == 0   ? static_cast<QWidget*>(root->findChild<QAbstractItemView*>("approvalsList"))
+                        : n == 1 ? static_cast<QWidget*>(tabs)
+                                 : nullptr;
+        if (from)
+            from->setFocus(Qt::TabFocusReason);
+        if (n == 2) {
+            QTest::keySequence(QApplication::focusWidget(), QKeySequence::Find);
+            QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        }
+        QTest::keySequence(QApplication::focusWidget(), keys);
+        visited << tabs->currentIndex();
+        QCOMPARE(pages->currentIndex(), tabs->currentIndex());
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->isVisible());
+    }
+    QCOMPARE(visited, step > 0 ? (QList<int>{1, 2, 3, 4, 0}) : (QList<int>{4, 3, 2, 1, 0}));
+
+    // Not under a dialog...
+    find<QAbstractButton>(*root, "changePasswordButton")->click();
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = root->findChild<QDialog*>(QStringLiteral("changePasswordDialog"))) && dialog->isVisible());
+    QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    QTest::keySequence(QApplication::focusWidget(), keys);
+    QCOMPARE(tabs->currentIndex(), 0);
+    dialog->findChild<QAbstractButton*>(QStringLiteral("cancelButton"))->click();
+    QTRY_VERIFY(!dialog->isVisible());
+
+    // ...nor under the USB cover.
+    env.hub.setReply(QStringLiteral("/api/admin/usb-status"), {200, R"({"connected":false,"info":null})"});
+    find<QAbstractButton>(*root, "refreshButton")->click();
+    QTRY_VERIFY(find(*root, "usbOverlay")->isVisible());
+    root->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(root.get()));
+    QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : root.get(), keys);
+    QCOMPARE(tabs->currentIndex(), 0);
+}
+
+void TestAccessibility::findBarLeadsToItsRowsAndBack()
+{
+    Env env;
+    std::unique_ptr<QWidget> root = dashboard(env);
+    env.hub.setReply(
+        QStringLiteral("/api/admin/users"),
+        {200, records("users", 60, [](int i) {
+             return QStringLiteral(R"({"id":%1,"display_name":"%2 %1"})").arg(i).arg(i % 2 ? "Ann" : "Ben");
+         })});
+    find<QAbstractButton>(*root, "refreshButton")->click();
+    QVERIFY(QTest::qWaitForWindowActive(root.get()));
+    auto* tabs = find<QTabBar>(*root, "dashboardTabs");
+    tabs->setCurrentIndex(1);
+    auto* list = root->findChild<QAbstractItemView*>("usersList");
+    QTRY_COMPARE(list->model()->rowCount(), 60);
+    settle();
+    list->scrollToBottom();
+    QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
+
+    // A find typed while scrolled down shows its rows from the first.
+    tabs->setFocus(Qt::TabFocusReason);
+    QTest::keySequence(tabs, QKeySequence::Find);
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(field);
+    QTest::keyClicks(field, QStringLiteral("ben"));
+    QTRY_COMPARE(list->model()->rowCount(), 30);
+    QTRY_COMPARE(list->verticalScrollBar()->value(), 0);
+
+    // Down goes to the first row found; Escape there ends the find as in the field.
+    QTest::keyClick(field, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->currentIndex().row(), 0);
+    QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("Ben 2"));
+    QVERIFY(list->selectionModel()->isSelected(list->currentIndex()));
+    QTest::keyClick(list, Qt::Key_Escape);
+    QVERIFY(!find(*root, "usersFindBar")->isVisible());
+    QVERIFY(field->text().isEmpty());
+    QTRY_COMPARE(list->model()->rowCount(), 60);
+    QCOMPARE(QApplication::focusWidget(), list);
+
+    // The close button, named for a screen reader, does the same.
+    QTest::keySequence(list, QKeySequence::Find);
+    QTest::keyClicks(field, QStringLiteral("ann"));
+    QTRY_COMPARE(list->model()->rowCount(), 30);
+    auto* close = find<QAbstractButton>(*root, "usersFindClose");
+    QVERIFY(close && close->isVisible());
+    QCOMPARE(spokenName(close), QStringLiteral("Close find"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!find(*root, "usersFindBar")->isVisible());
+    QTRY_COMPARE(list->model()->rowCount(), 60);
 }
 
 void TestAccessibility::noRowActionUnderTheRefreshButton_data()

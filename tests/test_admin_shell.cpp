@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
+#include <QListView>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTest>
@@ -113,6 +114,7 @@ void TestAdminShell::refusedSessionReturnsToSignInOnce_data()
     QTest::addColumn<QString>("act");
     QTest::newRow("a load's seven replies at once") << QString() << QString();
     QTest::newRow("an approve") << QStringLiteral("/api/auth/approve/1") << QStringLiteral("approve");
+    QTest::newRow("a bulk approve") << QStringLiteral("/api/auth/approve/2") << QStringLiteral("approve all");
     QTest::newRow("a change of password")
         << QStringLiteral("/api/auth/change-password") << QStringLiteral("change password");
     QTest::newRow("the update check") << QStringLiteral("/api/updates/check") << QString();
@@ -134,7 +136,11 @@ void TestAdminShell::refusedSessionReturnsToSignInOnce()
             hub.setReply(path, {200, "{}"});
         hub.setReply(QStringLiteral("/api/admin/usb-status"), {200, R"({"connected":true})"});
         hub.setReply(QStringLiteral("/api/auth/pending"),
-                     {200, R"({"pending":[{"id":1,"display_name":"Ann","username":"ann"}]})"});
+                     {200,
+                      R"({"pending":[{"id":1,"display_name":"Ann","username":"ann"},)"
+                      R"({"id":2,"display_name":"Bo","username":"bo"},{"id":3,"display_name":"Cy","username":"cy"},)"
+                      R"({"id":4,"display_name":"Di","username":"di"},{"id":5,"display_name":"Ed","username":"ed"},)"
+                      R"({"id":6,"display_name":"Flo","username":"flo"}]})"});
     };
     if (refused.isEmpty()) {
         for (const QString& path : loadPaths + QStringList{QStringLiteral("/api/auth/pending")})
@@ -171,6 +177,17 @@ void TestAdminShell::refusedSessionReturnsToSignInOnce()
         QTRY_VERIFY(approve());
         waitForRowsToSettle();
         QTest::mouseClick(approve(), Qt::LeftButton);
+    } else if (act == QLatin1String("approve all")) {
+        // The first refusal ends the run: the four sent first, nothing after them.
+        for (int id = 1; id <= 6; ++id)
+            hub.setReply(QStringLiteral("/api/auth/approve/%1").arg(id), refusal);
+        auto* list = dashboard->findChild<QListView*>(QStringLiteral("approvalsList"));
+        QTRY_VERIFY(list->isVisible() && list->model()->rowCount() == 6);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QTest::qWait(450);
+        QTest::mouseClick(dashboard->findChild<QAbstractButton*>(QStringLiteral("approveSelectedButton")),
+                          Qt::LeftButton);
     } else if (act == QLatin1String("change password")) {
         QTRY_VERIFY(!dashboard->state().isLoading);
         QTest::mouseClick(dashboard->findChild<QAbstractButton*>(QStringLiteral("changePasswordButton")),
@@ -188,8 +205,8 @@ void TestAdminShell::refusedSessionReturnsToSignInOnce()
     QTRY_VERIFY((login = qobject_cast<LoginScreen*>(shell.currentScreen())));
     QVERIFY(dashboard.isNull());
     QVERIFY(!shell.api().token());
-    QCOMPARE(login->findChild<QLabel*>(QStringLiteral("loginError"))->text(),
-             QStringLiteral("Session expired or invalid: sign in again"));
+    QTRY_COMPARE(login->findChild<QLabel*>(QStringLiteral("loginError"))->text(),
+                 QStringLiteral("Session expired or invalid: sign in again"));
     QCOMPARE(login->username(), QStringLiteral("admin"));
     QCOMPARE(shell.findChildren<QDialog*>().size(), 0);
     const qsizetype sent = hub.requests().size();
@@ -199,6 +216,10 @@ void TestAdminShell::refusedSessionReturnsToSignInOnce()
     QCOMPARE(hub.requests().size(), sent);
     if (!refused.isEmpty())
         QCOMPARE(hub.requestCount(refused), 1);
+    if (act == QLatin1String("approve all")) {
+        QCOMPARE(hub.requestCount(QStringLiteral("/api/auth/approve/5")), 0);
+        QCOMPARE(hub.requestCount(QStringLiteral("/api/auth/approve/6")), 0);
+    }
 
     // Signing in again: a new dashboard, loaded as after the first sign-in.
     serveLoads();

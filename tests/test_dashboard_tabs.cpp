@@ -217,6 +217,7 @@ private slots:
     void findHoldsThroughReloads();
     void findOverNamesOfManyMarksKeepsTheWindowRunning();
     void periodicFindKeepsTheWindowRunning();
+    void aTabClosedWhileFoldingIsLeftAlone();
     void actionsActOnTheFoundRows();
     void aPressHeldThroughAFindDoesNothing();
     void noMatchesOnlyWhenTheListHasRows();
@@ -540,8 +541,11 @@ void TestDashboardTabs::tabGoesFromTheListToTheCurrentRowsButtons()
     for (int round = 0; round < 2; ++round) {
         list->setFocus();
         QTRY_VERIFY(list->hasFocus());
-        if (round == 1)
+        // The first Down selects the marked row, the next goes on to the one below.
+        if (round == 1) {
             QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Down);
+        }
         for (int step = 0; step < 3; ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget()->accessibleName();
@@ -1283,6 +1287,18 @@ void TestDashboardTabs::periodicFindKeepsTheWindowRunning()
     QTRY_COMPARE(listOf(*tab)->model()->rowCount(), 1);
     QCOMPARE(rowOf(*tab, 0).data(RecordListModel::SubtitleRole).toString().left(10), QStringLiteral("@user7001 "));
     QVERIFY2(watchdog.longestStall() < 1000, qPrintable(QString::number(watchdog.longestStall())));
+}
+
+void TestDashboardTabs::aTabClosedWhileFoldingIsLeftAlone()
+{
+    // The tab goes while its rows are still being folded: the fold's end must find no one.
+    auto tab = shownTab(QStringLiteral("approvals"), manySignUps(20000));
+    QVERIFY(activate(*tab));
+    QTest::keyClick(tab.get(), Qt::Key_F, Qt::ControlModifier);
+    const auto* shown = qobject_cast<RecordFilterModel*>(listOf(*tab)->model());
+    QVERIFY(shown && shown->isFolding());
+    tab.reset();
+    QTest::qWait(500);
 }
 
 void TestDashboardTabs::actionsActOnTheFoundRows()

@@ -48,6 +48,12 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     painter->setPen(selected ? QPen(QColor::fromRgba(accent), 1.5) : Qt::NoPen);
     painter->setBrush(QColor::fromRgba(option.state & QStyle::State_MouseOver ? fieldFill : surface));
     painter->drawRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
+    // The keyboard's place in a focused list: a white ring, as round the buttons.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(QColor::fromRgba(bright), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(card.adjusted(-1, -1, 1, 1), 13, 13);
+    }
 
     const QRect content = card.toRect().adjusted(kPadding, 0, -kPadding, 0);
     const QString title = oneLine(index.data(Qt::DisplayRole).toString());

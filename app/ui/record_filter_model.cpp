@@ -5,6 +5,7 @@
 #include "core/constants.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QThreadPool>
 
 namespace {
@@ -79,23 +80,29 @@ void RecordFilterModel::fold()
     _folded.reset();
     const auto* source = qobject_cast<const RecordListModel*>(sourceModel());
     RecordListModel::ShownRows rows = source ? source->shownRows() : RecordListModel::ShownRows();
-    QtFuture::makeReadyFuture()
-        .then(QThreadPool::globalInstance(),
-              [rows = std::move(rows), latest = _generation, generation]() -> std::shared_ptr<const Folded> {
-                  auto folded = std::make_shared<Folded>();
-                  folded->ends.reserve(rows.size());
-                  for (size_t row = 0; row < rows.size(); ++row) {
-                      if (row % kRowsBetweenChecks == 0 && *latest != generation)
-                          return nullptr;
-                      const RecordRow shown = rows.at(row);
-                      // The line breaks keep a find from matching across two texts.
-                      for (const QString* text : {&shown.title, &shown.subtitle, &shown.badge})
-                          folded->texts += foldedForFind(*text) + QLatin1Char('\n');
-                      folded->ends.push_back(folded->texts.size());
-                  }
-                  return folded;
-              })
-        .then(this, [this, generation](std::shared_ptr<const Folded> folded) { foldDone(generation, folded); });
+    // The watcher is this model's child: a fold that ends after the model is gone finds
+    // no one to tell (Qt 6.4's context continuation asserts on a destroyed context).
+    auto* watcher = new QFutureWatcher<std::shared_ptr<const Folded>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        foldDone(generation, watcher->result());
+    });
+    watcher->setFuture(QtFuture::makeReadyFuture().then(
+        QThreadPool::globalInstance(),
+        [rows = std::move(rows), latest = _generation, generation]() -> std::shared_ptr<const Folded> {
+            auto folded = std::make_shared<Folded>();
+            folded->ends.reserve(rows.size());
+            for (size_t row = 0; row < rows.size(); ++row) {
+                if (row % kRowsBetweenChecks == 0 && *latest != generation)
+                    return nullptr;
+                const RecordRow shown = rows.at(row);
+                // The line breaks keep a find from matching across two texts.
+                for (const QString* text : {&shown.title, &shown.subtitle, &shown.badge})
+                    folded->texts += foldedForFind(*text) + QLatin1Char('\n');
+                folded->ends.push_back(folded->texts.size());
+            }
+            return folded;
+        }));
 }
 
 void RecordFilterModel::foldDone(quint64 generation, std::shared_ptr<const Folded> folded)

@@ -1,23 +1,46 @@
 #include "record_list_panel.h"
 
+#include "accessible.h"
 #include "palette.h"
 #include "record_list_model.h"
 #include "row_action_overlay.h"
 #include "theme.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-// A list whose rows can be kept off a band along its edges.
+// A list whose rows can be kept off a band along its edges, and whose first arrow key
+// selects the row that has the focus mark. Focus alone makes a row current without
+// selecting it (Tab into the list marks its first row); the arrow that follows goes
+// there, not past it.
 class InsetListView : public QListView {
 public:
     using QListView::QListView;
     using QListView::setViewportMargins;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QModelIndex current = currentIndex();
+        const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+        if (arrow && event->modifiers() == Qt::NoModifier && current.isValid()
+            && !selectionModel()->isSelected(current)) {
+            selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+            scrollTo(current);
+            event->accept();
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
 };
 
 } // namespace
@@ -27,6 +50,7 @@ RecordListPanel::RecordListPanel(const QString& name, const QString& listName, c
     : QWidget(parent), _emptyWording(emptyText), _stack(new QStackedLayout(this)), _empty(new QWidget(this)),
       _view(new InsetListView(this))
 {
+    accessible::provide<QListView, accessible::List>();
     auto* emptyLayout = new QVBoxLayout(_empty);
     emptyLayout->addStretch();
     _emptyMark = AppTheme::label(QString(), AppTheme::font(48), Qt::white, _empty);
@@ -81,7 +105,9 @@ void RecordListPanel::setModel(QAbstractItemModel* model)
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         followRows();
         restorePlace();
+        emit selectionChanged();
     });
+    connect(_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &RecordListPanel::selectionChanged);
     connect(model, &QAbstractItemModel::rowsInserted, this, &RecordListPanel::followRows);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordListPanel::followRows);
     connect(model, &QAbstractItemModel::rowsMoved, _actions, &RowActionOverlay::rowsChanged);
@@ -107,6 +133,10 @@ void RecordListPanel::keepPlace()
     const QModelIndex current = _view->currentIndex();
     _kept = {_view->verticalScrollBar()->value(), current.isValid() ? current.row() : -1,
              current.data(RecordListModel::KeyRole), _view->selectionModel()->isSelected(current)};
+    if (_view->selectionMode() == QAbstractItemView::ExtendedSelection) {
+        for (const QModelIndex& index : selectedIndexes())
+            _kept.selectedKeys << index.data(RecordListModel::KeyRole);
+    }
 }
 
 void RecordListPanel::restorePlace()
@@ -133,6 +163,8 @@ void RecordListPanel::restorePlace()
         _view->setAutoScroll(false);
         _view->selectionModel()->setCurrentIndex(index, selected ? QItemSelectionModel::ClearAndSelect
                                                                  : QItemSelectionModel::Clear);
+        if (_kept.selectedKeys.size() > 1)
+            selectKeys(_kept.selectedKeys);
         _view->setAutoScroll(autoScroll);
     }
     _view->doItemsLayout();
@@ -154,4 +186,69 @@ void RecordListPanel::reveal(const QVariantList& keys)
     }
     _view->scrollToTop();
     _view->setFocus(Qt::OtherFocusReason);
+}
+
+void RecordListPanel::setManySelectable()
+{
+    _view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    _view->installEventFilter(this);
+}
+
+QModelIndexList RecordListPanel::selectedIndexes() const
+{
+    QModelIndexList selected = _view->selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    return selected;
+}
+
+void RecordListPanel::selectKeys(const QVariantList& keys)
+{
+    QSet<QString> wanted;
+    for (const QVariant& key : keys)
+        if (key.isValid())
+            wanted.insert(key.toString());
+    const auto isWanted = [&](int row) {
+        const QVariant key = _view->model()->index(row, 0).data(RecordListModel::KeyRole);
+        return key.isValid() && wanted.contains(key.toString());
+    };
+    // One pass over the rows, each run of selected rows one range.
+    QAbstractItemModel* model = _view->model();
+    QItemSelection selection;
+    const int rows = model->rowCount();
+    for (int row = 0; row < rows;) {
+        if (!isWanted(row)) {
+            ++row;
+            continue;
+        }
+        const int first = row;
+        while (row < rows && isWanted(row))
+            ++row;
+        selection.select(model->index(first, 0), model->index(row - 1, 0));
+    }
+    _view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+bool RecordListPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (watched != _view || !key)
+        return QWidget::eventFilter(watched, event);
+    const auto* press = static_cast<QKeyEvent*>(event);
+    QItemSelectionModel* selection = _view->selectionModel();
+    const QModelIndex current = _view->currentIndex();
+    if (press->key() == Qt::Key_Space && press->modifiers() == Qt::NoModifier && current.isValid()) {
+        // Space alone adds or drops the current row; the list's own would only add it.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            selection->select(current, QItemSelectionModel::Toggle);
+        return true;
+    }
+    if (press->key() == Qt::Key_Escape && press->modifiers() == Qt::NoModifier && selection->hasSelection()) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            selection->clearSelection();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QModelIndex>
 #include <QVariant>
 #include <QWidget>
 
@@ -23,8 +25,8 @@ public:
 
     // A large mark shown above the empty text.
     void setEmptyMark(const QString& mark);
-    // The panel does not take the model; it follows its rows. Rows carry their record in
-    // RecordListModel::RecordRole and their key in RecordListModel::KeyRole.
+    // The panel does not take the model; it follows its rows. Rows carry their key in
+    // RecordListModel::KeyRole.
     void setModel(QAbstractItemModel* model);
     // Whether a lack of rows is the model leaving them all out: the empty text then says
     // "No matches", without the mark.
@@ -38,8 +40,24 @@ public:
     // takes the keyboard focus.
     void reveal(const QVariantList& keys);
 
+    // Lets several rows be selected: Ctrl+click, Shift+click, Shift with the arrows,
+    // Ctrl+A, and Space to add or drop the current row; Escape drops them all. A reload
+    // keeps each selected record that is still listed (by key).
+    void setManySelectable();
+    // The selected rows, in the list's order.
+    QModelIndexList selectedIndexes() const;
+    // Selects exactly the listed rows of these records (by key).
+    void selectKeys(const QVariantList& keys);
+
     QListView* view() const { return _view; }
     RowActionOverlay* actions() const { return _actions; }
+
+signals:
+    // Other rows are selected, by the administrator or by a reload.
+    void selectionChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Place {
@@ -47,6 +65,7 @@ private:
         int row = -1;
         QVariant key;
         bool selected = false;
+        QVariantList selectedKeys; // where several rows may be selected
     };
 
     void followRows();

@@ -9,6 +9,7 @@
 #include "core/shown_text.h"
 
 #include <QContextMenuEvent>
+#include <QItemSelectionModel>
 #include <QCoreApplication>
 #include <QListView>
 #include <QMenu>
@@ -255,8 +256,12 @@ void RowActionOverlay::showMenu(const QModelIndex& index, const QPoint& globalPo
 QModelIndex RowActionOverlay::selectedIndex() const
 {
     // Focus alone makes a row current without selecting it; it must not be acted on unseen.
+    // Nor is one of several selected rows: those are acted on together or one by one.
     const QModelIndex current = _list.currentIndex();
-    return _list.selectionModel() && _list.selectionModel()->isSelected(current) ? current : QModelIndex();
+    const QItemSelectionModel* selection = _list.selectionModel();
+    const bool alone = selection && selection->isSelected(current) && selection->selection().size() == 1
+                       && selection->selection().first().height() == 1;
+    return alone ? current : QModelIndex();
 }
 
 bool RowActionOverlay::answerKey(const QKeyEvent& key)

@@ -1,5 +1,6 @@
 #include "text_field.h"
 
+#include "accessible.h"
 #include "icons.h"
 #include "palette.h"
 #include "theme.h"
@@ -17,6 +18,7 @@ constexpr int kIconSize = 24;
 
 TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent), _label(label), _edit(new QLineEdit(this))
 {
+    accessible::provide<TextField, accessible::FocusedThroughProxy>();
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusProxy(_edit);

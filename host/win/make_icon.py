@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
-"""Draws the program's icon and writes it as a Windows .ico file.
+"""Draws the program's icon and writes it as a Windows .ico file, or as the PNG files
+of a freedesktop icon theme.
 
     make_icon.py OUTPUT.ico
+    make_icon.py --hicolor FOLDER    FOLDER/NxN/apps/drive-selvane-admin.png, N = 16 to 256
 
 The artwork: a dark rounded tile with a cyan ring around a cyan hub dot, in the
-console's palette. The file holds ten images: 256 x 256 at 32 bits (stored as PNG),
+console's palette. The .ico file holds ten images: 256 x 256 at 32 bits (stored as PNG),
 and 48, 32 and 16 pixels square at 4, 8 and 32 bits each. The output depends on
-nothing but this script, so the committed velmora.ico can be made again byte for byte.
+nothing but this script, so the committed velmora.ico and host/linux/icons can be made
+again byte for byte.
 """
 
+import os
 import struct
 import sys
 import zlib
@@ -105,7 +109,15 @@ def dib(rows, bits):
     return header + table + b"".join(colour_rows) + b"".join(mask_rows)
 
 
-def main(output):
+def write_hicolor(folder):
+    for size in (16, 32, 48, 64, 128, 256):
+        apps = os.path.join(folder, f"{size}x{size}", "apps")
+        os.makedirs(apps, exist_ok=True)
+        with open(os.path.join(apps, "drive-selvane-admin.png"), "wb") as f:
+            f.write(png(rgba_image(size)))
+
+
+def write_ico(output):
     images = [(256, 32, png(rgba_image(256)))]
     for size in (48, 32, 16):
         rows = rgba_image(size)
@@ -122,4 +134,7 @@ def main(output):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if sys.argv[1] == "--hicolor":
+        write_hicolor(sys.argv[2])
+    else:
+        write_ico(sys.argv[1])

@@ -14,23 +14,16 @@ started=$SECONDS
 [ "$(id -u)" -eq 0 ] || { echo "run_bundle_test.sh: needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
 
 # The root: a plain desktop's share of it, what runs the console's window and the hub.
-suite=bookworm
 packages=(xvfb xauth nodejs
     libc-bin libstdc++6 libgl1 libegl1 libopengl0 libx11-6 libx11-xcb1 libsm6 libice6
     libxcb1 libxcb-randr0 libxcb-render0 libxcb-shape0 libxcb-shm0 libxcb-sync1 libxcb-xfixes0
     libxcb-xinerama0 libxcb-xinput0 libxcb-xkb1 libxcb-glx0
     libwayland-client0 libwayland-cursor0 libwayland-egl1
     libfontconfig1 libfreetype6 fonts-dejavu-core libdbus-1-3)
-cache=${VELMORA_BUNDLE_ROOT_CACHE:-/var/cache/velmora-bundle-root}
-key=$(echo "$suite minbase ${packages[*]}" | sha256sum | cut -c1-16)
-root=$cache/$key
+# shellcheck source=../debian_root.sh
+. tests/debian_root.sh
 
 work=$(mktemp -d /tmp/velmora-bundle-test.XXXXXX)
-mounted_under() {
-    local mounts
-    mounts=$(findmnt -rn -o TARGET)
-    grep -q "^$1" <<<"$mounts"
-}
 cleanup() {
     # Nothing is mounted in this namespace; should that ever change, do not delete through a mount.
     if mounted_under "$work"; then
@@ -40,45 +33,6 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
-
-# The machine's own Debian mirror, from its apt sources.
-debian_mirror() {
-    local sources
-    sources=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list 2>/dev/null || true)
-    {
-        echo "$sources" | awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z+]+:\//) { print $i; break } }'
-        echo "$sources" | awk '$1 == "URIs:" { print $2 }'
-    } | awk '!/security/ && /\/debian\/?$/ && !found { print; found = 1 } END { exit !found }'
-}
-
-prepare_root() {
-    mkdir -p "$cache"
-    exec 9>"$cache/lock"
-    flock 9
-    if [ -f "$root/.velmora-complete" ]; then
-        echo "Debian root: cached in $root"
-        return
-    fi
-    local mirror
-    mirror=$(debian_mirror) || { echo "run_bundle_test.sh: no Debian mirror in /etc/apt/sources.list*" >&2; exit 1; }
-    echo "Debian root: building $suite in $root from $mirror"
-    local building=$SECONDS
-    if mounted_under "$cache/"; then
-        echo "run_bundle_test.sh: something is mounted under $cache; not touching it" >&2
-        exit 1
-    fi
-    rm -rf "$root.partial"
-    # debootstrap mounts proc and sys in the root while it installs: in a mount namespace
-    # of its own, an interrupted run leaves no mount behind.
-    unshare --mount debootstrap --variant=minbase --include="$(IFS=,; echo "${packages[*]}")" \
-        "$suite" "$root.partial" "$mirror" >"$work/debootstrap.log" 2>&1 \
-        || { tail -30 "$work/debootstrap.log" >&2; exit 1; }
-    touch "$root.partial/.velmora-complete"
-    mv "$root.partial" "$root"
-    # Roots for other package lists are stale.
-    find "$cache" -mindepth 1 -maxdepth 1 -type d ! -name "$key" -exec rm -rf {} +
-    echo "Debian root: built in $((SECONDS - building)) s"
-}
 
 host_libraries=$(host/linux/bundle.sh --host-libraries)
 from_host() {
@@ -137,7 +91,8 @@ done
 [ "$failures" -eq 0 ] || { echo "run_bundle_test.sh: the folder is not self-contained ($failures)" >&2; exit 1; }
 echo "Folder: \$ORIGIN-relative run paths only, no host library inside, none taken from this machine's Qt"
 
-prepare_root
+debian_root "${VELMORA_BUNDLE_ROOT_CACHE:-/var/cache/velmora-bundle-root}" "$work" "${packages[@]}"
+root=$debian_root_path
 
 # In the root: ldd, then the console in a virtual X server until it hands over to sign-in.
 cat >"$work/in_root.sh" <<'EOF'

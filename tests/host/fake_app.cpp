@@ -1,6 +1,7 @@
 // A stand-in for the app library. When the main window first shows, it prints one
 // JSON line on stdout with what the host handed it and how the window stands, then
 // closes the window.
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +44,7 @@ private:
             {QStringLiteral("arguments"), _arguments},
             {QStringLiteral("pluginsFirst"), _pluginsFirst},
             {QStringLiteral("title"), top->windowTitle()},
+            {QStringLiteral("desktopFileName"), QGuiApplication::desktopFileName()},
             {QStringLiteral("visible"), native && native->isVisible()},
             {QStringLiteral("state"), static_cast<int>(top->windowState())},
             {QStringLiteral("frame"), QJsonArray{frame.x(), frame.y(), frame.width(), frame.height()}},

@@ -215,6 +215,10 @@ void TestHostProgram::opensTheWindowAndEndsWithZeroWhenClosed()
     const QJsonObject report = reportOf(run);
     QVERIFY2(!report.isEmpty(), qPrintable(run.errors));
     QCOMPARE(report.value(QStringLiteral("title")).toString(), QStringLiteral("velmora"));
+#ifndef Q_OS_WIN
+    // The desktop finds the window's entry by this name (the Wayland app id).
+    QCOMPARE(report.value(QStringLiteral("desktopFileName")).toString(), QStringLiteral("drive-selvane-admin"));
+#endif
     QVERIFY(report.value(QStringLiteral("visible")).toBool());
     QCOMPARE(report.value(QStringLiteral("state")).toInt(), int(Qt::WindowNoState));
     QCOMPARE(report.value(QStringLiteral("screen")).toString(), screen);

@@ -4,6 +4,7 @@
 #include "record_fields.h"
 #include "services/hub_record.h"
 #include "tab_descriptions.h"
+#include "ui/accessible.h"
 #include "ui/circular_progress.h"
 #include "ui/icons.h"
 #include "ui/palette.h"
@@ -175,6 +176,8 @@ DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFra
     _tabBar->setUsesScrollButtons(true);
     _tabBar->setElideMode(Qt::ElideNone);
     _tabBar->setFocusPolicy(Qt::StrongFocus);
+    // Only a focused bar's current tab is read as focused.
+    accessible::provide<QTabBar, accessible::TabBar>();
     for (size_t i = 0; i < dashboard_tabs::tabs().size(); ++i)
         _tabBar->addTab(QString());
     // The focused tab (always the selected one) is ringed in white, apart from the

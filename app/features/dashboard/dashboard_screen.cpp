@@ -8,10 +8,12 @@
 #include "features/splash/hub_boot.h"
 #include "hub_strip.h"
 #include "loading_placeholder.h"
+#include "record_fields.h"
 #include "services/api_service.h"
 #include "services/hub_errors.h"
 #include "signup_notice.h"
 #include "tab_descriptions.h"
+#include "ui/bulk_bar.h"
 #include "ui/confirm_dialog.h"
 #include "ui/icons.h"
 #include "ui/modal.h"
@@ -20,8 +22,10 @@
 #include "ui/toast.h"
 #include "usb_overlay.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -142,6 +146,18 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
     _feedTabsOutOfSight.setSingleShot(true);
     _feedTabsOutOfSight.setInterval(0);
     connect(&_feedTabsOutOfSight, &QTimer::timeout, this, &DashboardScreen::feedTabOutOfSight);
+    // Ctrl+Tab and Ctrl+PgDn go to the next tab, Ctrl+Shift+Tab and Ctrl+PgUp to the one
+    // before, round the ends. They are the content's: none answers under the USB cover,
+    // which disables it, nor under a dialog, which holds the screen's shortcuts back.
+    const auto stepKeys = [this](const QList<QKeySequence>& keys, int step) {
+        auto* shortcut = new QShortcut(_content);
+        shortcut->setKeys(keys);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { stepTab(step); });
+    };
+    stepKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    stepKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+              QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+             -1);
     _tabArea->addWidget(_tabPages);
     column->addWidget(_tabArea, 1);
     auto* layout = new QVBoxLayout(this);
@@ -255,7 +271,124 @@ RecordTab* DashboardScreen::_buildTab(const DashboardTab& tab)
             [this, operations = tab.operations](int action, const QString& id, const QString& title) {
                 _rowAction(operations[size_t(action)], id, title);
             });
+    connect(
+        page, &RecordTab::bulkRequested, this,
+        [this, page, operations = tab.bulkOperations](int action, const QStringList& ids, const QVariantList& keys) {
+            coro::startDetached(_decideMany(page, action, operations[size_t(action)], ids, keys),
+                                QStringLiteral("Bulk decision"));
+        });
     return page;
+}
+
+QCoro::Task<> DashboardScreen::_decideMany(QPointer<RecordTab> tab, int action, RowOperation operation, QStringList ids,
+                                           QVariantList keys)
+{
+    QPointer self(this);
+    const bool approve = operation == RowOperation::Approve;
+    const int total = int(ids.size());
+    if (total == 0 || tab->bulkBar()->isRunning())
+        co_return;
+    if (!approve) {
+        ConfirmDialog dialog(QStringLiteral("Deny %1 sign-ups?").arg(total),
+                             record_fields::personLines(_pendingWithKeys(keys)).join(u'\n'),
+                             QStringLiteral("Deny %1").arg(total), palette::danger, this,
+                             ConfirmDialog::Emphasis::Text);
+        const bool confirmed = co_await dialog.ask();
+        if (!self || !tab || !confirmed || tab->bulkBar()->isRunning())
+            co_return;
+    }
+
+    auto run = std::make_shared<BulkRun>();
+    run->path = approve ? QStringLiteral("/api/auth/approve/") : QStringLiteral("/api/auth/deny/");
+    run->ids = ids;
+    run->bar = tab->bulkBar();
+    run->action = action;
+    run->bar->setProgress(action, 0, total);
+    ++_bulkRuns;
+    const QMetaObject::Connection stop = connect(run->bar, &BulkBar::stopRequested, this, [run] { run->ended = true; });
+    // Each worker sends one request at a time: together they keep at most their number in flight.
+    std::vector<QCoro::Task<>> workers;
+    for (int n = 0; n < std::min(total, kMaxBulkInFlight); ++n)
+        workers.push_back(_decideInTurn(run));
+    for (QCoro::Task<>& worker : workers)
+        co_await std::move(worker);
+    if (!self)
+        co_return;
+    --_bulkRuns;
+    disconnect(stop);
+
+    QString notice = QStringLiteral("%1 %2")
+                         .arg(run->succeeded)
+                         .arg(approve ? QStringLiteral("approved") : QStringLiteral("denied"));
+    if (!run->failed.isEmpty())
+        notice += QStringLiteral(", %1 failed").arg(run->failed.size());
+    if (run->next < total)
+        notice += QStringLiteral(", %1 not sent").arg(total - run->next);
+    if (run->firstFailure)
+        notice += QStringLiteral(": ") + *run->firstFailure;
+    _showToast(notice, !run->failed.isEmpty());
+    if (tab) {
+        tab->bulkBar()->setIdle();
+        QVariantList left;
+        for (qsizetype i : std::as_const(run->failed))
+            left << keys.at(i);
+        for (qsizetype i = run->next; i < total; ++i)
+            left << keys.at(i);
+        tab->selectKeys(left);
+    }
+    if (run->succeeded > 0 && !run->sessionRefused)
+        coro::startDetached(_loadData(), QStringLiteral("Reload after a bulk decision"));
+}
+
+std::vector<hub_rows::Signup> DashboardScreen::_pendingWithKeys(const QVariantList& keys) const
+{
+    QHash<QString, qsizetype> order;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        order.insert(keys[i].toString(), i);
+    std::vector<std::pair<qsizetype, hub_rows::Signup>> found;
+    for (const hub_rows::Signup& signup : _state.pendingUsers)
+        if (signup.id.key && order.contains(*signup.id.key))
+            found.emplace_back(order.value(*signup.id.key), signup);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<hub_rows::Signup> people;
+    for (auto& [index, signup] : found)
+        people.push_back(std::move(signup));
+    return people;
+}
+
+QCoro::Task<> DashboardScreen::_decideInTurn(std::shared_ptr<BulkRun> run)
+{
+    QPointer self(this);
+    while (!run->ended && run->next < run->ids.size()) {
+        const qsizetype index = run->next++;
+        std::optional<QString> failure;
+        try {
+            co_await _api.post(run->path + run->ids[index]);
+        } catch (const SessionRefused&) {
+            // The session has ended (the shell returns to sign-in): nothing more goes with it.
+            failure = errorText(std::current_exception());
+            run->ended = true;
+            run->sessionRefused = true;
+        } catch (const TransportError&) {
+            // The hub is gone or the connection broke: the next would fare no better.
+            failure = errorText(std::current_exception());
+            run->ended = true;
+        } catch (...) {
+            failure = errorText(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        ++run->done;
+        if (failure) {
+            run->failed << index;
+            if (!run->firstFailure)
+                run->firstFailure = failure;
+        } else {
+            ++run->succeeded;
+        }
+        if (run->bar)
+            run->bar->setProgress(run->action, run->done, int(run->ids.size()));
+    }
 }
 
 void DashboardScreen::_rowAction(RowOperation operation, const QString& id, const QString& title)
@@ -315,6 +448,17 @@ void DashboardScreen::feedTabOutOfSight()
             return;
         }
     }
+}
+
+void DashboardScreen::stepTab(int step)
+{
+    QTabBar* tabs = _header->tabBar();
+    const QWidget* focus = QApplication::focusWidget();
+    const bool inPage = focus && (_tabPages->isAncestorOf(focus) || _findBars->isAncestorOf(focus));
+    tabs->setCurrentIndex((tabs->currentIndex() + step + tabs->count()) % tabs->count());
+    // The page the focus was in is out of sight: the keyboard goes on from the tab bar.
+    if (inPage)
+        tabs->setFocus(Qt::ShortcutFocusReason);
 }
 
 void DashboardScreen::refreshStrip()
@@ -387,8 +531,10 @@ qint64 DashboardScreen::loadBytesCounted() const
 
 QCoro::Task<> DashboardScreen::_loadData()
 {
+    // Each decision of a bulk run brings an event: one load at a time then leaves the hub
+    // to the run's requests rather than to a reload per person.
     const qint64 expected = _lastLoadBytes.value_or(kLoadMemoryBudget);
-    if (_loadsInFlight >= kMaxLoadsInFlight
+    if (_loadsInFlight >= (_bulkRuns > 0 ? 1 : kMaxLoadsInFlight)
         || (_loadsInFlight > 0 && loadBytesCounted() + expected > kLoadMemoryBudget)) {
         // A hub flooding events must not open connections, nor take memory, without
         // end; the load that starts when one ends still comes after this call.

@@ -7,6 +7,7 @@
 #include "tab_descriptions.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 class ApiService;
+class BulkBar;
 class DashboardHeader;
 class HubStrip;
 class QStackedWidget;
@@ -38,6 +40,8 @@ public:
     // What the loads in flight may hold at once of their replies and rows: a load that
     // would pass it waits as the pending one. One load always runs.
     static constexpr qint64 kLoadMemoryBudget = 256 * 1024 * 1024;
+    // At most this many requests of one bulk approve or deny at once.
+    static constexpr int kMaxBulkInFlight = 4;
 
     // Later: the screen is styled at once and asks nothing of the hub until start(), so
     // that it can be made while the sign-in is still under way.
@@ -68,13 +72,13 @@ protected:
 private:
     void initState();
     // Refreshes everything from the hub's replies to one set of requests sent at once;
-    // never raises. At most kMaxLoadsInFlight run at once, and only as many as
-    // kLoadMemoryBudget allows, each counted at what the last complete load held (at
-    // the whole budget before one has) or at what it holds, if more: a call past that
-    // starts one more load as soon as one ends, however many such calls come. A load
-    // that can no longer be shown, because a load started after it has shown its
-    // replies or one of its requests failed, drops its replies at once and each that
-    // comes later as it comes.
+    // never raises. At most kMaxLoadsInFlight run at once, one while a bulk run is in
+    // progress, and only as many as kLoadMemoryBudget allows, each counted at what the
+    // last complete load held (at the whole budget before one has) or at what it holds,
+    // if more: a call past that starts one more load as soon as one ends, however many
+    // such calls come. A load that can no longer be shown, because a load started after
+    // it has shown its replies or one of its requests failed, drops its replies at once
+    // and each that comes later as it comes.
     QCoro::Task<> _loadData();
     qint64 loadBytesCounted() const;
     // One notice at the bottom of the screen, after those already waiting.
@@ -99,6 +103,33 @@ private:
     QCoro::Task<> _openDeveloperInfo();
     QCoro::Task<> _changePassword();
 
+    // One run of a bulk action, shared by the requests it keeps in flight.
+    struct BulkRun {
+        QString path; // the request's path up to the id
+        QStringList ids;
+        QPointer<BulkBar> bar;
+        int action = 0;
+        qsizetype next = 0; // the index of the next id to send
+        int done = 0;
+        int succeeded = 0;
+        QList<qsizetype> failed;
+        std::optional<QString> firstFailure;
+        // Stop, a hub gone or a refused session: nothing more is sent.
+        bool ended = false;
+        bool sessionRefused = false;
+    };
+    // Approves or denies each of these sign-ups (deny asks first), in order, at most
+    // kMaxBulkInFlight at once; then one notice and, after any success (and unless the
+    // session was refused), one load. Those
+    // that failed or were not sent stay selected. Never raises.
+    QCoro::Task<> _decideMany(QPointer<RecordTab> tab, int action, RowOperation operation, QStringList ids,
+                              QVariantList keys);
+    // The pending sign-ups with these keys, in the keys' order.
+    std::vector<hub_rows::Signup> _pendingWithKeys(const QVariantList& keys) const;
+    // Sends the run's next request whenever one of its own is answered, until none is left
+    // or the run has ended.
+    QCoro::Task<> _decideInTurn(std::shared_ptr<BulkRun> run);
+
     // A tab of the list, its actions bound to the operations it names.
     RecordTab* _buildTab(const DashboardTab& tab);
     void _rowAction(RowOperation operation, const QString& id, const QString& title);
@@ -111,6 +142,8 @@ private:
     void feedTabOutOfSight();
     void refreshStrip();
     void setOverlayShown(bool shown);
+    // The tab `step` places on from the current one, round the ends.
+    void stepTab(int step);
 
     ApiService& _api;
     const Timings _timings;
@@ -120,6 +153,8 @@ private:
     quint64 _loadsStarted = 0;
     quint64 _newestLoadShown = 0;
     int _loadsInFlight = 0;
+    // Bulk runs in progress: loads go one at a time meanwhile.
+    int _bulkRuns = 0;
     bool _loadPending = false;
     // The loads in flight, oldest first.
     std::vector<std::shared_ptr<LoadInFlight>> _loads;

@@ -73,6 +73,12 @@ void LogLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setBrush(palette::withOpacity(palette::fieldFill, option.state & QStyle::State_Selected ? 0.9 : 0.5));
         painter->drawRoundedRect(QRectF(rect).adjusted(8, 1, -8, -1), 6, 6);
     }
+    // The keyboard's place in a focused list: a white ring, as round the buttons.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(QColor::fromRgba(palette::bright), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(rect).adjusted(8.75, 1.75, -8.75, -1.75), 6, 6);
+    }
 
     const QString time = index.data(Qt::DisplayRole).toString();
     const Columns at = columns(time, rect.width());

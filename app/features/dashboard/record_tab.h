@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/bulk_bar.h"
 #include "ui/card_delegate.h"
 #include "ui/record_list_model.h"
 #include "ui/row_action_overlay.h"
@@ -29,6 +30,9 @@ struct TabDescription {
     CardLook card = {};
     // ...unless this makes a delegate of the list's own, whose rows have each their own height.
     std::function<QAbstractItemDelegate*(QListView& list)> ownDelegate = {};
+    // What the tab offers for many rows at once; with any, several rows can be selected
+    // and a bar above the list offers these for them while two or more are.
+    std::vector<BulkAction> bulkActions = {};
 };
 
 // One tab of the dashboard: its records as a list, or its empty text while there are
@@ -55,21 +59,40 @@ public:
     // follow the list by themselves.
     QList<QWidget*> focusOrder() const;
 
+    // The bar of a tab that offers actions for many rows; null for the others.
+    BulkBar* bulkBar() const { return _bulkBar; }
+    // Selects exactly the listed records with these keys (RecordListModel::KeyRole).
+    void selectKeys(const QVariantList& keys);
+
 signals:
     // Once per press of an enabled action, numbered as in the description. id is ready to
     // stand as one path segment; title is the row's title as shown, one line and cut.
     void actionRequested(int action, const QString& id, const QString& title);
+    // Once per press of a bulk action, numbered as in the description, for the selected
+    // records that have an id to send, in the list's order: their ids as path segments
+    // and their keys.
+    void bulkRequested(int action, const QStringList& ids, const QVariantList& keys);
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void openFind();
+    void find(const QString& text);
     void closeFind();
+    // Down in the find field: the focus on the list's first row found, selected.
+    void toFirstResult();
     void followRows();
+    void followSelection();
 
     RecordListModel* _model;
     RecordFilterModel* _shown;
     FindBar* _findBar;
     RecordListPanel* _panel;
+    BulkBar* _bulkBar = nullptr;
+    // The keys of the rows selected when the bar was last told.
+    QVariantList _selectedKeys;
+    // The find's text changed, and its rows are not in yet.
+    bool _findChanged = false;
 };

@@ -146,7 +146,15 @@ TabDescription approvals()
                          .key = QKeySequence(Qt::Key_Delete)}},
             .card = {.leadingFill = palette::withOpacity(palette::warning, 0.2),
                      .leadingInk = QColor::fromRgba(palette::warning),
-                     .titleWeight = QFont::DemiBold}};
+                     .titleWeight = QFont::DemiBold},
+            .bulkActions = {{.objectName = QStringLiteral("approveSelectedButton"),
+                             .labelFormat = QStringLiteral("Approve %1"),
+                             .progressFormat = QStringLiteral("Approving %1 of %2…"),
+                             .color = palette::success},
+                            {.objectName = QStringLiteral("denySelectedButton"),
+                             .labelFormat = QStringLiteral("Deny %1"),
+                             .progressFormat = QStringLiteral("Denying %1 of %2…"),
+                             .color = palette::danger}}};
 }
 
 TabDescription users()
@@ -210,7 +218,8 @@ const std::vector<DashboardTab>& tabs()
                  .counted = true,
                  .request = {load::pending},
                  .replyKey = QStringLiteral("pending"),
-                 .operations = {RowOperation::Approve, RowOperation::Deny}},
+                 .operations = {RowOperation::Approve, RowOperation::Deny},
+                 .bulkOperations = {RowOperation::Approve, RowOperation::Deny}},
                 &DashboardScreenState::pendingUsers, signupRow),
         listTab({.description = users(),
                  .icon = QStringLiteral("👤"),

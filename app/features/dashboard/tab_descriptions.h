@@ -24,6 +24,8 @@ struct DashboardTab {
     QString replyKey;
     // What each of the description's actions does, in their order.
     std::vector<RowOperation> operations = {};
+    // What each of its bulk actions does to every selected record, in their order.
+    std::vector<RowOperation> bulkOperations = {};
     // Filled by the tab list for the state's field of the tab: the request reads the list
     // into rows; assign puts a load's reply there, raising TypeError for a list of another
     // kind; rows gives it as the tab shows it, count its number of records (listed or

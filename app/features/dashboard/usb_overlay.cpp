@@ -1,5 +1,6 @@
 #include "usb_overlay.h"
 
+#include "ui/accessible.h"
 #include "ui/icons.h"
 #include "ui/palette.h"
 #include "ui/theme.h"
@@ -12,6 +13,7 @@
 
 UsbOverlay::UsbOverlay(QWidget* parent) : QWidget(parent), _checkAgain(new QPushButton(QStringLiteral("Check Again")))
 {
+    accessible::provide<UsbOverlay, accessible::FocusedThroughProxy>();
     setObjectName(QStringLiteral("usbOverlay"));
 
     QLabel* icon = icons::label(QStringLiteral("usb"), 80, QColor::fromRgba(palette::danger));

@@ -6,6 +6,7 @@
 #include "services/api_service.h"
 #include "services/hub_errors.h"
 #include "services/hub_record.h"
+#include "ui/accessible.h"
 #include "ui/busy_button.h"
 #include "ui/form_error.h"
 #include "ui/icons.h"
@@ -67,6 +68,7 @@ LoginScreen::LoginScreen(ApiService& api, std::function<void(const QString&)> on
       _errorLabel(new FormError(QStringLiteral("loginError"))),
       _signInButton(new BusyButton(QStringLiteral("Sign In"), 20))
 {
+    accessible::provide<LoginScreen, accessible::FocusedThroughProxy>();
     setObjectName(QStringLiteral("loginScreen"));
     AppTheme::setBackground(*this, palette::pageBackground);
 
