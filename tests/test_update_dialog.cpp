@@ -140,6 +140,8 @@ private slots:
     void closeRules_data();
     void closeRules();
     void barrierCoversTheScreenButNotTheCard();
+    void focusGoesBackWhereItWas_data();
+    void focusGoesBackWhereItWas();
     void longHubTextsStayInsideTheCard();
     void hubTextsAreCutBeforeLayout_data();
     void hubTextsAreCutBeforeLayout();
@@ -393,6 +395,32 @@ void TestUpdateDialog::barrierCoversTheScreenButNotTheCard()
     QVERIFY(f.dialog->isVisible());
     QTest::mouseClick(f.dialog.get(), Qt::LeftButton, {}, card->geometry().topLeft() - QPoint(2, 2));
     QVERIFY(!f.dialog->isVisible());
+}
+
+void TestUpdateDialog::focusGoesBackWhereItWas_data()
+{
+    QTest::addColumn<bool>("disabledMeanwhile");
+    QTest::newRow("to the control that had it") << false;
+    QTest::newRow("to the screen, when that control was disabled meanwhile") << true;
+}
+
+void TestUpdateDialog::focusGoesBackWhereItWas()
+{
+    QFETCH(bool, disabledMeanwhile);
+    QWidget screen;
+    auto* before = new QPushButton(QStringLiteral("Before"), &screen);
+    screen.resize(900, 640);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    before->setFocus(Qt::TabFocusReason);
+    UpdateDialog dialog(offer(false), &screen, Fixture::slowTicks());
+    dialog.open();
+    QCOMPARE(QApplication::focusWidget(), dialog.findChild<QPushButton*>(QStringLiteral("downloadButton")));
+
+    before->setEnabled(!disabledMeanwhile);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(QApplication::focusWidget(), disabledMeanwhile ? &screen : static_cast<QWidget*>(before));
 }
 
 void TestUpdateDialog::longHubTextsStayInsideTheCard()

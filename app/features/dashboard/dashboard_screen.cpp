@@ -253,6 +253,7 @@ QCoro::Task<> DashboardScreen::_decideMany(QPointer<RecordTab> tab, int action, 
     run->bar = tab->bulkBar();
     run->action = action;
     run->bar->setProgress(action, 0, total);
+    ++_bulkRuns;
     const QMetaObject::Connection stop = connect(run->bar, &BulkBar::stopRequested, this, [run] { run->ended = true; });
     // Each worker sends one request at a time: together they keep at most their number in flight.
     std::vector<QCoro::Task<>> workers;
@@ -262,6 +263,7 @@ QCoro::Task<> DashboardScreen::_decideMany(QPointer<RecordTab> tab, int action, 
         co_await std::move(worker);
     if (!self)
         co_return;
+    --_bulkRuns;
     disconnect(stop);
 
     QString notice = QStringLiteral("%1 %2")
@@ -435,7 +437,9 @@ void DashboardScreen::_showToast(const QString& message, bool isError)
 
 QCoro::Task<> DashboardScreen::_loadData()
 {
-    if (_loadsInFlight >= kMaxLoadsInFlight) {
+    // Each decision of a bulk run brings an event: one load at a time then leaves the hub
+    // to the run's requests rather than to a reload per person.
+    if (_loadsInFlight >= (_bulkRuns > 0 ? 1 : kMaxLoadsInFlight)) {
         // A hub flooding events must not open connections without end; the load that
         // starts when one ends still comes after this call.
         _loadPending = true;
