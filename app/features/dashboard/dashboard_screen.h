@@ -74,11 +74,11 @@ private:
 
     // The row actions: each sends one request, reports its outcome and reloads after
     // a success; none raises. Each `id` is already a safe path segment.
-    QCoro::Task<> _approveUser(QString id);
-    QCoro::Task<> _denyUser(QString id);
+    QCoro::Task<> _approveUser(const QString& id);
+    QCoro::Task<> _denyUser(const QString& id);
     // Asks first.
     QCoro::Task<> _deleteUser(QString id, QString displayName);
-    QCoro::Task<> _breakLock(QString fileId);
+    QCoro::Task<> _breakLock(const QString& fileId);
     // Asks first; never raises.
     QCoro::Task<> _safeEject();
 
