@@ -22,6 +22,10 @@
 //                                    console's rows against QJsonDocument alone
 //   dashboard_bench show             that process: signs in to HUB_URL (from the
 //                                    environment), opens the dashboard, prints "rows shown"
+//   dashboard_bench bulk [rounds]    1,000 sign-ups approved in one run, from the press of
+//                                    "Approve 1000" to its notice, against the same POSTs
+//                                    sent by a bare client four at a time; each run on a
+//                                    fresh scaled hub; and the event loop's longest stall
 //
 // The display comes from the environment (QT_QPA_PLATFORM or DISPLAY).
 
@@ -38,11 +42,15 @@
 #include "services/hub_rows.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
+#include "ui/toast.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -573,6 +581,140 @@ int benchMemory()
     return 0;
 }
 
+// POSTs each of these (path and JSON body), at most `inFlight` at once, through one
+// QNetworkAccessManager: the time until the last is answered and how many succeeded.
+std::pair<double, int> postAll(const QString& baseUrl, const QString& token,
+                               const std::vector<std::pair<QString, QByteArray>>& requests, int inFlight)
+{
+    QNetworkAccessManager manager;
+    size_t next = 0;
+    size_t done = 0;
+    int succeeded = 0;
+    std::function<void()> sendNext = [&] {
+        const auto& [path, body] = requests[next++];
+        QNetworkRequest request(QUrl(baseUrl + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        QNetworkReply* reply = manager.post(request, body);
+        QObject::connect(reply, &QNetworkReply::finished, &manager, [&, reply] {
+            reply->deleteLater();
+            ++done;
+            succeeded += reply->error() == QNetworkReply::NoError ? 1 : 0;
+            if (next < requests.size())
+                sendNext();
+        });
+    };
+    const double start = measure::nowMs();
+    for (int n = 0; n < inFlight && next < requests.size(); ++n)
+        sendNext();
+    measure::waitUntil([&] { return done == requests.size(); }, 10 * kTimeoutMs);
+    return {measure::nowMs() - start, succeeded};
+}
+
+// The stand-in hub at scale with 1,000 sign-ups waiting (the seed's 500 and 500 more),
+// its administrator signed in through `api`; none when it did not come up.
+std::unique_ptr<StandInHub> hubWithSignups(std::unique_ptr<ApiService>& api)
+{
+    constexpr int kMore = 500;
+    std::unique_ptr<StandInHub> hub = scaledHub();
+    if (hub->baseUrl().isEmpty())
+        return nullptr;
+    api = std::make_unique<ApiService>(hub->baseUrl());
+    if (!StandInHub::signInAdmin(*api))
+        return nullptr;
+    const QString invite = StandInHub::settings().value(QStringLiteral("inviteCode")).toString();
+    std::vector<std::pair<QString, QByteArray>> signUps;
+    for (int n = 0; n < kMore; ++n) {
+        const QJsonObject body{{QStringLiteral("username"), QStringLiteral("bulk%1").arg(n)},
+                               {QStringLiteral("password"), QStringLiteral("bulk-pass")},
+                               {QStringLiteral("displayName"), QStringLiteral("Bulk %1").arg(n)},
+                               {QStringLiteral("inviteCode"), invite}};
+        signUps.emplace_back(QStringLiteral("/api/auth/register"), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+    if (postAll(hub->baseUrl(), QString(), signUps, 8).second != kMore)
+        return nullptr;
+    return hub;
+}
+
+int benchBulk(int rounds)
+{
+    constexpr int kSignups = 1000;
+    constexpr double kRatioTarget = 1.2;
+    constexpr double kStallTarget = 50;
+    std::vector<double> console, bare, stalls;
+    const auto consoleRun = [&]() -> bool {
+        std::unique_ptr<ApiService> api;
+        const std::unique_ptr<StandInHub> hub = hubWithSignups(api);
+        if (!hub)
+            return false;
+        Stage stage;
+        std::unique_ptr<DashboardScreen> screen;
+        if (!stage.open(*api, screen))
+            return false;
+        auto* list = screen->findChild<QAbstractItemView*>(QStringLiteral("approvalsList"));
+        if (!measure::waitUntil([&] { return list->model()->rowCount() == kSignups; }, kTimeoutMs))
+            return false;
+        list->setFocus();
+        list->selectAll();
+        // A press counts once the selection has stood for 400 ms.
+        stage.settle(500);
+        std::optional<QString> notice;
+        QObject::connect(screen->findChild<Toast*>(QStringLiteral("toast")), &Toast::shown, screen.get(),
+                         [&](const QString& message) { notice = notice.value_or(message); });
+        auto* approve = screen->findChild<QAbstractButton*>(QStringLiteral("approveSelectedButton"));
+        if (!approve || approve->text() != QStringLiteral("Approve %1").arg(kSignups))
+            return false;
+        const LoopWatchdog watchdog;
+        const double start = measure::nowMs();
+        approve->click();
+        measure::waitUntil([&] { return notice.has_value(); }, 10 * kTimeoutMs);
+        const double ms = measure::nowMs() - start;
+        std::fprintf(stderr, "console: %s in %.0f ms\n", qPrintable(notice.value_or("no notice")), ms);
+        if (notice != QStringLiteral("%1 approved").arg(kSignups))
+            return false;
+        console.push_back(ms);
+        stalls.push_back(double(watchdog.longestStall()));
+        return true;
+    };
+    const auto bareRun = [&]() -> bool {
+        std::unique_ptr<ApiService> api;
+        const std::unique_ptr<StandInHub> hub = hubWithSignups(api);
+        if (!hub)
+            return false;
+        const QJsonDocument pending =
+            QJsonDocument::fromJson(fetchBody(hub->baseUrl(), *api->token(), "/api/auth/pending"));
+        std::vector<std::pair<QString, QByteArray>> approvals;
+        for (const QJsonValue& signup : pending.object().value(QStringLiteral("pending")).toArray())
+            approvals.emplace_back(
+                QStringLiteral("/api/auth/approve/%1").arg(signup.toObject().value(QStringLiteral("id")).toInteger()),
+                QByteArray());
+        if (approvals.size() != size_t(kSignups))
+            return false;
+        const auto [ms, succeeded] = postAll(hub->baseUrl(), *api->token(), approvals, 4);
+        std::fprintf(stderr, "bare client: %d approved in %.0f ms\n", succeeded, ms);
+        if (succeeded != kSignups)
+            return false;
+        bare.push_back(ms);
+        return true;
+    };
+    for (int round = 0; round < rounds; ++round) {
+        const bool consoleFirst = round % 2 == 0;
+        if (!(consoleFirst ? consoleRun() : bareRun()) || !(consoleFirst ? bareRun() : consoleRun()))
+            return cannotRun("bulk_approve", "a run did not approve every sign-up");
+    }
+    const double consoleMs = measure::median(console);
+    const double bareMs = measure::median(bare);
+    const double stall = measure::maximum(stalls);
+    std::printf("%d sign-ups approved, median of %d runs each: console %.0f ms (press to notice), bare client "
+                "%.0f ms (4 in flight)\n",
+                kSignups, rounds, consoleMs, bareMs);
+    std::printf("longest event-loop stall during the console's runs %.0f ms (target %.0f ms)\n", stall, kStallTarget);
+    std::printf("RESULT bulk_approve ratio=%.2f target=%.2f\n", consoleMs / bareMs, kRatioTarget);
+    std::printf("RESULT bulk_approve_stall ratio=%.2f target=1.00\n", stall / kStallTarget);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -601,6 +743,8 @@ int main(int argc, char* argv[])
         return benchParse(rounds);
     if (which == QLatin1String("show"))
         return showDashboard();
-    std::fprintf(stderr, "usage: dashboard_bench load|load100|scroll|burst|flood|memory|parse|show [rounds]\n");
+    if (which == QLatin1String("bulk"))
+        return benchBulk(argc > 2 ? rounds : 2);
+    std::fprintf(stderr, "usage: dashboard_bench load|load100|scroll|burst|flood|memory|parse|show|bulk [rounds]\n");
     return 2;
 }

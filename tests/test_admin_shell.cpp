@@ -205,8 +205,8 @@ void TestAdminShell::refusedSessionReturnsToSignInOnce()
     QTRY_VERIFY((login = qobject_cast<LoginScreen*>(shell.currentScreen())));
     QVERIFY(dashboard.isNull());
     QVERIFY(!shell.api().token());
-    QCOMPARE(login->findChild<QLabel*>(QStringLiteral("loginError"))->text(),
-             QStringLiteral("Session expired or invalid: sign in again"));
+    QTRY_COMPARE(login->findChild<QLabel*>(QStringLiteral("loginError"))->text(),
+                 QStringLiteral("Session expired or invalid: sign in again"));
     QCOMPARE(login->username(), QStringLiteral("admin"));
     QCOMPARE(shell.findChildren<QDialog*>().size(), 0);
     const qsizetype sent = hub.requests().size();

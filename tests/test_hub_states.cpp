@@ -1,5 +1,7 @@
 #include "fixtures/console_recorder.h"
 #include "fixtures/coro_test.h"
+#include "fixtures/dashboard_fixture.h"
+#include "fixtures/files.h"
 #include "fixtures/settled_rows.h"
 #include "fixtures/stand_in_hub.h"
 #include "fixtures/typing.h"
@@ -12,11 +14,19 @@
 #include "ui/toast.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
+#include <csignal>
 
 using namespace std::chrono_literals;
 
@@ -41,6 +51,23 @@ Timings testTimings()
 
 const QString kPendingName = QStringLiteral("Lena Fischer");
 
+// Signals a process started through the command shell and what the shell started.
+void stopProcessTree(qint64 pid, int signal)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == pid)
+            ::kill(entry.toInt(), signal);
+    }
+    ::kill(pid_t(pid), signal);
+}
+
 } // namespace
 
 // The console's shell against the real stand-in hub while the test kills, freezes and
@@ -52,8 +79,13 @@ private slots:
     void cleanup();
     void consoleTellsWhatItKnows_data();
     void consoleTellsWhatItKnows();
+    void startHubBringsTheHubBackOnce();
+    void startHubReloadsWhenTheTokenIsTaken_data();
+    void startHubReloadsWhenTheTokenIsTaken();
 
 private:
+    // The stand-in hub started by the test, and the console signed in to it.
+    void openSignedIn();
     DashboardScreen* dashboard() const { return qobject_cast<DashboardScreen*>(_shell->currentScreen()); }
     LoginScreen* login() const { return qobject_cast<LoginScreen*>(_shell->currentScreen()); }
     // Signs in through the sign-in screen and waits for the dashboard's first load.
@@ -69,6 +101,8 @@ private:
     std::optional<ConsoleRecorder> _recorder;
     std::unique_ptr<StandInHub> _hub;
     std::unique_ptr<AdminShell> _shell;
+    QList<qint64> _bootedHubs;
+    QString _savedCurrent;
 };
 
 void TestHubStates::init()
@@ -78,6 +112,11 @@ void TestHubStates::init()
     _password = settings.value(QStringLiteral("adminPassword")).toString();
     _lines.clear();
     _recorder.emplace(_lines);
+    _savedCurrent = QDir::currentPath();
+}
+
+void TestHubStates::openSignedIn()
+{
     _hub = std::make_unique<StandInHub>();
     QVERIFY2(_hub->start(), qPrintable(_hub->error()));
     _shell = std::make_unique<AdminShell>(_hub->baseUrl(), nullptr, testTimings());
@@ -93,6 +132,13 @@ void TestHubStates::cleanup()
     _shell.reset();
     _hub.reset();
     _recorder.reset();
+    // The hubs the console booted outlive it, as they are meant to.
+    for (const qint64 pid : std::as_const(_bootedHubs))
+        stopProcessTree(pid, SIGKILL);
+    _bootedHubs.clear();
+    QDir::setCurrent(_savedCurrent);
+    qunsetenv("HUB_PORT");
+    qunsetenv("HUB_DATA_DIR");
 }
 
 bool TestHubStates::signIn(bool typeUsername)
@@ -178,6 +224,9 @@ void TestHubStates::consoleTellsWhatItKnows()
     QFETCH(bool, reachable);
     QFETCH(int, requests);
     QFETCH(bool, approved);
+    openSignedIn();
+    if (QTest::currentTestFailed())
+        return;
 
     const QString loadedAt = dashboard()->state().loadedAt->toString(QStringLiteral("HH:mm:ss"));
     QTRY_VERIFY2(header().startsWith(QLatin1String("HUB ACTIVE, ")), qPrintable(header()));
@@ -236,7 +285,7 @@ void TestHubStates::consoleTellsWhatItKnows()
     if (signInShown) {
         QVERIFY(shown.isNull());
         const auto* error = login()->findChild<QLabel*>(QStringLiteral("loginError"));
-        QCOMPARE(error->text(), QStringLiteral("Session expired or invalid: sign in again"));
+        QTRY_COMPARE(error->text(), QStringLiteral("Session expired or invalid: sign in again"));
         QCOMPARE(login()->username(), _admin);
         // Signing in again shows a new dashboard, loaded as after a first sign-in.
         QVERIFY(signIn(false));
@@ -270,6 +319,119 @@ void TestHubStates::consoleTellsWhatItKnows()
         return record.toObject().value(QStringLiteral("display_name")) == kPendingName;
     });
     QCOMPARE(!stillPending, approved);
+}
+
+void TestHubStates::startHubBringsTheHubBackOnce()
+{
+    // The console boots the hub itself, from the checkout, on a port of the test's.
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    qputenv("HUB_DATA_DIR", data.path().toLocal8Bit());
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    qputenv("HUB_PORT", QByteArray::number(port));
+    QVERIFY(QDir::setCurrent(QStringLiteral(VELMORA_SOURCE_DIR)));
+    _shell = std::make_unique<AdminShell>(QStringLiteral("http://127.0.0.1:%1").arg(port), nullptr, testTimings());
+    _shell->resize(1280, 720);
+    _shell->show();
+    QTRY_VERIFY_WITH_TIMEOUT(login(), 30000);
+    QVERIFY(signIn(true));
+    const auto hubPids = [this] {
+        QList<qint64> pids;
+        const QRegularExpression started(QStringLiteral(R"(^\[BOOT\] Node\.js process started PID=(\d+)$)"));
+        for (const QString& line : std::as_const(_lines))
+            if (const QRegularExpressionMatch match = started.match(line); match.hasMatch())
+                pids << match.captured(1).toLongLong();
+        return pids;
+    };
+    QCOMPARE(hubPids().size(), 1);
+    _bootedHubs = hubPids();
+    QPointer<DashboardScreen> shown = dashboard();
+    auto* startHub = shown->findChild<QAbstractButton*>(QStringLiteral("startHubButton"));
+    QVERIFY(!startHub->isVisibleTo(shown));
+
+    stopProcessTree(hubPids().first(), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(stripShown(), 15000);
+    QVERIFY(startHub->isVisibleTo(shown));
+    QStringList stripTexts;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (shown) {
+            const QString text = shown->findChild<QLabel*>(QStringLiteral("hubStripText"))->text();
+            if (stripTexts.isEmpty() || stripTexts.last() != text)
+                stripTexts << text;
+        }
+    });
+    watch.start(5);
+    // Pressed twice: one hub.
+    QTest::mouseClick(startHub, Qt::LeftButton);
+    QTest::mouseClick(startHub, Qt::LeftButton);
+    QTRY_VERIFY(!startHub->isEnabled());
+
+    // The new hub has no session of the console's: back to sign-in, as for any refusal.
+    QTRY_VERIFY_WITH_TIMEOUT(login(), 30000);
+    watch.stop();
+    _bootedHubs = hubPids();
+    QCOMPARE(hubPids().size(), 2);
+    QVERIFY(_lines.contains(QStringLiteral("[BOOT] Health check OK — server is running")));
+    QVERIFY2(stripTexts.contains(QStringLiteral("Connecting to hub... (1/20)")), qPrintable(stripTexts.join(u'|')));
+    QTRY_COMPARE(login()->findChild<QLabel*>(QStringLiteral("loginError"))->text(),
+                 QStringLiteral("Session expired or invalid: sign in again"));
+    // And in again, to the hub the strip started.
+    QVERIFY(signIn(false));
+    QTRY_VERIFY(header().startsWith(QLatin1String("HUB ACTIVE, ")));
+}
+
+void TestHubStates::startHubReloadsWhenTheTokenIsTaken_data()
+{
+    QTest::addColumn<bool>("bootStartedHub");
+    QTest::newRow("the boot started the hub") << true;
+    // Someone else started it: the console has nothing to start.
+    QTest::newRow("the boot found no hub on disk") << false;
+}
+
+void TestHubStates::startHubReloadsWhenTheTokenIsTaken()
+{
+    QFETCH(bool, bootStartedHub);
+    DashboardFixture f;
+    QVERIFY(f.openLoaded());
+    // A hub script that runs on ("sh" in the place of node); the fake hub answers for it.
+    QTemporaryDir folder;
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("server_core/src/index.js")), "sleep 30\n"));
+    if (bootStartedHub) {
+        BootConfig boot;
+        boot.nodeCommand = QStringLiteral("sh");
+        boot.executablePath = folder.filePath(QStringLiteral("console"));
+        f.screen->offerHubStart(boot);
+    }
+    f.hub().setReply(dashboard_load::health, {.abortMidBody = true});
+    QTest::mouseClick(f.button(QStringLiteral("refreshButton")), Qt::LeftButton);
+    QTRY_VERIFY(!f.state().hubReachable);
+    auto* startHub = f.button(QStringLiteral("startHubButton"));
+    QTRY_VERIFY(f.find(QStringLiteral("hubStrip"))->isVisibleTo(f.screen.get()));
+    QCOMPARE(startHub->isVisibleTo(f.screen.get()), bootStartedHub);
+    if (!bootStartedHub)
+        return;
+
+    // Reached by the keyboard after the tab bar.
+    f.find(QStringLiteral("dashboardTabs"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), startHub);
+
+    f.serve(loadReplies(2));
+    // Counted by a list of the load's: the health poll asks the health path too.
+    const int loads = f.hub().requestCount(dashboard_load::users);
+    QTest::mouseClick(startHub, Qt::LeftButton);
+    QTRY_COMPARE(generationOf(f.state().users), 2);
+    QTRY_VERIFY(!f.find(QStringLiteral("hubStrip"))->isVisibleTo(f.screen.get()));
+    QVERIFY(f.state().hubReachable);
+    QCOMPARE(f.find<QLabel>(QStringLiteral("statusText"))->text(), QStringLiteral("HUB ACTIVE"));
+    QCOMPARE(f.hub().requestCount(dashboard_load::users), loads + 1);
+    const QStringList started = _lines.filter(QStringLiteral("[BOOT] Node.js process started PID="));
+    QCOMPARE(started.size(), 1);
+    stopProcessTree(started.first().section(u'=', 1).toLongLong(), SIGKILL);
 }
 
 QTEST_MAIN(TestHubStates)

@@ -1,11 +1,13 @@
 #include "fixtures/console_recorder.h"
 #include "fixtures/download_server.h"
 #include "fixtures/fake_hub.h"
+#include "fixtures/files.h"
 
 #include "features/splash/splash_screen.h"
 #include "features/splash/splash_view.h"
 #include "services/api_service.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
@@ -68,6 +70,9 @@ private slots:
     void healthPollRoads_data();
     void healthPollRoads();
     void nothingListeningCountsTwentyAttempts();
+    void aHubThatEndsStopsThePoll_data();
+    void aHubThatEndsStopsThePoll();
+    void tryAgainRunsTheBootAnew();
     void realTimingsHandOverOnce();
     void disposedScreenIsLeftAlone_data();
     void disposedScreenIsLeftAlone();
@@ -168,6 +173,91 @@ void TestSplashScreen::nothingListeningCountsTwentyAttempts()
     QVERIFY(boot.screen->state().bootFailed);
     QCOMPARE(boot.readyCalls, 0);
     QCOMPARE(boot.lines, QStringList{QStringLiteral("[BOOT] server_core/src/index.js not found on disk")});
+}
+
+void TestSplashScreen::aHubThatEndsStopsThePoll_data()
+{
+    // The hub is a shell script, run by "sh" in the place of node.
+    QTest::addColumn<QByteArray>("hub");
+    QTest::addColumn<bool>("otherHubAnswers"); // one already running serves the port
+    QTest::addColumn<QString>("detail"); // "%PORT": the hub's port; none: the boot is ready
+
+    const QByteArray portTaken = "printf 'node:events:491\\n      throw er;\\n\\n' >&2\n"
+                                 "echo 'Error: listen EADDRINUSE: address already in use 127.0.0.1:8080' >&2\n"
+                                 "printf '    at Server.setupListenHandle\\n\\nNode.js v18.19.0\\n' >&2\nexit 1\n";
+    QTest::newRow("port taken") << portTaken << false << "Port %PORT is already in use by another program";
+    QTest::newRow("port taken by a hub that answers") << portTaken << true << QString();
+    // Its last line as plain text: no bidi controls, at most 200 characters.
+    QTest::newRow("its own reason, long")
+        << QByteArray("printf 'starting\\nHub failed: \\342\\200\\256evil\\342\\200\\254 %0300d\\n' 7 >&2\nexit 1\n")
+        << false << QStringLiteral("Hub failed: evil ") + QString(182, u'0') + u'…';
+    QTest::newRow("ends without a word") << QByteArray("exit 0\n") << false << "";
+}
+
+void TestSplashScreen::aHubThatEndsStopsThePoll()
+{
+    QFETCH(QByteArray, hub);
+    QFETCH(bool, otherHubAnswers);
+    QFETCH(QString, detail);
+    QTemporaryDir folder;
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("server_core/src/index.js")), hub));
+    FakeHub other;
+    other.setReply(kHealth, otherHubAnswers ? FakeHub::Reply{.body = R"({"status":"ok"})"}
+                                            : FakeHub::Reply{.status = 503, .body = "{}"});
+    BootConfig config = fastBoot(folder.path());
+    // Time for the hub to end before the attempts run out.
+    config.timings.healthRetryDelay = 200ms;
+    Boot boot(other.baseUrl(), config);
+
+    QTRY_VERIFY_WITH_TIMEOUT(boot.ended(), 20000);
+    QTest::qWait(50);
+    QCOMPARE(boot.readyCalls, otherHubAnswers ? 1 : 0);
+    if (otherHubAnswers)
+        return;
+    const AdminSplashScreenState& state = boot.screen->state();
+    QVERIFY(state.bootFailed);
+    QCOMPARE(state.statusText, QStringLiteral("The hub stopped before it answered"));
+    QCOMPARE(state.failureDetail,
+             QString(detail).replace(QStringLiteral("%PORT"), QString::number(QUrl(other.baseUrl()).port())));
+    // The attempt after the end fails too, and the poll stops there: not all twenty.
+    QVERIFY2(other.requestCount(kHealth) < 20, qPrintable(boot.statuses.join(u'|')));
+    QVERIFY(boot.lines.filter(QStringLiteral("[SERVER ERR] ")).size() >= (detail.isEmpty() ? 0 : 1));
+
+    // What the screen shows: the reason under the status line, and Try Again.
+    const auto* shown = boot.screen->findChild<QLabel*>(QStringLiteral("failureDetail"));
+    QCOMPARE(shown->textFormat(), Qt::PlainText);
+    QCOMPARE(shown->text(), state.failureDetail);
+    QCOMPARE(shown->isVisibleTo(boot.screen.get()), !detail.isEmpty());
+    QVERIFY(boot.screen->findChild<QAbstractButton*>(QStringLiteral("tryAgainButton"))->isVisibleTo(boot.screen.get()));
+}
+
+void TestSplashScreen::tryAgainRunsTheBootAnew()
+{
+    FakeHub hub;
+    hub.setReply(kHealth, {.status = 503, .body = "{}"});
+    BootConfig config = fastBoot(_folder.path());
+    config.timings.healthAttempts = 3;
+    Boot boot(hub.baseUrl(), config);
+    auto* tryAgain = boot.screen->findChild<QAbstractButton*>(QStringLiteral("tryAgainButton"));
+    QVERIFY(!tryAgain->isVisibleTo(boot.screen.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(boot.ended(), 20000);
+    QCOMPARE(boot.screen->state().statusText, kFailed);
+    QTRY_VERIFY(tryAgain->isVisibleTo(boot.screen.get()));
+    QTRY_VERIFY(tryAgain->hasFocus());
+
+    // From the start: the launch and the poll again, here to a hub that now answers.
+    hub.setReply(kHealth, {.body = R"({"status":"ok"})"});
+    boot.statuses.clear();
+    boot.lines.clear();
+    QTest::keyClick(tryAgain, Qt::Key_Space);
+    QTRY_COMPARE(boot.readyCalls, 1);
+    QCOMPARE(boot.statuses.first(), QStringLiteral("Starting system..."));
+    QVERIFY(boot.statuses.contains(QStringLiteral("Starting backend server...")));
+    QCOMPARE(boot.lines, (QStringList{QStringLiteral("[BOOT] server_core/src/index.js not found on disk"),
+                                      QStringLiteral("[BOOT] Health check OK — server is running")}));
+    QVERIFY(!boot.screen->state().bootFailed);
+    QVERIFY(!tryAgain->isVisibleTo(boot.screen.get()));
+    QCOMPARE(hub.requestCount(kHealth), 3 + 1);
 }
 
 void TestSplashScreen::realTimingsHandOverOnce()

@@ -1,3 +1,4 @@
+#include "fixtures/files.h"
 #include "fixtures/recording_launcher.h"
 
 #include "dialogs/update_dialog.h"
@@ -6,12 +7,15 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -136,6 +140,8 @@ private slots:
     void closeRules_data();
     void closeRules();
     void barrierCoversTheScreenButNotTheCard();
+    void focusGoesBackWhereItWas_data();
+    void focusGoesBackWhereItWas();
     void longHubTextsStayInsideTheCard();
     void hubTextsAreCutBeforeLayout_data();
     void hubTextsAreCutBeforeLayout();
@@ -143,6 +149,8 @@ private slots:
     void installHandsOverOnlyWebAddresses();
     void failedHandOverKeepsTheConsole_data();
     void failedHandOverKeepsTheConsole();
+    void systemHandOverIsCheckedWithinFiveSeconds_data();
+    void systemHandOverIsCheckedWithinFiveSeconds();
     void exitFollowsTwoSecondsLater_data();
     void exitFollowsTwoSecondsLater();
     void installRunsOnce();
@@ -389,6 +397,32 @@ void TestUpdateDialog::barrierCoversTheScreenButNotTheCard()
     QVERIFY(!f.dialog->isVisible());
 }
 
+void TestUpdateDialog::focusGoesBackWhereItWas_data()
+{
+    QTest::addColumn<bool>("disabledMeanwhile");
+    QTest::newRow("to the control that had it") << false;
+    QTest::newRow("to the screen, when that control was disabled meanwhile") << true;
+}
+
+void TestUpdateDialog::focusGoesBackWhereItWas()
+{
+    QFETCH(bool, disabledMeanwhile);
+    QWidget screen;
+    auto* before = new QPushButton(QStringLiteral("Before"), &screen);
+    screen.resize(900, 640);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    before->setFocus(Qt::TabFocusReason);
+    UpdateDialog dialog(offer(false), &screen, Fixture::slowTicks());
+    dialog.open();
+    QCOMPARE(QApplication::focusWidget(), dialog.findChild<QPushButton*>(QStringLiteral("downloadButton")));
+
+    before->setEnabled(!disabledMeanwhile);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(QApplication::focusWidget(), disabledMeanwhile ? &screen : static_cast<QWidget*>(before));
+}
+
 void TestUpdateDialog::longHubTextsStayInsideTheCard()
 {
     QStringList lines;
@@ -575,6 +609,64 @@ void TestUpdateDialog::failedHandOverKeepsTheConsole()
     QTRY_COMPARE(exits.size(), 1);
     QCOMPARE(exits.first().code, 0);
     QCOMPARE(taking->launched.size(), 1);
+}
+
+void TestUpdateDialog::systemHandOverIsCheckedWithinFiveSeconds_data()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the shell's own result decides there");
+#endif
+    // What the fake xdg-open, first on PATH, does with the link.
+    QTest::addColumn<QByteArray>("opener");
+    QTest::addColumn<bool>("handedOver");
+    QTest::newRow("fails") << QByteArray("echo 'xdg-open: no method available for opening' >&2\nexit 3") << false;
+    QTest::newRow("ends handed over") << QByteArray("exit 0") << true;
+    // Still running after 5 s: the application it started has the link.
+    QTest::newRow("waits for its application") << QByteArray("sleep 10") << true;
+}
+
+void TestUpdateDialog::systemHandOverIsCheckedWithinFiveSeconds()
+{
+    QFETCH(QByteArray, opener);
+    QFETCH(bool, handedOver);
+    QTemporaryDir bin;
+    const QString fake = bin.filePath(QStringLiteral("xdg-open"));
+    QVERIFY(writeFile(fake, "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$(dirname \"$0\")/given\"\n" + opener + '\n'));
+    QVERIFY(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+    link_launcher::registerNative(std::make_shared<SystemLinkLauncher>());
+    // Long and with characters to encode: shown whole up to 300 characters, for copying.
+    const QString url = QStringLiteral("https://updates.example/get update.msi?token=") + QString(400, u'a');
+    Timings timings = Fixture::slowTicks();
+    timings.exitDelay = std::chrono::milliseconds(20);
+    Fixture f(offer(false, url), timings);
+    f.finishDownload();
+
+    const qint64 pressedAt = sinceStart.elapsed();
+    QTest::mouseClick(f.button(QStringLiteral("installButton")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!exits.isEmpty() || f.shows(QStringLiteral("installError")), 10000);
+    const qint64 after = sinceStart.elapsed() - pressedAt;
+    qputenv("PATH", path);
+    QCOMPARE(QString::fromUtf8(readFile(bin.filePath(QStringLiteral("given")))).trimmed(),
+             QUrl(url).toString(QUrl::FullyEncoded));
+    if (handedOver) {
+        QCOMPARE(exits.size(), 1);
+        QVERIFY(!f.shows(QStringLiteral("installError")) && !f.shows(QStringLiteral("installAddress")));
+        if (opener.startsWith("sleep"))
+            QVERIFY2(after >= 5000 && after < 10000, qPrintable(QString::number(after)));
+        return;
+    }
+    QCOMPARE(f.text(QStringLiteral("installError")), QStringLiteral("Could not open the download address"));
+    QVERIFY(f.dialog->isVisible());
+    QVERIFY(f.button(QStringLiteral("installButton"))->isEnabled());
+    auto* address = f.find<QLineEdit>(QStringLiteral("installAddress"));
+    QVERIFY(address->isVisibleTo(f.dialog.get()) && address->isReadOnly());
+    QCOMPARE(address->text(), url.left(299) + u'…');
+    address->selectAll();
+    QCOMPARE(address->selectedText(), address->text());
+    QTest::qWait(200);
+    QCOMPARE(exits.size(), 0);
 }
 
 void TestUpdateDialog::exitFollowsTwoSecondsLater_data()

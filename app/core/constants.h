@@ -23,6 +23,9 @@ inline constexpr const char* kNodeInstallerSha256 = "2c0cc97ec64c1e4111362e1e32e
 
 // How long the system may take to tell whether it can open a link.
 inline constexpr std::chrono::milliseconds kLinkQueryTimeout{5000};
+// An opener that has not failed within this long has taken the link: some stay until
+// the application they started ends.
+inline constexpr std::chrono::milliseconds kLinkHandOverWait{5000};
 
 // What the hub and the download server may send: a reply past a limit is cut off and
 // fails with kReplyTooLarge.

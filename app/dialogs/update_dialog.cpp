@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -40,6 +41,7 @@ constexpr int kChangelogMaxHeight = 220;
 // megabytes would hold the event loop while it is measured.
 constexpr qsizetype kChangelogMaxLength = 10000;
 constexpr qsizetype kVersionMaxLength = 200;
+constexpr qsizetype kAddressMaxLength = 300;
 constexpr int kFocusRing = 1;
 constexpr int kProgressSteps = 1000;
 
@@ -219,6 +221,22 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     completeText->setAlignment(Qt::AlignCenter);
     _installError = new FormError(QStringLiteral("installError"));
     _installError->setAlignment(Qt::AlignCenter);
+    // Read-only: it can be selected and copied, and a long address scrolls within it.
+    _installAddress = new QLineEdit(cutText(_offer.downloadUrl, kAddressMaxLength));
+    _installAddress->setObjectName(QStringLiteral("installAddress"));
+    _installAddress->setAccessibleName(QStringLiteral("Download address"));
+    _installAddress->setReadOnly(true);
+    _installAddress->setCursorPosition(0);
+    _installAddress->setFont(AppTheme::monospace(12));
+    _installAddress->setStyleSheet(
+        QStringLiteral("QLineEdit { color: %1; background: %2; border: 1px solid %2; border-radius: 6px;"
+                       " padding: 4px 8px; } QLineEdit:focus { border-color: %3; }")
+            .arg(palette::css(palette::bodyText), palette::css(palette::fieldFill), palette::css(palette::accent)));
+    // Its room is kept, as the error's is: the card keeps one height.
+    QSizePolicy keepRoom = _installAddress->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    _installAddress->setSizePolicy(keepRoom);
+    _installAddress->hide();
 
     auto* offerButtons = new QHBoxLayout;
     offerButtons->setSpacing(8);
@@ -263,6 +281,7 @@ UpdateDialog::UpdateDialog(UpdateOffer offer, QWidget* parent, const Timings& ti
     completePage->addStretch();
     completePage->addSpacing(16);
     completePage->addWidget(_installError);
+    completePage->addWidget(_installAddress);
     completePage->addSpacing(8);
     completePage->addWidget(_installButton);
 
@@ -325,6 +344,7 @@ QCoro::Task<> UpdateDialog::_installUpdate()
     // One hand-over at a time, and one end: a second press would open the address again.
     _installButton->setEnabled(false);
     _installError->showError(std::nullopt);
+    _installAddress->hide();
     const std::chrono::milliseconds exitDelay = _exitDelay;
     if (!_offer.downloadUrl.isEmpty()) {
         const bool handedOver = co_await handOver(_offer.downloadUrl);
@@ -332,6 +352,7 @@ QCoro::Task<> UpdateDialog::_installUpdate()
             // Nothing was opened: the console stays, and the administrator is told.
             if (self) {
                 _installError->showError(QStringLiteral("Could not open the download address"));
+                _installAddress->show();
                 _installButton->setEnabled(true);
                 _installButton->setFocus();
             }

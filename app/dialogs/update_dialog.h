@@ -13,6 +13,7 @@
 
 class FormError;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -72,6 +73,8 @@ private:
     QProgressBar* _progressBar;
     QLabel* _progressText;
     FormError* _installError;
+    // Under a failed hand-over: the address as text to copy, cut to 300 characters.
+    QLineEdit* _installAddress;
     QPushButton* _mainButton;
     QPushButton* _installButton;
 };

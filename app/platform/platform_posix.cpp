@@ -2,9 +2,15 @@
 
 #include "core/constants.h"
 
+#include <QFuture>
 #include <QProcess>
+#include <QPromise>
+#include <QTimer>
 
+#include <QCoroFuture>
 #include <QCoroProcess>
+
+#include <memory>
 
 namespace platform {
 
@@ -53,8 +59,36 @@ QCoro::Task<bool> canOpenLink(QUrl url)
 
 QCoro::Task<bool> openLink(QUrl url)
 {
-    // xdg-open waits for the application it starts, so it runs on its own.
-    co_return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    // xdg-open fails at once when nothing can take the link ("no method available"),
+    // and may wait for the application it starts: one still running after the wait has
+    // handed the link over, and runs on by itself. No parent: deleting a running
+    // QProcess would end it.
+    auto* opener = new QProcess;
+    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            opener->deleteLater();
+    });
+    // Told by the end, a failed start or the wait, whichever comes first.
+    const auto outcome = std::make_shared<QPromise<bool>>();
+    const auto tell = [outcome](bool handedOver) {
+        if (outcome->future().isFinished())
+            return;
+        outcome->addResult(handedOver);
+        outcome->finish();
+    };
+    QObject::connect(opener, &QProcess::finished, opener, [tell](int code, QProcess::ExitStatus status) {
+        tell(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [tell](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            tell(false);
+    });
+    QTimer::singleShot(constants::kLinkHandOverWait, Qt::PreciseTimer, opener, [tell] { tell(true); });
+    QFuture<bool> handedOver = outcome->future();
+    outcome->start();
+    opener->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    co_return co_await handedOver;
 }
 
 } // namespace platform

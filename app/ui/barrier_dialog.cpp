@@ -44,7 +44,8 @@ void BarrierDialog::setVisible(bool visible)
         else if (!isWindow())
             focusNextPrevChild(true);
     } else if (closing && !isWindow()) {
-        QWidget* back = _focusBefore && _focusBefore->isVisible() ? _focusBefore.data() : parentWidget();
+        const bool canTakeIt = _focusBefore && _focusBefore->isVisible() && _focusBefore->isEnabled();
+        QWidget* back = canTakeIt ? _focusBefore.data() : parentWidget();
         back->setFocus(Qt::ActiveWindowFocusReason);
     }
 }

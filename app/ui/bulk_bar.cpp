@@ -2,6 +2,7 @@
 
 #include "card_delegate.h"
 #include "palette.h"
+#include "row_action_overlay.h"
 #include "theme.h"
 
 #include <QHBoxLayout>
@@ -9,9 +10,6 @@
 #include <QPushButton>
 
 namespace {
-
-// Said by a button whose press was ignored, until the next press.
-const QString kChanged = QStringLiteral("The list changed; press again");
 
 QPushButton* textButton(const QString& objectName, QRgb color, QWidget* parent)
 {
@@ -48,9 +46,10 @@ BulkBar::BulkBar(const QString& name, std::vector<BulkAction> actions, QWidget* 
     for (size_t a = 0; a < _actions.size(); ++a) {
         QPushButton* button = textButton(_actions[a].objectName, _actions[a].color, this);
         connect(button, &QPushButton::clicked, this, [this, a, button] {
-            if (_sinceChanged.isValid() && _sinceChanged.elapsed() < kSettleTime.count()) {
-                button->setAccessibleDescription(kChanged);
-                _text->setText(kChanged);
+            // The same wait and words as a row's buttons.
+            if (_sinceChanged.isValid() && _sinceChanged.elapsed() < RowActionOverlay::kSettleTime.count()) {
+                button->setAccessibleDescription(RowActionOverlay::kPressAgain);
+                _text->setText(RowActionOverlay::kPressAgain);
                 _ignoredShown.start();
                 return;
             }

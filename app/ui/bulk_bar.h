@@ -5,8 +5,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <chrono>
-
 #include <vector>
 
 class QLabel;
@@ -30,8 +28,6 @@ class BulkBar : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BulkBar)
 public:
-    static constexpr std::chrono::milliseconds kSettleTime{400};
-
     BulkBar(const QString& name, std::vector<BulkAction> actions, QWidget* parent = nullptr);
 
     // How many rows are selected now; another set of rows restarts the settle time.

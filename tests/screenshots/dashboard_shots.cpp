@@ -8,7 +8,11 @@
 #include "services/api_service.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTabBar>
 #include <QTest>
 
@@ -111,6 +115,48 @@ void writeChangePassword(const ShotWriter& write, DashboardScreen& screen)
     writeOpenDialog(write, QStringLiteral("dashboard_change_password_busy"), screen);
 }
 
+// Many sign-ups at once: the bar over eight selected, the question before denying them,
+// a run under way, and its notice with one that failed.
+void writeBulk(const ShotWriter& write, FakeHub& hub, ApiService& api)
+{
+    const QStringList names{"Lena Fischer", "Tomás Silva", "Aiko Tanaka", "Noah Becker",
+                            "Ines Duarte",  "Omar Haddad", "Sofia Rossi", "Jun Park"};
+    QJsonArray pending;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString username = names[i].section(u' ', 0, 0).toLower();
+        pending.append(QJsonObject{{"id", 10 + i},
+                                   {"display_name", names[i]},
+                                   {"username", username},
+                                   {"created_at", QStringLiteral("2025-03-14 09:%1:05").arg(10 + i * 4)}});
+        hub.setReply(QStringLiteral("/api/auth/approve/%1").arg(10 + i), {200, R"({"success":true})"});
+        hub.hold(QStringLiteral("/api/auth/approve/%1").arg(10 + i));
+    }
+    hub.setReply(QStringLiteral("/api/auth/approve/15"), {409, R"({"error":"User 15 is not pending"})"});
+    hub.setReply(dashboard_load::pending, {200, QJsonDocument(QJsonObject{{"pending", pending}}).toJson()});
+    DashboardScreen screen(api);
+    waitLoaded(screen);
+    auto* list = screen.findChild<QAbstractItemView*>(QStringLiteral("approvalsList"));
+    waitFor([&] { return list->isVisible() && list->model()->rowCount() == names.size(); }, "sign-ups");
+    list->setFocus();
+    list->selectAll();
+    QTest::qWait(450);
+    write(QStringLiteral("dashboard_bulk_bar"), screen);
+
+    click(screen, QStringLiteral("denySelectedButton"));
+    writeOpenDialog(write, QStringLiteral("dashboard_bulk_deny_confirm"), screen);
+
+    QTest::qWait(450);
+    click(screen, QStringLiteral("approveSelectedButton"));
+    waitFor([&] { return hub.held().size() == 4; }, "run's requests");
+    for (int i = 0; i < 3; ++i)
+        hub.releaseAt(0);
+    waitFor([&] { return hub.held().size() == 4; }, "run's next requests");
+    write(QStringLiteral("dashboard_bulk_progress"), screen);
+    hub.release();
+    waitFor([&] { return screen.findChild<QWidget*>(QStringLiteral("toast"))->isVisible(); }, "run's notice");
+    write(QStringLiteral("dashboard_bulk_notice"), screen);
+}
+
 } // namespace
 
 void renderDashboardShots(const ShotWriter& write)
@@ -145,6 +191,23 @@ void renderDashboardShots(const ShotWriter& write)
     hub.release();
     waitLoaded(screen);
 
+    // The hub gone: the lists of the last load, and the offer to start the hub again.
+    {
+        FakeHub gone;
+        ApiService goneApi(gone.baseUrl());
+        goneApi.setToken(QStringLiteral("shots"));
+        serve(gone, true);
+        DashboardScreen unreachable(goneApi);
+        waitLoaded(unreachable);
+        unreachable.offerHubStart(BootConfig{});
+        gone.setReply(dashboard_load::health, {.abortMidBody = true});
+        click(unreachable, QStringLiteral("refreshButton"));
+        waitFor([&] { return !unreachable.state().hubReachable && !unreachable.state().isLoading; }, "unreachable hub");
+        // After the notice of the failed load.
+        QTest::qWait(3100);
+        write(QStringLiteral("dashboard_hub_not_reachable"), unreachable);
+    }
+
     auto* tabs = screen.findChild<QTabBar*>(QStringLiteral("dashboardTabs"));
     tabs->setCurrentIndex(1);
     QTest::qWait(50);
@@ -169,6 +232,7 @@ void renderDashboardShots(const ShotWriter& write)
     writeOpenDialog(write, QStringLiteral("dashboard_developer_info_focus_row"), screen);
     writeChangePassword(write, screen);
     renderUpdateShots(write, screen);
+    writeBulk(write, hub, api);
 
     hub.hold(QStringLiteral("/api/admin/safe-eject"));
     click(screen, QStringLiteral("safeEjectButton"));

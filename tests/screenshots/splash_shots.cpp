@@ -12,6 +12,7 @@ struct Look {
     QString status;
     double progress;
     bool failed;
+    QString detail = {};
 };
 
 } // namespace
@@ -24,6 +25,8 @@ void renderSplashShots(const ShotWriter& write)
         {"splash_download_996", QStringLiteral("Downloading Node.js (LTS)..."), 0.996, false},
         {"splash_download_done", QStringLiteral("Downloading Node.js (LTS)..."), 1.0, false},
         {"splash_failed", QStringLiteral("Server not reachable — check connection"), -1.0, true},
+        {"splash_failed_hub_stopped", QStringLiteral("The hub stopped before it answered"), -1.0, true,
+         QStringLiteral("Port 8080 is already in use by another program")},
     };
     for (const Look& look : looks) {
         // The view alone, after its entrance, showing a state: no boot runs.
@@ -31,6 +34,7 @@ void renderSplashShots(const ShotWriter& write)
         state.statusText = look.status;
         state.downloadProgress = look.progress;
         state.bootFailed = look.failed;
+        state.failureDetail = look.detail;
         SplashView view;
         view.setEntrance(1.0);
         view.display(state);

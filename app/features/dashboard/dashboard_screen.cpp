@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -252,6 +253,7 @@ QCoro::Task<> DashboardScreen::_decideMany(QPointer<RecordTab> tab, int action, 
     run->bar = tab->bulkBar();
     run->action = action;
     run->bar->setProgress(action, 0, total);
+    ++_bulkRuns;
     const QMetaObject::Connection stop = connect(run->bar, &BulkBar::stopRequested, this, [run] { run->ended = true; });
     // Each worker sends one request at a time: together they keep at most their number in flight.
     std::vector<QCoro::Task<>> workers;
@@ -262,6 +264,7 @@ QCoro::Task<> DashboardScreen::_decideMany(QPointer<RecordTab> tab, int action, 
         co_await std::move(worker);
     if (!self)
         co_return;
+    --_bulkRuns;
     disconnect(stop);
 
     QString notice = QStringLiteral("%1 %2")
@@ -351,9 +354,10 @@ void DashboardScreen::_rowAction(RowOperation operation, const QString& id, cons
 
 void DashboardScreen::chainFocus()
 {
-    // Tab follows the screen: the header, each tab's page (the hidden ones are passed
-    // over), then the refresh button floating at the bottom right.
+    // Tab follows the screen: the header, the strip's Start Hub, each tab's page (the
+    // hidden ones are passed over), then the refresh button floating at the bottom right.
     QList<QWidget*> order = _header->focusOrder();
+    order << _strip->startHubButton();
     for (const RecordTab* tab : _tabs)
         order << tab->focusOrder();
     order << _refreshButton;
@@ -435,7 +439,9 @@ void DashboardScreen::_showToast(const QString& message, bool isError)
 
 QCoro::Task<> DashboardScreen::_loadData()
 {
-    if (_loadsInFlight >= kMaxLoadsInFlight) {
+    // Each decision of a bulk run brings an event: one load at a time then leaves the hub
+    // to the run's requests rather than to a reload per person.
+    if (_loadsInFlight >= (_bulkRuns > 0 ? 1 : kMaxLoadsInFlight)) {
         // A hub flooding events must not open connections without end; the load that
         // starts when one ends still comes after this call.
         _loadPending = true;

@@ -64,10 +64,10 @@ protected:
 private:
     void initState();
     // Refreshes everything from the hub's replies to one set of requests sent at once;
-    // never raises. At most
-    // kMaxLoadsInFlight run at once: a call past that starts one more load as soon as
-    // one ends, however many such calls come. A load's outcome is dropped once a load
-    // started after it has shown its replies.
+    // never raises. At most kMaxLoadsInFlight run at once, one while a bulk run is in
+    // progress: a call past that starts one more load as soon as one ends, however many
+    // such calls come. A load's outcome is dropped once a load started after it has shown
+    // its replies.
     QCoro::Task<> _loadData();
     // One notice at the bottom of the screen, after those already waiting.
     void _showToast(const QString& message, bool isError = false);
@@ -136,6 +136,8 @@ private:
     quint64 _loadsStarted = 0;
     quint64 _newestLoadShown = 0;
     int _loadsInFlight = 0;
+    // Bulk runs in progress: loads go one at a time meanwhile.
+    int _bulkRuns = 0;
     bool _loadPending = false;
     bool _started = false;
     std::optional<BootConfig> _hubStart;

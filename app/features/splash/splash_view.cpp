@@ -206,6 +206,13 @@ QWidget* SplashView::buildStatusBlock()
     row->addWidget(_errorIcon);
     row->addWidget(_statusLabel);
     column->addWidget(_pill, 0, Qt::AlignHCenter);
+    // Under the status line of a failed boot: why, in the hub's words.
+    _failureDetail = AppTheme::label({}, AppTheme::font(12), palette::withOpacity(palette::bright, 0.7));
+    _failureDetail->setObjectName(QStringLiteral("failureDetail"));
+    _failureDetail->setTextFormat(Qt::PlainText);
+    _failureDetail->setAlignment(Qt::AlignCenter);
+    _failureDetail->setContentsMargins(0, 10, 0, 0);
+    column->addWidget(_failureDetail, 0, Qt::AlignHCenter);
 
     column->addSpacing(24);
     _bar = new BootProgressBar(block);
@@ -215,13 +222,7 @@ QWidget* SplashView::buildStatusBlock()
     _percentLabel->setContentsMargins(0, 8, 0, 0);
     column->addWidget(_percentLabel, 0, Qt::AlignHCenter);
 
-    // The failure look: the hub's reason, and the way to boot again.
-    _failureDetail = AppTheme::label({}, AppTheme::font(12), palette::withOpacity(palette::bright, 0.7));
-    _failureDetail->setObjectName(QStringLiteral("failureDetail"));
-    _failureDetail->setTextFormat(Qt::PlainText);
-    _failureDetail->setAlignment(Qt::AlignCenter);
-    _failureDetail->setContentsMargins(0, 12, 0, 0);
-    column->addWidget(_failureDetail, 0, Qt::AlignHCenter);
+    // The failure look: the way to boot again.
     _tryAgain = new QPushButton(QStringLiteral("Try Again"), block);
     _tryAgain->setObjectName(QStringLiteral("tryAgainButton"));
     _tryAgain->setCursor(Qt::PointingHandCursor);
