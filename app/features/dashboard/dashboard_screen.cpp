@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -351,9 +352,10 @@ void DashboardScreen::_rowAction(RowOperation operation, const QString& id, cons
 
 void DashboardScreen::chainFocus()
 {
-    // Tab follows the screen: the header, each tab's page (the hidden ones are passed
-    // over), then the refresh button floating at the bottom right.
+    // Tab follows the screen: the header, the strip's Start Hub, each tab's page (the
+    // hidden ones are passed over), then the refresh button floating at the bottom right.
     QList<QWidget*> order = _header->focusOrder();
+    order << _strip->startHubButton();
     for (const RecordTab* tab : _tabs)
         order << tab->focusOrder();
     order << _refreshButton;
