@@ -39,7 +39,7 @@ public:
     static constexpr int kMaxLoadsInFlight = 16;
     // What the loads in flight may hold at once of their replies and rows: a load that
     // would pass it waits as the pending one. One load always runs.
-    static constexpr qint64 kLoadMemoryBudget = 256 * 1024 * 1024;
+    static constexpr qint64 kLoadMemoryBudget = qint64{256} * 1024 * 1024;
     // At most this many requests of one bulk approve or deny at once.
     static constexpr int kMaxBulkInFlight = 4;
 
