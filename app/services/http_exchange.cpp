@@ -91,7 +91,7 @@ Q_GLOBAL_STATIC(NetworkThread, networkThread)
 } // namespace
 
 HttpExchange::HttpExchange(Request request, Limits limits)
-    : _request(std::move(request)), _limits(limits), _deadline(this), _silence(this), _socket(this)
+    : _request(std::move(request)), _limits(std::move(limits)), _deadline(this), _silence(this), _socket(this)
 {
     _deadline.setSingleShot(true);
     // A coarse timer may fire 5 % early; each limit is a minimum.
