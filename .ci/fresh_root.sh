@@ -117,11 +117,13 @@ debian_root "${VELMORA_FRESH_ROOT_CACHE:-/var/cache/velmora-fresh-root}" "$work"
 root=$work/root
 cp -a "$debian_root_path" "$root"
 
-# What a new machine here has beside Debian: apt's sources and settings (a proxy among
-# them), the extra certificate authorities, npm's settings, and the environment that
+# What a new machine here has beside Debian: apt's and dpkg's sources and settings (a
+# proxy among them), the extra certificate authorities, npm's settings, and the environment that
 # names them.
 rm -rf "$root/etc/apt"
 cp -a /etc/apt "$root/etc/apt"
+# dpkg's settings beside Debian's own (here: unpack without syncing every file).
+cp -an /etc/dpkg/dpkg.cfg.d/. "$root/etc/dpkg/dpkg.cfg.d/"
 cp -L /etc/resolv.conf /etc/hosts "$root/etc/"
 if [ -d /usr/local/share/ca-certificates ]; then
     cp -a /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"

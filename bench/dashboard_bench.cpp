@@ -11,11 +11,16 @@
 //                                    through one QNetworkAccessManager and parsed
 //   dashboard_bench load100 [rounds] the same with every list cut to 100 records, both
 //                                    sides answered from memory by a relay
+//   dashboard_bench stall [rounds]   the event loop's longest stall during a load, at 10,000
+//                                    rows and with the lists grown to 100,000 and 190,000
 //   dashboard_bench scroll           the Files tab scrolled page by page: each frame
 //   dashboard_bench burst            100 live events within one second: the event loop's
 //                                    longest stall, the requests answered, resident memory
 //   dashboard_bench flood            the same with 20,000 events within two seconds, and
 //                                    one more event after it
+//   dashboard_bench floodLarge       200 events within two seconds while every list holds
+//                                    190,000 records and differs on every load: the stall
+//                                    and the peak resident memory, against 1 GiB
 //   dashboard_bench memory           resident memory of the dashboard, in a process of its
 //                                    own, against the bare window in its own
 //   dashboard_bench parse [rounds]   the two largest replies (users, files) read into the
@@ -133,6 +138,8 @@ struct Stage {
         double placeholder;
         double refreshed;
         double shown;
+        // The event loop's longest stall from the start to the frame with the rows.
+        double longestStall;
     };
     std::vector<Phases> phases;
 
@@ -146,6 +153,7 @@ struct Stage {
         // shell makes it behind the sign-in screen.
         screen = std::make_unique<DashboardScreen>(api, benchTimings(), &window, DashboardScreen::Start::Later);
         settle(100);
+        const LoopWatchdog watchdog;
         const double start = measure::nowMs();
         DashboardScreen* dashboard = screen.get();
         dashboard->start();
@@ -174,7 +182,8 @@ struct Stage {
             return std::nullopt;
         // A placeholder frame after the refresh counts as none.
         const double painted = std::min(*placeholder, *refreshed);
-        phases.push_back({started - start, painted - started, *refreshed - painted, *shown - *refreshed});
+        phases.push_back({started - start, painted - started, *refreshed - painted, *shown - *refreshed,
+                          double(watchdog.longestStall())});
         return *shown - start;
     }
 
@@ -297,6 +306,47 @@ int benchLoad100(int rounds)
     return compareLoads("dashboard_load_100", cut->baseUrl(), rounds, 2.0);
 }
 
+// The event loop's longest stall while the dashboard loads and shows its rows, at
+// 10,000 rows (the hub's own) and with the lists grown by the relay to 100,000 and to
+// 190,000, the most the reply cap lets through (the files reply is then about 30 MiB).
+int benchLoadStall(int rounds)
+{
+    constexpr double kTarget = 16; // ms
+    const std::unique_ptr<StandInHub> hub = scaledHub();
+    if (hub->baseUrl().isEmpty())
+        return cannotRun("load_stall", "the scaled hub did not come up");
+    double longest = 0;
+    for (const int rows : {10000, 100000, 190000}) {
+        std::unique_ptr<NodeServer> relay;
+        if (rows > 10000)
+            relay = startRelay(hub->baseUrl(), {QStringLiteral("--fill"), QString::number(rows)});
+        const QString baseUrl = relay ? relay->baseUrl() : hub->baseUrl();
+        ApiService signIn(baseUrl);
+        if (baseUrl.isEmpty() || !StandInHub::signInAdmin(signIn))
+            return cannotRun("load_stall", "the hub or its relay did not come up, or refused the sign-in");
+        Stage stage;
+        std::unique_ptr<ApiService> api;
+        std::unique_ptr<DashboardScreen> screen;
+        for (int round = 0; round < rounds; ++round) {
+            screen.reset();
+            api = std::make_unique<ApiService>(baseUrl);
+            api->setToken(*signIn.token());
+            if (!stage.open(*api, screen))
+                return cannotRun("load_stall", "a load failed or never showed its rows");
+        }
+        std::vector<double> stalls;
+        for (const Stage::Phases& each : stage.phases)
+            stalls.push_back(each.longestStall);
+        const double median = measure::median(stalls);
+        std::printf("%d rows: longest stall, median of %d loads, %.1f ms (longest %.1f ms)\n", rows, rounds, median,
+                    measure::maximum(stalls));
+        std::fflush(stdout);
+        longest = std::max(longest, median);
+    }
+    std::printf("RESULT load_stall ratio=%.2f target=1.00\n", longest / kTarget);
+    return 0;
+}
+
 // Scrolls the Files tab from top to bottom a page at a time; each step's time from the
 // scroll to the end of its frame.
 std::vector<double> scrollFiles(Stage& stage, DashboardScreen& screen)
@@ -365,7 +415,11 @@ struct Burst {
     int events;
     int spreadMs;
     double stallTarget;
+    // A flood's memory is its peak against floodMemoryMiB; a burst's, what stays after it.
     bool flood;
+    double floodMemoryMiB = 512;
+    // How the relay answers the console's requests; empty: from the hub.
+    QStringList relayOptions = {};
 };
 
 int benchBurst(const Burst& burst)
@@ -375,12 +429,12 @@ int benchBurst(const Burst& burst)
     const int kRequests = kEvents * loadRequests();
     const double kStallTarget = burst.stallTarget;
     constexpr double kMemoryTarget = 1.1;
-    constexpr double kFloodMemoryMiB = 512;
+    const double kFloodMemoryMiB = burst.floodMemoryMiB;
 
     const std::unique_ptr<StandInHub> hub = scaledHub();
     // REST goes on to the hub; the relay makes the events (the hub's own changes each
     // rewrite its data file and come at a few dozen a second at this scale).
-    const auto relay = startRelay(hub->baseUrl(), {});
+    const auto relay = startRelay(hub->baseUrl(), burst.relayOptions);
     ApiService api(relay->baseUrl());
     if (hub->baseUrl().isEmpty() || !StandInHub::signInAdmin(api))
         return cannotRun(name, "the scaled hub or its relay did not come up");
@@ -737,6 +791,17 @@ int main(int argc, char* argv[])
         return benchBurst({"event_burst", 100, 1000, 50, false});
     if (which == QLatin1String("flood"))
         return benchBurst({"event_flood", 20000, 2000, 100, true});
+    // Every list near the reply cap, and different on every load.
+    if (which == QLatin1String("floodLarge"))
+        return benchBurst({"event_flood_large",
+                           200,
+                           2000,
+                           100,
+                           true,
+                           1024,
+                           {QStringLiteral("--fill"), QStringLiteral("190000"), QStringLiteral("--distinct")}});
+    if (which == QLatin1String("stall"))
+        return benchLoadStall(rounds);
     if (which == QLatin1String("memory"))
         return benchMemory();
     if (which == QLatin1String("parse"))
@@ -745,6 +810,7 @@ int main(int argc, char* argv[])
         return showDashboard();
     if (which == QLatin1String("bulk"))
         return benchBulk(argc > 2 ? rounds : 2);
-    std::fprintf(stderr, "usage: dashboard_bench load|load100|scroll|burst|flood|memory|parse|show|bulk [rounds]\n");
+    std::fprintf(stderr, "usage: dashboard_bench load|load100|stall|scroll|burst|flood|floodLarge|memory|parse|show|"
+                         "bulk [rounds]\n");
     return 2;
 }

@@ -3,10 +3,15 @@
 // that a benchmark can push a burst of events faster than the hub makes them (each
 // change there rewrites the whole data file).
 //
-//   node bench/hub_relay.mjs HUB_URL [--cache] [--rows N]
+//   node bench/hub_relay.mjs HUB_URL [--cache] [--rows N] [--fill N] [--distinct]
 //
 //   --cache    each GET is fetched from the hub once and then answered from memory
 //   --rows N   as --cache, with every list in a reply cut to its first N records
+//   --fill N   as --cache, with every list but the log grown to N records, the hub's
+//              repeated under new ids, or to as many as keep its reply within the
+//              console's 32 MiB cap
+//   --distinct as --cache, every answer of a list differs from the one before (a
+//              number of its own ahead of the list), so no load finds one it had
 //
 // Prints "Relay listening on http://127.0.0.1:PORT". Lines on stdin:
 //   burst COUNT MS   sends COUNT file_shared events, evenly spread over MS, to every
@@ -22,20 +27,44 @@ const require = createRequire(new URL('../server_core/package.json', import.meta
 const { WebSocketServer } = require('ws');
 
 const LISTS = ['pending', 'users', 'files', 'locks', 'logs'];
+const REPLY_CAP = 32 * 1024 * 1024;
 
 const args = process.argv.slice(2);
 const hub = new URL(args[0]);
 const rowsAt = args.indexOf('--rows');
 const rows = rowsAt >= 0 ? Number(args[rowsAt + 1]) : null;
-const cache = rows !== null || args.includes('--cache') ? new Map() : null;
+const fillAt = args.indexOf('--fill');
+const fillTo = fillAt >= 0 ? Number(args[fillAt + 1]) : null;
+const distinct = args.includes('--distinct');
+const cache = rows !== null || fillTo !== null || distinct || args.includes('--cache') ? new Map() : null;
+let answers = 0;
 
 const stats = { requests: 0, answered: 0, failed: 0 };
 
 function cut(body) {
-  if (rows === null) return body;
+  if (rows === null && fillTo === null) return body;
   const reply = JSON.parse(body);
-  for (const key of LISTS) if (Array.isArray(reply[key])) reply[key] = reply[key].slice(0, rows);
+  for (const key of LISTS) {
+    const list = reply[key];
+    if (!Array.isArray(list)) continue;
+    if (rows !== null) reply[key] = list.slice(0, rows);
+    if (fillTo !== null && key !== 'logs' && list.length > 0) {
+      const longest = Math.max(...list.map((record) => JSON.stringify(record).length)) + 16;
+      const fits = Math.floor((REPLY_CAP - 1024) / longest);
+      reply[key] = Array.from({ length: Math.min(fillTo, fits) }, (_, i) => {
+        const record = { ...list[i % list.length], id: i + 1 };
+        if ('file_id' in record) record.file_id = i + 1;
+        return record;
+      });
+    }
+  }
   return Buffer.from(JSON.stringify(reply));
+}
+
+// A list reply, another each time when asked to be distinct.
+function fresh(body) {
+  if (!distinct || !LISTS.some((key) => body.includes(`"${key}":[`))) return body;
+  return Buffer.concat([Buffer.from(`{"answer":${++answers},`), body.subarray(1)]);
 }
 
 function answer(res, status, body) {
@@ -64,6 +93,7 @@ function forward(req, res) {
       if (reply.statusCode < 400) {
         body = cut(body);
         cache.set(req.url, body);
+        body = fresh(body);
       }
       answer(res, reply.statusCode, body);
     });
@@ -80,7 +110,7 @@ const server = http.createServer((req, res) => {
   const cached = cache && req.method === 'GET' ? cache.get(req.url) : undefined;
   if (cached) {
     req.resume();
-    answer(res, 200, cached);
+    answer(res, 200, fresh(cached));
   } else {
     forward(req, res);
   }

@@ -136,6 +136,7 @@ private slots:
     void denyAsksFirst();
     void aPressRightAfterTheSelectionChangedIsIgnored();
     void theSelectionFollowsTheRecordsAcrossReloads();
+    void eventsDuringARunLoadOneAtATime();
     void approveManyOnTheStandInHub();
 };
 
@@ -409,6 +410,31 @@ void TestBulkDecisions::theSelectionFollowsTheRecordsAcrossReloads()
     QTRY_VERIFY(!f.state().isLoading);
     QCOMPARE(selectedIds(f), (QList<int>{2, 5}));
     QCOMPARE(barText(f)->text(), QStringLiteral("2 selected"));
+}
+
+void TestBulkDecisions::eventsDuringARunLoadOneAtATime()
+{
+    DashboardFixture f;
+    QVERIFY(openWithAllSelected(f, 6));
+    for (int id = 1; id <= 6; ++id)
+        f.hub().hold(QStringLiteral("/api/auth/approve/%1").arg(id));
+    f.clickAt(f.button(QStringLiteral("approveSelectedButton")));
+    QTRY_COMPARE(f.hub().held().size(), 4);
+    // Each decision brings an event; the loads they start wait for one another.
+    f.hub().hold(dashboard_load::health);
+    const int before = f.loadsStarted();
+    for (int n = 0; n < 5; ++n)
+        f.hub().sendToAll(QStringLiteral(R"({"type":"user_approved"})"));
+    QTRY_COMPARE(f.loadsStarted(), before + 1);
+    QTest::qWait(300);
+    QCOMPARE(f.loadsStarted(), before + 1);
+    // The one that ends starts the one held back, and no more.
+    f.hub().releaseAt(4);
+    QTRY_COMPARE(f.loadsStarted(), before + 2);
+    QTest::qWait(300);
+    QCOMPARE(f.loadsStarted(), before + 2);
+    f.hub().release();
+    QTRY_COMPARE(f.notices.size(), 1);
 }
 
 void TestBulkDecisions::approveManyOnTheStandInHub()

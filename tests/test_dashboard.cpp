@@ -17,6 +17,17 @@ namespace {
 
 const Notice kLoadError{QStringLiteral("Error loading data"), true};
 
+// A users reply of about `bytes`, its users numbered from 1.
+QByteArray manyUsers(qint64 bytes)
+{
+    QByteArray body = R"({"users":[)";
+    for (int i = 1; body.size() < bytes; ++i)
+        body += (i > 1 ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(i)
+                + R"(,"display_name":"Someone with a name","username":"user)" + QByteArray::number(i)
+                + R"(","role":"user","file_count":3})";
+    return body + "]}";
+}
+
 QString shownText(const QLabel* label)
 {
     return label->isVisibleTo(label->window()) ? label->text() : QString();
@@ -39,6 +50,8 @@ private slots:
     void header();
     void newestLoadWins_data();
     void newestLoadWins();
+    void aLoadThatCanNoLongerShowDropsItsRepliesAtOnce();
+    void loadsPastTheMemoryBudgetWaitAsThePendingOne();
     void hubDownAtOpen();
     void silentHubFailsTheLoad();
     void findIsTheShownTabsAndHoldsThroughReloads();
@@ -386,6 +399,63 @@ void TestDashboard::newestLoadWins()
     for (const Notice& notice : std::as_const(f.notices))
         QCOMPARE(notice, kLoadError);
     QCOMPARE(f.hub().requests().size(), 21);
+}
+
+void TestDashboard::aLoadThatCanNoLongerShowDropsItsRepliesAtOnce()
+{
+    DashboardFixture f;
+    QVERIFY(f.openLoaded());
+    f.hub().setReply(users, {200, manyUsers(4 << 20)});
+    f.hub().hold(health);
+    // A: all in but its health reply.
+    f.button(QStringLiteral("refreshButton"))->click();
+    QTRY_VERIFY(f.screen->loadBytesHeld() > 4 << 20);
+    const qint64 heldByA = f.screen->loadBytesHeld();
+    // B comes in whole and is shown: A, still waiting, can no longer be.
+    f.button(QStringLiteral("refreshButton"))->click();
+    QTRY_COMPARE(f.hub().held().size(), 2);
+    QTRY_COMPARE(f.screen->loadBytesHeld(), 2 * heldByA);
+    f.hub().releaseAt(1);
+    QTRY_VERIFY(!f.state().isLoading);
+    QCOMPARE(f.hub().held().size(), 1);
+    QCOMPARE(f.screen->loadBytesHeld(), 0);
+    QVERIFY(f.state().users.size() > 10000);
+    f.hub().release();
+    QTRY_COMPARE(f.hub().held().size(), 0);
+    QTest::qWait(100);
+    QCOMPARE(f.screen->loadBytesHeld(), 0);
+    QVERIFY(f.notices.isEmpty());
+}
+
+void TestDashboard::loadsPastTheMemoryBudgetWaitAsThePendingOne()
+{
+    DashboardFixture f;
+    f.hub().setReply(users, {200, manyUsers(20 << 20)});
+    QVERIFY(f.openLoaded());
+    // What one load of these lists holds, measured on a load held open.
+    f.hub().hold(health);
+    f.button(QStringLiteral("refreshButton"))->click();
+    QTRY_COMPARE(f.hub().requests().size(), 14);
+    QTRY_VERIFY(f.screen->loadBytesHeld() > 20 << 20);
+    const qint64 oneLoad = f.screen->loadBytesHeld();
+    const int fit = int((256LL << 20) / oneLoad);
+    QVERIFY2(fit >= 2 && fit < 16, qPrintable(QString::number(oneLoad)));
+
+    // As many loads as fit in 256 MiB run; the one past them waits, and the calls after
+    // it add nothing.
+    for (int i = 0; i < fit + 2; ++i)
+        f.button(QStringLiteral("refreshButton"))->click();
+    QTRY_COMPARE(f.hub().held().size(), fit);
+    QTest::qWait(300);
+    QCOMPARE(f.hub().held().size(), fit);
+    QCOMPARE(f.loadsStarted(), 1 + fit);
+    QVERIFY(f.screen->loadBytesHeld() <= 256LL << 20);
+
+    // The waiting load starts once the others end.
+    f.hub().release();
+    QTRY_COMPARE(f.loadsStarted(), 2 + fit);
+    QTRY_VERIFY(!f.state().isLoading);
+    QVERIFY(f.notices.isEmpty());
 }
 
 void TestDashboard::hubDownAtOpen()

@@ -72,6 +72,8 @@ private slots:
         // JSON forbids these, Qt's reader lets them through.
         QTest::newRow("a number ending in a point")
             << QByteArray(R"({"users":[{"id":1.}]})") << "format: Reply is not JSON: Problem while parsing a number";
+        QTest::newRow("a whole number past 64 bits") << QByteArray(R"({"users":[{"id":18446744073709551616}]})")
+                                                     << "format: Reply is not JSON: Problem while parsing a number";
         QTest::newRow("an unknown escape") << QByteArray("{\"users\":[{\"a\":\"\\q\"}]}")
                                            << "format: Reply is not JSON: Problem while parsing a string";
     }
@@ -147,8 +149,8 @@ private slots:
         QTest::newRow("2^53 + 1 exactly")
             << QByteArray("9007199254740993") << std::optional(QStringLiteral("9007199254740993"));
         QTest::newRow("beyond 2^53") << QByteArray("1e17") << std::optional(QStringLiteral("1e+17"));
-        QTest::newRow("beyond 64 bits") << QByteArray("18446744073709551616")
-                                        << std::optional(QStringLiteral("18446744073709552000"));
+        QTest::newRow("the largest 64-bit count")
+            << QByteArray("18446744073709551615") << std::optional(QStringLiteral("18446744073709552000"));
         QTest::newRow("true") << QByteArray("true") << std::optional(QStringLiteral("true"));
         QTest::newRow("false") << QByteArray("false") << std::optional(QStringLiteral("false"));
         QTest::newRow("null") << QByteArray("null") << std::optional<QString>();

@@ -14,6 +14,7 @@
 #include "ui/toast.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
 #include <QDir>
@@ -413,6 +414,11 @@ void TestHubStates::startHubReloadsWhenTheTokenIsTaken()
     QCOMPARE(startHub->isVisibleTo(f.screen.get()), bootStartedHub);
     if (!bootStartedHub)
         return;
+
+    // Reached by the keyboard after the tab bar.
+    f.find(QStringLiteral("dashboardTabs"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), startHub);
 
     f.serve(loadReplies(2));
     // Counted by a list of the load's: the health poll asks the health path too.

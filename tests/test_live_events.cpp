@@ -302,6 +302,9 @@ void TestLiveEvents::reconnectsOncePerEnd()
     // No message of the ended connections reloaded.
     QCOMPARE(f.loadsStarted(), 1 + connectedAgain + 1);
     QVERIFY(f.notices.isEmpty());
+    // The hub answered every attempt, if only to refuse it: it is reachable.
+    QVERIFY(f.state().hubReachable);
+    QVERIFY(!f.find(QStringLiteral("hubStrip"))->isVisibleTo(f.screen.get()));
 }
 
 void TestLiveEvents::refusedHandshakeAtTheRealPace()

@@ -4,33 +4,22 @@
 #include "hub_errors.h"
 #include "hub_record.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <simdjson.h>
 
-#include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace hub_rows {
 
 namespace {
 
-namespace od = simdjson::ondemand;
-
-// Any fault of simdjson's; the reply is then read again by Qt's reader for its text.
-struct Malformed {
-    simdjson::error_code error;
-};
-
-template <class T>
-T take(simdjson::simdjson_result<T>&& result)
-{
-    T value;
-    if (const simdjson::error_code error = std::move(result).get(value))
-        throw Malformed{error};
-    return value;
-}
+namespace dom = simdjson::dom;
+using Type = dom::element_type;
 
 QString utf8(std::string_view view)
 {
@@ -45,124 +34,100 @@ bool isExactWholeNumber(double number)
     return std::floor(number) == number && std::fabs(number) <= kExactIntegers;
 }
 
-struct Number {
-    double value;
-    std::optional<qint64> exact; // when the text is a whole number within qint64
-};
-
-Number number(od::value& value)
+bool isNumber(Type type)
 {
-    const std::string_view token = value.raw_json_token();
-    const double number = take(value.get_double());
-    // The token is valid JSON now: a whole number is digits, after a minus sign.
-    int64_t exact = 0;
-    const char* end = token.data() + token.size();
-    const auto [stop, error] = std::from_chars(token.data(), end, exact);
-    const bool whole = error == std::errc() && (stop == end || (*stop != '.' && *stop != 'e' && *stop != 'E'));
-    return {number, whole ? std::optional(qint64(exact)) : std::nullopt};
+    return type == Type::INT64 || type == Type::UINT64 || type == Type::DOUBLE;
 }
 
-// Reads a value no row needs, so that a fault anywhere in the reply fails it as
-// Qt's reader would.
-void check(od::value value)
+// A number's value; `exact` when it is a whole number within qint64.
+struct Number {
+    double value;
+    std::optional<qint64> exact;
+};
+
+// Each getter is called only on an element of its kind, which cannot fail.
+Number number(dom::element element)
 {
-    switch (take(value.type())) {
-    case od::json_type::array:
-        for (auto item : take(value.get_array()))
-            check(take(std::move(item)));
-        break;
-    case od::json_type::object:
-        for (auto field : take(value.get_object())) {
-            take(field.unescaped_key());
-            check(take(field.value()));
-        }
-        break;
-    case od::json_type::number: number(value); break;
-    case od::json_type::string: take(value.get_string()); break;
-    case od::json_type::boolean: take(value.get_bool()); break;
-    case od::json_type::null:
-        if (!take(value.is_null()))
-            throw Malformed{simdjson::N_ATOM_ERROR};
-        break;
+    switch (element.type()) {
+    case Type::INT64: {
+        const int64_t exact = element.get_int64().value_unsafe();
+        return {double(exact), qint64(exact)};
+    }
+    case Type::UINT64: return {double(element.get_uint64().value_unsafe()), std::nullopt};
+    default: return {element.get_double().value_unsafe(), std::nullopt};
     }
 }
 
+QString text(dom::element element)
+{
+    return utf8(element.get_string().value_unsafe());
+}
+
 // The kind's name in failure texts, as hub_record::kindOf names Qt's values.
-QString kindName(od::json_type type)
+QString kindName(Type type)
 {
     switch (type) {
-    case od::json_type::array: return QStringLiteral("a list");
-    case od::json_type::object: return QStringLiteral("an object");
-    case od::json_type::number: return QStringLiteral("a number");
-    case od::json_type::string: return QStringLiteral("a text");
-    case od::json_type::boolean: return QStringLiteral("a truth value");
-    case od::json_type::null: break;
+    case Type::ARRAY: return QStringLiteral("a list");
+    case Type::OBJECT: return QStringLiteral("an object");
+    case Type::INT64:
+    case Type::UINT64:
+    case Type::DOUBLE: return QStringLiteral("a number");
+    case Type::STRING: return QStringLiteral("a text");
+    case Type::BOOL: return QStringLiteral("a truth value");
+    case Type::NULL_VALUE: break;
     }
     return QStringLiteral("null");
 }
 
-// The value, read whatever its kind.
-struct Field {
-    od::json_type type = od::json_type::null;
-    QString text; // a text
-    Number numeric = {}; // a number
-    bool truth = false; // a truth value
-};
-
-Field field(od::value value)
+Shown shown(dom::element element)
 {
-    Field result;
-    result.type = take(value.type());
-    switch (result.type) {
-    case od::json_type::string: result.text = utf8(take(value.get_string())); break;
-    case od::json_type::number: result.numeric = number(value); break;
-    case od::json_type::boolean: result.truth = take(value.get_bool()); break;
-    default: check(value); break;
+    const Type type = element.type();
+    if (type == Type::STRING)
+        return text(element);
+    if (isNumber(type)) {
+        const Number value = number(element);
+        return decimalText(value.value, value.exact);
     }
-    return result;
+    if (type == Type::BOOL)
+        return element.get_bool().value_unsafe() ? QStringLiteral("true") : QStringLiteral("false");
+    return std::nullopt;
 }
 
-Shown shown(const Field& field)
+// A whole number's segment is its shown text, shared.
+std::optional<QString> wholeSegment(dom::element element, const Shown& shownText)
 {
-    switch (field.type) {
-    case od::json_type::string: return field.text;
-    case od::json_type::number: return decimalText(field.numeric.value, field.numeric.exact);
-    case od::json_type::boolean: return field.truth ? QStringLiteral("true") : QStringLiteral("false");
-    default: return std::nullopt;
-    }
-}
-
-std::optional<QString> wholeSegment(const Field& field)
-{
-    if (field.type != od::json_type::number)
+    if (!isNumber(element.type()))
         return std::nullopt;
-    const std::optional<qint64> id = wholeId(field.numeric.value, field.numeric.exact);
-    return id ? std::optional(QString::number(*id)) : std::nullopt;
+    const Number value = number(element);
+    return wholeId(value.value, value.exact) ? shownText : std::nullopt;
 }
 
-Id wholeNumberId(const Field& field)
+Id wholeNumberId(dom::element element)
 {
-    return {wholeSegment(field), shown(field)};
+    Shown key = shown(element);
+    return {wholeSegment(element, key), std::move(key)};
 }
 
-Id segmentId(const Field& field)
+Id segmentId(dom::element element)
 {
-    std::optional<QString> segment = wholeSegment(field);
-    if (!segment && field.type == od::json_type::string)
-        segment = textSegment(field.text);
-    return {std::move(segment), shown(field)};
+    Shown key = shown(element);
+    std::optional<QString> segment = wholeSegment(element, key);
+    if (!segment && element.type() == Type::STRING)
+        segment = textSegment(*key);
+    return {std::move(segment), std::move(key)};
 }
 
-std::optional<qint64> byteCount(const Field& field)
+std::optional<qint64> byteCount(dom::element element)
 {
-    if (field.type == od::json_type::null)
+    if (element.type() == Type::NULL_VALUE)
         return 0;
-    if (field.type != od::json_type::number)
+    if (!isNumber(element.type()))
         return std::nullopt;
+    const Number value = number(element);
     // A fraction of a byte is dropped; a count beyond the signed 64-bit range is held at its end.
-    if (field.numeric.exact)
-        return field.numeric.exact;
-    const double bytes = std::trunc(field.numeric.value);
+    if (value.exact)
+        return value.exact;
+    const double bytes = std::trunc(value.value);
     if (bytes >= 9223372036854775807.0)
         return std::numeric_limits<qint64>::max();
     if (bytes <= -9223372036854775808.0)
@@ -170,131 +135,119 @@ std::optional<qint64> byteCount(const Field& field)
     return qint64(bytes);
 }
 
-// Each kind's fields; a key no row needs is read only to be checked.
-void assign(Signup& row, std::string_view key, od::value value)
+// Each kind's fields; the others are not looked at.
+void assign(Signup& row, std::string_view key, dom::element value)
 {
     if (key == "id")
-        row.id = wholeNumberId(field(value));
+        row.id = wholeNumberId(value);
     else if (key == "display_name")
-        row.displayName = shown(field(value));
+        row.displayName = shown(value);
     else if (key == "username")
-        row.username = shown(field(value));
+        row.username = shown(value);
     else if (key == "created_at")
-        row.createdAt = shown(field(value));
-    else
-        check(value);
+        row.createdAt = shown(value);
 }
 
-void assign(User& row, std::string_view key, od::value value)
+void assign(User& row, std::string_view key, dom::element value)
 {
-    if (key == "id") {
-        row.id = segmentId(field(value));
-    } else if (key == "display_name") {
-        row.displayName = shown(field(value));
-    } else if (key == "username") {
-        row.username = shown(field(value));
-    } else if (key == "file_count") {
-        row.fileCount = shown(field(value));
-    } else if (key == "role") {
-        const Field role = field(value);
-        row.listed = !(role.type == od::json_type::string && role.text == QLatin1StringView("admin"));
-    } else {
-        check(value);
-    }
+    if (key == "id")
+        row.id = segmentId(value);
+    else if (key == "display_name")
+        row.displayName = shown(value);
+    else if (key == "username")
+        row.username = shown(value);
+    else if (key == "file_count")
+        row.fileCount = shown(value);
+    else if (key == "role")
+        row.listed = !(value.type() == Type::STRING && value.get_string().value_unsafe() == "admin");
 }
 
-void assign(File& row, std::string_view key, od::value value)
+void assign(File& row, std::string_view key, dom::element value)
 {
-    if (key == "id") {
-        row.id = wholeNumberId(field(value));
-    } else if (key == "filename") {
-        row.filename = shown(field(value));
-    } else if (key == "owner_name") {
-        row.ownerName = shown(field(value));
-    } else if (key == "file_size") {
-        row.size = byteCount(field(value));
-    } else if (key == "is_locked") {
-        const Field locked = field(value);
-        row.locked = locked.type == od::json_type::number && locked.numeric.value == 1;
-    } else {
-        check(value);
-    }
+    if (key == "id")
+        row.id = wholeNumberId(value);
+    else if (key == "filename")
+        row.filename = shown(value);
+    else if (key == "owner_name")
+        row.ownerName = shown(value);
+    else if (key == "file_size")
+        row.size = byteCount(value);
+    else if (key == "is_locked")
+        row.locked = isNumber(value.type()) && number(value).value == 1;
 }
 
-void assign(Lock& row, std::string_view key, od::value value)
+void assign(Lock& row, std::string_view key, dom::element value)
 {
     if (key == "file_id")
-        row.id = wholeNumberId(field(value));
+        row.id = wholeNumberId(value);
     else if (key == "filename")
-        row.filename = shown(field(value));
+        row.filename = shown(value);
     else if (key == "locked_by_name")
-        row.lockedByName = shown(field(value));
+        row.lockedByName = shown(value);
     else if (key == "duration_minutes")
-        row.durationMinutes = shown(field(value));
-    else
-        check(value);
+        row.durationMinutes = shown(value);
 }
 
-void assign(LogEntry& row, std::string_view key, od::value value)
+void assign(LogEntry& row, std::string_view key, dom::element value)
 {
-    if (key == "id") {
-        row.id = wholeNumberId(field(value));
-    } else if (key == "timestamp") {
-        row.timestamp = shown(field(value));
-    } else if (key == "description") {
-        row.description = shown(field(value));
-    } else if (key == "event_type") {
-        Field type = field(value);
-        row.eventType = type.type == od::json_type::string ? std::move(type.text) : QString();
-    } else {
-        check(value);
-    }
+    if (key == "id")
+        row.id = wholeNumberId(value);
+    else if (key == "timestamp")
+        row.timestamp = shown(value);
+    else if (key == "description")
+        row.description = shown(value);
+    else if (key == "event_type")
+        row.eventType = value.type() == Type::STRING ? text(value) : QString();
 }
 
 template <class Row>
-Row record(od::value value)
+Row record(dom::element element)
 {
     Row row;
-    if (take(value.type()) != od::json_type::object) {
-        check(value);
+    if (element.type() != Type::OBJECT)
         return row;
-    }
+    // Held before it is iterated: value_unsafe() of a temporary result would dangle.
+    const dom::object object = element.get_object().value_unsafe();
     // A key given twice counts with its last value, as Qt's reader keeps it.
-    for (auto member : take(value.get_object())) {
-        const std::string_view key = take(member.unescaped_key());
-        assign(row, key, take(member.value()));
-    }
+    for (const dom::key_value_pair member : object)
+        assign(row, member.key, member.value);
     return row;
 }
 
+// Freeing a long list's texts takes milliseconds: not on the thread that drops it, which
+// may be the UI thread.
+struct FreeOffThread {
+    template <class Row>
+    void operator()(const std::vector<Row>* rows) const
+    {
+        constexpr size_t kLong = 1000;
+        if (rows->size() < kLong || !QCoreApplication::instance())
+            delete rows;
+        else
+            QThreadPool::globalInstance()->start([rows] { delete rows; });
+    }
+};
+
 template <class Row>
-ListReply<Row> readDocument(od::document& document, std::string_view listKey)
+ListReply<Row> readObject(dom::object object, std::string_view listKey)
 {
     ListReply<Row> reply;
     std::vector<Row> rows;
-    for (auto member : take(document.get_object())) {
-        const std::string_view key = take(member.unescaped_key());
-        od::value value = take(member.value());
-        if (key != listKey) {
-            check(value);
+    for (const dom::key_value_pair member : object) {
+        if (member.key != listKey)
             continue;
-        }
         rows.clear();
         reply.wrongKind.reset();
-        const od::json_type type = take(value.type());
-        if (type == od::json_type::array) {
-            for (auto item : take(value.get_array()))
-                rows.push_back(record<Row>(take(std::move(item))));
-        } else if (type != od::json_type::null) {
-            check(value);
+        const Type type = member.value.type();
+        if (type == Type::ARRAY) {
+            const dom::array list = member.value.get_array().value_unsafe();
+            rows.reserve(list.size());
+            for (const dom::element item : list)
+                rows.push_back(record<Row>(item));
+        } else if (type != Type::NULL_VALUE) {
             reply.wrongKind = hub_record::mismatchText(utf8(listKey), kindName(type), QStringLiteral("a list"));
-        } else if (!take(value.is_null())) {
-            throw Malformed{simdjson::N_ATOM_ERROR};
         }
     }
-    // Nothing but white space may follow the object.
-    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS)
-        throw Malformed{simdjson::TRAILING_CONTENT};
     if constexpr (requires(Row row) { row.listed; }) {
         std::vector<qsizetype> listed;
         for (size_t i = 0; i < rows.size(); ++i)
@@ -303,7 +256,14 @@ ListReply<Row> readDocument(od::document& document, std::string_view listKey)
         if (listed.size() < rows.size())
             reply.list.listed = std::make_shared<const std::vector<qsizetype>>(std::move(listed));
     }
-    reply.list.rows = std::make_shared<const std::vector<Row>>(std::move(rows));
+    if constexpr (std::is_same_v<Row, Signup>) {
+        auto keys = std::make_shared<QSet<QString>>();
+        keys->reserve(qsizetype(rows.size()));
+        for (const Signup& row : rows)
+            keys->insert(row.id.key.value_or(QString()));
+        reply.list.keys = std::move(keys);
+    }
+    reply.list.rows = std::shared_ptr<const std::vector<Row>>(new std::vector<Row>(std::move(rows)), FreeOffThread{});
     return reply;
 }
 
@@ -312,21 +272,15 @@ ListReply<Row> readDocument(od::document& document, std::string_view listKey)
 template <class Row>
 ListReply<Row> read(const QByteArray& body, QLatin1StringView key)
 {
-    thread_local od::parser parser;
-    // simdjson reads a little past the end: the bytes are copied unless the buffer has room.
-    const size_t size = size_t(body.size());
-    std::optional<simdjson::padded_string> copy;
-    simdjson::padded_string_view bytes(body.constData(), size, size_t(body.capacity()));
-    if (size_t(body.capacity()) < size + simdjson::SIMDJSON_PADDING) {
-        copy.emplace(body.constData(), size);
-        bytes = simdjson::padded_string_view(*copy);
-    }
-    simdjson::error_code error = simdjson::SUCCESS;
-    try {
-        od::document document = take(parser.iterate(bytes));
-        return readDocument<Row>(document, std::string_view(key.data(), size_t(key.size())));
-    } catch (const Malformed& malformed) {
-        error = malformed.error;
+    // A parser of its own: its buffers, the size of the reply, go back when it is done.
+    dom::parser parser;
+    dom::element root;
+    const simdjson::error_code error = parser.parse(body.constData(), size_t(body.size())).get(root);
+    if (!error && root.type() == Type::OBJECT) {
+        const dom::object object = root.get_object().value_unsafe();
+        ListReply<Row> reply = readObject<Row>(object, std::string_view(key.data(), size_t(key.size())));
+        reply.bytes = 3 * qint64(body.size()) + qint64(reply.list.rows->size() * sizeof(Row));
+        return reply;
     }
     // Qt's reader names the fault as every other reply's. It lets some through that
     // JSON forbids ("1.", "\q"): those keep simdjson's own words.

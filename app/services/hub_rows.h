@@ -2,15 +2,18 @@
 
 #include <QByteArray>
 #include <QLatin1StringView>
+#include <QSet>
 #include <QString>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
-// The records of the hub's list replies, read straight from the reply's bytes into
+// The records of the hub's list replies, read from the reply's bytes by simdjson into
 // compact rows: per kind, the fields the console shows and the ids its actions send,
-// nothing else of the record.
+// nothing else of the record. simdjson's document parser, which picks the machine's
+// fastest instructions when it runs; its on-demand reader is fixed when the console is
+// compiled, to the portable scalar one here, and took twice as long.
 namespace hub_rows {
 
 // A field as the console shows it: a text as it is, a number in decimal, a truth value
@@ -58,13 +61,17 @@ struct LogEntry {
 };
 
 // A list of rows in the hub's order. Shared, never changed once made: loads that repeat
-// a reply hold the same rows.
+// a reply hold the same rows. A long list read by `read` is freed on a worker thread,
+// wherever its last share goes.
 template <class Row>
 struct List {
     std::shared_ptr<const std::vector<Row>> rows = std::make_shared<const std::vector<Row>>();
     // The rows a tab lists, where the kind leaves some out (users: not administrators);
     // none: all of them.
     std::shared_ptr<const std::vector<qsizetype>> listed = {};
+    // Every row's id as shown (none as an empty text), where the kind needs them as a
+    // set (sign-ups: which are new); none: not made.
+    std::shared_ptr<const QSet<QString>> keys = {};
 
     qsizetype size() const { return qsizetype(rows->size()); }
     bool isEmpty() const { return rows->empty(); }
@@ -79,6 +86,9 @@ template <class Row>
 struct ListReply {
     List<Row> list;
     std::optional<QString> wrongKind;
+    // What holding the reply costs, about: its bytes, as they were received, and its
+    // rows (each text in UTF-16, no more than twice its bytes).
+    qint64 bytes = 0;
 };
 
 // The list under `key` of a reply's top-level object; an absent or null key gives no

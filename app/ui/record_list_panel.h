@@ -25,8 +25,8 @@ public:
 
     // A large mark shown above the empty text.
     void setEmptyMark(const QString& mark);
-    // The panel does not take the model; it follows its rows. Rows carry their record in
-    // RecordListModel::RecordRole and their key in RecordListModel::KeyRole.
+    // The panel does not take the model; it follows its rows. Rows carry their key in
+    // RecordListModel::KeyRole.
     void setModel(QAbstractItemModel* model);
     // Whether a lack of rows is the model leaving them all out: the empty text then says
     // "No matches", without the mark.

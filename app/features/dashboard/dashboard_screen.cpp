@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -37,15 +38,61 @@ namespace {
 constexpr int kFabSize = 56;
 constexpr int kFabMargin = 16;
 
-// A tab's rows are replaced only when a load has brought another list than the one
-// shown: a reply that repeats the last one keeps its rows. The tab's model holds a share
-// of the list it shows, so no other list can take its address meanwhile.
-void feed(RecordTab* tab, const DashboardTab& description, const DashboardScreenState& state, const void*& shown)
+} // namespace
+
+// One load's replies as they come in, each as soon as it is in, until all are.
+struct LoadInFlight {
+    LoadInFlight(quint64 number, qint64 expected, size_t requests)
+        : number(number), expected(expected), replies(requests)
+    {
+    }
+
+    // Its replies, and those still to come, are not kept.
+    void drop()
+    {
+        dropped = true;
+        replies = std::vector<std::any>(replies.size());
+        bytes = 0;
+    }
+
+    const quint64 number;
+    // What it was counted at when it started.
+    const qint64 expected;
+    // By request, in their order.
+    std::vector<std::any> replies;
+    qint64 bytes = 0;
+    // The first failure to come; the load can then no longer be shown.
+    std::exception_ptr failure;
+    bool unreachable = false;
+    bool dropped = false;
+};
+
+namespace {
+
+// Puts the reply of request `index` into the load, or its failure; never raises.
+QCoro::Task<> gather(std::shared_ptr<LoadInFlight> load, size_t index, QCoro::Task<std::any> request)
 {
-    const void* list = description.identity(state);
-    if (list != shown)
-        tab->setRows(description.rows(state));
-    shown = list;
+    try {
+        std::any reply = co_await std::move(request);
+        if (load->dropped)
+            co_return;
+        const auto& heldBytes = dashboard_load::requests()[index].heldBytes;
+        load->bytes += heldBytes ? heldBytes(reply) : 0;
+        load->replies[index] = std::move(reply);
+    } catch (...) {
+        if (load->failure)
+            co_return;
+        load->failure = std::current_exception();
+        try {
+            std::rethrow_exception(load->failure);
+        } catch (const TransportError&) {
+            load->unreachable = true;
+        } catch (...) {
+            // Which request failed, or why, is not told.
+        }
+        // It can no longer be shown.
+        load->drop();
+    }
 }
 
 } // namespace
@@ -93,7 +140,13 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
         _tabs.push_back(tab);
     }
     _shownLists.resize(_tabs.size());
-    connect(_header->tabBar(), &QTabBar::currentChanged, _tabPages, &QStackedWidget::setCurrentIndex);
+    connect(_header->tabBar(), &QTabBar::currentChanged, this, [this](int index) {
+        feedTab(index);
+        _tabPages->setCurrentIndex(index);
+    });
+    _feedTabsOutOfSight.setSingleShot(true);
+    _feedTabsOutOfSight.setInterval(0);
+    connect(&_feedTabsOutOfSight, &QTimer::timeout, this, &DashboardScreen::feedTabOutOfSight);
     // Ctrl+Tab and Ctrl+PgDn go to the next tab, Ctrl+Shift+Tab and Ctrl+PgUp to the one
     // before, round the ends. They are the content's: none answers under the USB cover,
     // which disables it, nor under a dialog, which holds the screen's shortcuts back.
@@ -351,9 +404,10 @@ void DashboardScreen::_rowAction(RowOperation operation, const QString& id, cons
 
 void DashboardScreen::chainFocus()
 {
-    // Tab follows the screen: the header, each tab's page (the hidden ones are passed
-    // over), then the refresh button floating at the bottom right.
+    // Tab follows the screen: the header, the strip's Start Hub, each tab's page (the
+    // hidden ones are passed over), then the refresh button floating at the bottom right.
     QList<QWidget*> order = _header->focusOrder();
+    order << _strip->startHubButton();
     for (const RecordTab* tab : _tabs)
         order << tab->focusOrder();
     order << _refreshButton;
@@ -364,11 +418,38 @@ void DashboardScreen::chainFocus()
 void DashboardScreen::refresh()
 {
     _header->refresh(_state);
-    for (size_t i = 0; i < _tabs.size(); ++i)
-        feed(_tabs[i], dashboard_tabs::tabs()[i], _state, _shownLists[i]);
+    // The tab in sight takes its new rows now; each other one on a turn of its own, so
+    // that a load of long lists never holds the screen for all of them at once.
+    feedTab(_header->tabBar()->currentIndex());
+    _feedTabsOutOfSight.start();
     _tabArea->setCurrentIndex(_state.isLoading ? 0 : 1);
     refreshStrip();
     setOverlayShown(!_state.usbConnected);
+}
+
+bool DashboardScreen::feedTab(int index)
+{
+    if (index < 0 || size_t(index) >= _tabs.size())
+        return false;
+    const DashboardTab& tab = dashboard_tabs::tabs()[size_t(index)];
+    const void* list = tab.identity(_state);
+    if (list == _shownLists[size_t(index)])
+        return false;
+    _tabs[size_t(index)]->setRows(tab.rows(_state));
+    // The tab's model holds a share of the list it shows, so no other list can take its
+    // address meanwhile.
+    _shownLists[size_t(index)] = list;
+    return true;
+}
+
+void DashboardScreen::feedTabOutOfSight()
+{
+    for (int i = 0; i < int(_tabs.size()); ++i) {
+        if (feedTab(i)) {
+            _feedTabsOutOfSight.start();
+            return;
+        }
+    }
 }
 
 void DashboardScreen::stepTab(int step)
@@ -433,45 +514,66 @@ void DashboardScreen::_showToast(const QString& message, bool isError)
     _toast->post(message, isError);
 }
 
+qint64 DashboardScreen::loadBytesHeld() const
+{
+    qint64 held = 0;
+    for (const std::shared_ptr<LoadInFlight>& load : _loads)
+        held += load->bytes;
+    return held;
+}
+
+qint64 DashboardScreen::loadBytesCounted() const
+{
+    qint64 counted = 0;
+    for (const std::shared_ptr<LoadInFlight>& load : _loads)
+        if (!load->dropped)
+            counted += std::max(load->expected, load->bytes);
+    return counted;
+}
+
 QCoro::Task<> DashboardScreen::_loadData()
 {
     // Each decision of a bulk run brings an event: one load at a time then leaves the hub
     // to the run's requests rather than to a reload per person.
-    if (_loadsInFlight >= (_bulkRuns > 0 ? 1 : kMaxLoadsInFlight)) {
-        // A hub flooding events must not open connections without end; the load that
-        // starts when one ends still comes after this call.
+    const qint64 expected = _lastLoadBytes.value_or(kLoadMemoryBudget);
+    if (_loadsInFlight >= (_bulkRuns > 0 ? 1 : kMaxLoadsInFlight)
+        || (_loadsInFlight > 0 && loadBytesCounted() + expected > kLoadMemoryBudget)) {
+        // A hub flooding events must not open connections, nor take memory, without
+        // end; the load that starts when one ends still comes after this call.
         _loadPending = true;
         co_return;
     }
     QPointer self(this);
-    const quint64 load = ++_loadsStarted;
+    const std::vector<dashboard_load::Request>& requests = dashboard_load::requests();
+    const auto load = std::make_shared<LoadInFlight>(++_loadsStarted, expected, requests.size());
+    _loads.push_back(load);
     ++_loadsInFlight;
     _state.setState([this] { _state.isLoading = true; });
-    const std::vector<dashboard_load::Request>& requests = dashboard_load::requests();
-    std::vector<QCoro::Task<std::any>> sent;
-    for (const dashboard_load::Request& request : requests)
-        sent.push_back(dashboard_load::send(_api, request));
+    std::vector<QCoro::Task<>> gathering;
+    for (size_t i = 0; i < requests.size(); ++i)
+        gathering.push_back(gather(load, i, dashboard_load::send(_api, requests[i])));
+    for (QCoro::Task<>& reply : gathering)
+        co_await std::move(reply);
     std::optional<dashboard_load::Replies> replies;
-    bool unreachable = false;
-    try {
-        std::vector<std::any> answers = co_await coro::awaitAll(std::move(sent));
+    if (!load->failure) {
         // Each reply goes under the request it answers.
         replies.emplace();
         for (size_t i = 0; i < requests.size(); ++i)
-            replies->insert(requests[i].path, std::move(answers[i]));
-    } catch (const TransportError&) {
-        unreachable = true;
-    } catch (...) {
-        // Which request failed, or why, is not told.
+            replies->insert(requests[i].path, std::move(load->replies[i]));
     }
+    const bool unreachable = load->unreachable;
     if (!self)
         co_return;
     --_loadsInFlight;
+    std::erase(_loads, load);
+    if (!load->failure && !load->dropped)
+        _lastLoadBytes = load->bytes;
+    load->drop();
     // A load that started earlier but ends later would show older lists than those shown.
-    if (load > _newestLoadShown) {
+    if (load->number > _newestLoadShown) {
         bool applied = false;
         if (replies) {
-            _newestLoadShown = load;
+            _newestLoadShown = load->number;
             try {
                 _state.setState([&] {
                     _state.hubReachable = true;
@@ -482,6 +584,10 @@ QCoro::Task<> DashboardScreen::_loadData()
             } catch (...) {
                 // A list of the wrong kind: what came before it stays.
             }
+            // The loads started before this one can no longer be shown.
+            for (const std::shared_ptr<LoadInFlight>& older : _loads)
+                if (older->number < load->number)
+                    older->drop();
         }
         if (applied) {
             _signupNotice->announce(_state.newPendingUsers);

@@ -8,12 +8,14 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <QCoroTask>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ApiService;
 class BulkBar;
@@ -24,6 +26,7 @@ class QToolButton;
 class SignupNotice;
 class Toast;
 class UsbOverlay;
+struct LoadInFlight;
 
 // The main screen after sign-in: the hub's status, its sign-ups, users, files, locks
 // and activity log, and the administrator's actions on them. Stays until the end of
@@ -34,6 +37,9 @@ class DashboardScreen : public QWidget {
 public:
     // At most this many loads at once; each is seven requests, so seven connections.
     static constexpr int kMaxLoadsInFlight = 16;
+    // What the loads in flight may hold at once of their replies and rows: a load that
+    // would pass it waits as the pending one. One load always runs.
+    static constexpr qint64 kLoadMemoryBudget = 256 * 1024 * 1024;
     // At most this many requests of one bulk approve or deny at once.
     static constexpr int kMaxBulkInFlight = 4;
 
@@ -52,6 +58,8 @@ public:
 
     ApiService& api() const { return _api; }
     const DashboardScreenState& state() const { return _state; }
+    // What the loads in flight hold now of their replies and rows (ListReply::bytes).
+    qint64 loadBytesHeld() const;
 
     // The console started the hub at boot this way: while the hub is not reachable, the
     // dashboard offers to start it again.
@@ -65,10 +73,14 @@ private:
     void initState();
     // Refreshes everything from the hub's replies to one set of requests sent at once;
     // never raises. At most kMaxLoadsInFlight run at once, one while a bulk run is in
-    // progress: a call past that starts one more load as soon as one ends, however many
-    // such calls come. A load's outcome is dropped once a load started after it has shown
-    // its replies.
+    // progress, and only as many as kLoadMemoryBudget allows, each counted at what the
+    // last complete load held (at the whole budget before one has) or at what it holds,
+    // if more: a call past that starts one more load as soon as one ends, however many
+    // such calls come. A load that can no longer be shown, because a load started after
+    // it has shown its replies or one of its requests failed, drops its replies at once
+    // and each that comes later as it comes.
     QCoro::Task<> _loadData();
+    qint64 loadBytesCounted() const;
     // One notice at the bottom of the screen, after those already waiting.
     void _showToast(const QString& message, bool isError = false);
 
@@ -123,6 +135,11 @@ private:
     void _rowAction(RowOperation operation, const QString& id, const QString& title);
     void chainFocus();
     void refresh();
+    // Gives the tab the state's list when it shows another; whether it did. A tab's rows
+    // are replaced only when a load brought another list than the one shown.
+    bool feedTab(int index);
+    // Feeds the first tab whose list is behind, and comes back for the next.
+    void feedTabOutOfSight();
     void refreshStrip();
     void setOverlayShown(bool shown);
     // The tab `step` places on from the current one, round the ends.
@@ -139,6 +156,10 @@ private:
     // Bulk runs in progress: loads go one at a time meanwhile.
     int _bulkRuns = 0;
     bool _loadPending = false;
+    // The loads in flight, oldest first.
+    std::vector<std::shared_ptr<LoadInFlight>> _loads;
+    // What the last load that received all its replies held of them.
+    std::optional<qint64> _lastLoadBytes;
     bool _started = false;
     std::optional<BootConfig> _hubStart;
 
@@ -155,6 +176,7 @@ private:
     // The lists the tabs show now, so that a refresh that brought no new list leaves
     // their rows alone.
     std::vector<const void*> _shownLists;
+    QTimer _feedTabsOutOfSight;
     QToolButton* _refreshButton;
     UsbOverlay* _overlay;
     Toast* _toast;

@@ -37,13 +37,16 @@ void DashboardScreenState::applyLoad(const dashboard_load::Replies& replies)
     usbInfo = hub_record::object(usb, QStringLiteral("info"));
     isLoading = false;
 
-    QSet<QString> ids;
-    ids.reserve(pendingUsers.size());
-    for (const hub_rows::Signup& signup : pendingUsers) {
-        const QString id = signup.id.key.value_or(QString());
-        if (_knownPendingIds && usbConnected && !_knownPendingIds->contains(id) && !ids.contains(id))
-            newPendingUsers.push_back(signup);
-        ids.insert(id);
+    // The ids were gathered with the rows, on the worker: one look-up a row here.
+    if (_knownPendingIds && usbConnected) {
+        QSet<QString> added;
+        for (const hub_rows::Signup& signup : pendingUsers) {
+            const QString id = signup.id.key.value_or(QString());
+            if (!_knownPendingIds->contains(id) && !added.contains(id)) {
+                newPendingUsers.push_back(signup);
+                added.insert(id);
+            }
+        }
     }
-    _knownPendingIds = std::move(ids);
+    _knownPendingIds = pendingUsers.keys ? pendingUsers.keys : std::make_shared<const QSet<QString>>();
 }

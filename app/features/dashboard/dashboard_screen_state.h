@@ -33,6 +33,9 @@ struct Request {
     // Sends it and reads the reply (as a tab reads its list, into rows); none: the
     // reply's object, as ApiService::get gives it.
     std::function<QCoro::Task<std::any>(ApiService& api, Request request)> fetch = {};
+    // About what holding a reply of fetch costs (a list's ListReply::bytes); none: nothing
+    // to speak of.
+    std::function<qint64(const std::any& reply)> heldBytes = {};
 };
 
 // Completes with what the request's fetch made of its reply.
@@ -85,5 +88,5 @@ public:
 
 private:
     // The pending ids of the last complete load, as shown; none before the first.
-    std::optional<QSet<QString>> _knownPendingIds;
+    std::shared_ptr<const QSet<QString>> _knownPendingIds;
 };

@@ -16,6 +16,7 @@ public:
     // `text` is the line; the button shows when `offerStart`, and is disabled while
     // `starting`.
     void display(const QString& text, bool offerStart, bool starting);
+    QPushButton* startHubButton() const { return _startHub; }
 
 signals:
     void startHubClicked();

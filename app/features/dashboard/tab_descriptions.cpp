@@ -107,6 +107,7 @@ DashboardTab listTab(DashboardTab tab, List<Row> DashboardScreenState::*records,
         ListReply<Row> reply = co_await api.getList<Row>(request.path, QLatin1StringView(latin1), request.query);
         co_return std::any(std::move(reply));
     };
+    tab.request.heldBytes = [](const std::any& reply) { return std::any_cast<const ListReply<Row>&>(reply).bytes; };
     tab.assign = [records](DashboardScreenState& state, const std::any& reply) {
         const auto& list = std::any_cast<const ListReply<Row>&>(reply);
         if (list.wrongKind)
