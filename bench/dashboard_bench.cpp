@@ -46,8 +46,8 @@
 #include "services/api_service.h"
 #include "services/hub_rows.h"
 #include "ui/icons.h"
-#include "ui/toast.h"
 #include "ui/theme.h"
+#include "ui/toast.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -5,15 +5,15 @@
 #include "features/splash/splash_screen.h"
 #include "shell/admin_shell.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <QTemporaryDir>
-#include <QAbstractButton>
-#include <QLabel>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>

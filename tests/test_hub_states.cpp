@@ -15,10 +15,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QJsonArray>
-#include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>

@@ -7,8 +7,8 @@
 #include "features/splash/node_provisioning.h"
 #include "features/splash/splash_screen.h"
 
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>

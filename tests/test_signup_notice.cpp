@@ -1,27 +1,27 @@
 #include "fixtures/console_recorder.h"
+#include "fixtures/coro_test.h"
 #include "fixtures/dashboard_fixture.h"
 #include "fixtures/notification_bus.h"
-#include "fixtures/coro_test.h"
 #include "fixtures/stand_in_hub.h"
 
 #include "features/dashboard/dashboard_screen_state.h"
 #include "features/dashboard/signup_notice.h"
-#include "services/hub_rows.h"
 #include "platform/freedesktop_notice.h"
 #include "services/hub_errors.h"
+#include "services/hub_rows.h"
 #include "ui/record_list_model.h"
 
 #include <QApplication>
-#include <QDBusMessage>
 #include <QDBusArgument>
+#include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QJsonArray>
 #include <QListView>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QJsonArray>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>

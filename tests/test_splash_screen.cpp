@@ -7,8 +7,8 @@
 #include "features/splash/splash_view.h"
 #include "services/api_service.h"
 
-#include <QDir>
 #include <QAbstractButton>
+#include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -30,13 +30,13 @@ inline constexpr std::chrono::milliseconds kLinkHandOverWait{5000};
 // What the hub and the download server may send: a reply past a limit is cut off and
 // fails with kReplyTooLarge.
 // The status line and headers of a reply (the hub's own limit is 16 KiB).
-inline constexpr qint64 kReplyHeadMaxBytes = 64 * 1024;
+inline constexpr qint64 kReplyHeadMaxBytes = qint64{64} * 1024;
 // A health reply body: a handful of small fields.
-inline constexpr qint64 kHealthReplyMaxBytes = 16 * 1024;
+inline constexpr qint64 kHealthReplyMaxBytes = qint64{16} * 1024;
 // Any other hub reply body: a list of 100,000 records is about 20 MiB.
-inline constexpr qint64 kHubReplyMaxBytes = 32 * 1024 * 1024;
+inline constexpr qint64 kHubReplyMaxBytes = qint64{32} * 1024 * 1024;
 // The Node.js installer is about 30 MB.
-inline constexpr qint64 kNodeInstallerMaxBytes = 128 * 1024 * 1024;
+inline constexpr qint64 kNodeInstallerMaxBytes = qint64{128} * 1024 * 1024;
 inline const QString kReplyTooLarge = QStringLiteral("Reply too large");
 
 // The longest sign-in token taken from the hub; it goes into every request's header.
@@ -62,7 +62,7 @@ inline constexpr qsizetype kFindTextMaxLength = 256;
 inline constexpr qsizetype kFailureTextMaxLength = 300;
 // Debug lines held for a standard error stream that nobody reads, in bytes; lines
 // past it are dropped and counted.
-inline constexpr qsizetype kDebugQueueMaxBytes = 1024 * 1024;
+inline constexpr qsizetype kDebugQueueMaxBytes = qsizetype{1024} * 1024;
 // The longest debug line, in characters; a longer one is cut.
 inline constexpr qsizetype kDebugLineMaxChars = 8192;
 

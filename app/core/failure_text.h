@@ -17,7 +17,7 @@ inline QString failureText(QString text)
 inline QString errorText(std::exception_ptr error)
 {
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(std::move(error));
     } catch (const std::exception& e) {
         return failureText(QString::fromStdString(e.what()));
     } catch (...) {

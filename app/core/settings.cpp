@@ -46,7 +46,8 @@ void apply(const QJsonObject& json, Settings& settings)
     readText(developer, QStringLiteral("email"), settings.developerEmail);
     readBool(json, QStringLiteral("notifyNewSignups"), settings.notifyNewSignups);
 
-    for (const QJsonValue& entry : json.value(QStringLiteral("contactLinks")).toArray()) {
+    const QJsonArray links = json.value(QStringLiteral("contactLinks")).toArray();
+    for (const auto& entry : links) {
         const QJsonObject object = entry.toObject();
         const QString label = object.value(QStringLiteral("label")).toString();
         for (ContactLink& link : settings.contactLinks) {

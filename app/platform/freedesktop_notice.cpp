@@ -50,7 +50,7 @@ std::unique_ptr<DesktopNotice> DesktopNotice::system(const QImage& icon)
 
 Q_DECLARE_METATYPE(ImageData)
 
-FreedesktopNotice::FreedesktopNotice(const QDBusConnection& bus, QImage icon, QObject* parent)
+FreedesktopNotice::FreedesktopNotice(const QDBusConnection& bus, const QImage& icon, QObject* parent)
     : DesktopNotice(parent), _bus(bus), _icon(icon.isNull() ? QImage() : icon.convertToFormat(QImage::Format_RGBA8888)),
       _owner(kService, _bus, QDBusServiceWatcher::WatchForOwnerChange)
 {

@@ -19,7 +19,7 @@ public:
     static inline const QString kDesktopEntry = QStringLiteral("drive-selvane-admin");
 
     // `icon`, when given, goes with each notice as its picture.
-    explicit FreedesktopNotice(const QDBusConnection& bus, QImage icon = {}, QObject* parent = nullptr);
+    explicit FreedesktopNotice(const QDBusConnection& bus, const QImage& icon = {}, QObject* parent = nullptr);
 
     // Asks the service what it can do once per owner of its name; the body is escaped
     // only for a service that reads it as markup.

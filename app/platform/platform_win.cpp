@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QProcess>
 
+// windows.h first, in a block of its own: the Windows headers after it need its
+// declarations, and a sorted block would put them ahead of it.
 #include <windows.h>
+
 #include <shlwapi.h>
 
 namespace platform {

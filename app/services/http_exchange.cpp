@@ -108,8 +108,8 @@ struct HttpExchange::Ending {
 };
 
 HttpExchange::HttpExchange(Request request, Limits limits, Read read)
-    : _request(std::move(request)), _limits(limits), _read(std::move(read)), _ending(std::make_shared<Ending>()),
-      _deadline(this), _silence(this), _socket(this)
+    : _request(std::move(request)), _limits(std::move(limits)), _read(std::move(read)),
+      _ending(std::make_shared<Ending>()), _deadline(this), _silence(this), _socket(this)
 {
     _ending->done.start();
     _deadline.setSingleShot(true);

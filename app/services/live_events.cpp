@@ -14,10 +14,10 @@
 namespace {
 
 // An event is a small JSON object; anything larger ends the connection.
-constexpr qint64 kMaxMessageBytes = 64 * 1024;
+constexpr qint64 kMaxMessageBytes = qint64{64} * 1024;
 // Output waiting for the hub: every ping is answered with a pong, so a hub that pings
 // and never reads would pile them up here. Past this the connection is dropped.
-constexpr qint64 kMaxUnsentBytes = 1024 * 1024;
+constexpr qint64 kMaxUnsentBytes = qint64{1024} * 1024;
 
 // Frame opcodes.
 constexpr quint8 kContinuation = 0x0;

@@ -9,8 +9,8 @@
 #include "core/shown_text.h"
 
 #include <QContextMenuEvent>
-#include <QItemSelectionModel>
 #include <QCoreApplication>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
 #include <QPersistentModelIndex>

@@ -1,12 +1,12 @@
 // The built velmora program as a child process, run from a folder of its own with a
 // stand-in app library in data/ and from an unrelated working folder.
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 

@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QScreen>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>

@@ -9,10 +9,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDialog>
 #include <QTabBar>
 #include <QTest>
 

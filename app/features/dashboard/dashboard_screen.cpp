@@ -309,6 +309,7 @@ QCoro::Task<> DashboardScreen::_decideMany(QPointer<RecordTab> tab, int action, 
     const QMetaObject::Connection stop = connect(run->bar, &BulkBar::stopRequested, this, [run] { run->ended = true; });
     // Each worker sends one request at a time: together they keep at most their number in flight.
     std::vector<QCoro::Task<>> workers;
+    workers.reserve(size_t(std::min(total, kMaxBulkInFlight)));
     for (int n = 0; n < std::min(total, kMaxBulkInFlight); ++n)
         workers.push_back(_decideInTurn(run));
     for (QCoro::Task<>& worker : workers)
@@ -352,6 +353,7 @@ std::vector<hub_rows::Signup> DashboardScreen::_pendingWithKeys(const QVariantLi
             found.emplace_back(order.value(*signup.id.key), signup);
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<hub_rows::Signup> people;
+    people.reserve(found.size());
     for (auto& [index, signup] : found)
         people.push_back(std::move(signup));
     return people;
@@ -550,6 +552,7 @@ QCoro::Task<> DashboardScreen::_loadData()
     ++_loadsInFlight;
     _state.setState([this] { _state.isLoading = true; });
     std::vector<QCoro::Task<>> gathering;
+    gathering.reserve(requests.size());
     for (size_t i = 0; i < requests.size(); ++i)
         gathering.push_back(gather(load, i, dashboard_load::send(_api, requests[i])));
     for (QCoro::Task<>& reply : gathering)
@@ -559,7 +562,7 @@ QCoro::Task<> DashboardScreen::_loadData()
         // Each reply goes under the request it answers.
         replies.emplace();
         for (size_t i = 0; i < requests.size(); ++i)
-            replies->insert(requests[i].path, std::move(load->replies[i]));
+            (*replies)[requests[i].path] = std::move(load->replies[i]);
     }
     const bool unreachable = load->unreachable;
     if (!self)
@@ -630,12 +633,12 @@ QCoro::Task<> DashboardScreen::_runAction(QCoro::Task<QJsonObject> request, QStr
     coro::startDetached(_loadData(), QStringLiteral("Reload after an action"));
 }
 
-QCoro::Task<> DashboardScreen::_approveUser(QString id)
+QCoro::Task<> DashboardScreen::_approveUser(const QString& id)
 {
     return _runAction(_api.post(QStringLiteral("/api/auth/approve/") + id), QStringLiteral("User approved"));
 }
 
-QCoro::Task<> DashboardScreen::_denyUser(QString id)
+QCoro::Task<> DashboardScreen::_denyUser(const QString& id)
 {
     return _runAction(_api.post(QStringLiteral("/api/auth/deny/") + id), QStringLiteral("User denied"));
 }
@@ -652,7 +655,7 @@ QCoro::Task<> DashboardScreen::_deleteUser(QString id, QString displayName)
     co_await _runAction(_api.deleteResource(QStringLiteral("/api/auth/users/") + id), QStringLiteral("User deleted"));
 }
 
-QCoro::Task<> DashboardScreen::_breakLock(QString fileId)
+QCoro::Task<> DashboardScreen::_breakLock(const QString& fileId)
 {
     return _runAction(_api.post(QStringLiteral("/api/admin/break-lock/") + fileId), QStringLiteral("Lock broken"));
 }

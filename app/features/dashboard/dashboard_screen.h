@@ -39,7 +39,7 @@ public:
     static constexpr int kMaxLoadsInFlight = 16;
     // What the loads in flight may hold at once of their replies and rows: a load that
     // would pass it waits as the pending one. One load always runs.
-    static constexpr qint64 kLoadMemoryBudget = 256 * 1024 * 1024;
+    static constexpr qint64 kLoadMemoryBudget = qint64{256} * 1024 * 1024;
     // At most this many requests of one bulk approve or deny at once.
     static constexpr int kMaxBulkInFlight = 4;
 
@@ -86,11 +86,11 @@ private:
 
     // The row actions: each sends one request, reports its outcome and reloads after
     // a success; none raises. Each `id` is already a safe path segment.
-    QCoro::Task<> _approveUser(QString id);
-    QCoro::Task<> _denyUser(QString id);
+    QCoro::Task<> _approveUser(const QString& id);
+    QCoro::Task<> _denyUser(const QString& id);
     // Asks first.
     QCoro::Task<> _deleteUser(QString id, QString displayName);
-    QCoro::Task<> _breakLock(QString fileId);
+    QCoro::Task<> _breakLock(const QString& fileId);
     // Asks first; never raises.
     QCoro::Task<> _safeEject();
 

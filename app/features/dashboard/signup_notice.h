@@ -5,9 +5,9 @@
 #include "services/hub_rows.h"
 
 #include <QElapsedTimer>
-#include <QVariantList>
 #include <QObject>
 #include <QTimer>
+#include <QVariantList>
 
 #include <chrono>
 #include <functional>

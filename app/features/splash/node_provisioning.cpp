@@ -28,7 +28,7 @@ namespace {
 
 constexpr qint64 kSmallestInstaller = 1'000'000;
 // The reply holds at most this much of the body before it goes to the file.
-constexpr qint64 kReadBufferSize = 256 * 1024;
+constexpr qint64 kReadBufferSize = qint64{256} * 1024;
 
 // The installer as it landed on disk.
 struct Downloaded {
