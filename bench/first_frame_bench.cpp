@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kTarget = 1.2;
+constexpr double kTarget = 1.1;
 
 } // namespace
 

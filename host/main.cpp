@@ -11,6 +11,8 @@
 namespace {
 
 const QSize kSize(1280, 720);
+// The splash screen's background, which the window shows until the splash is there.
+const QColor kSplashBackground(0x0A, 0x0E, 0x1A);
 
 int fail(const QString& what)
 {
@@ -43,15 +45,24 @@ int main(int argc, char* argv[])
     qInstallMessageHandler(defaultMessageHandler);
     platform.prepareWindows();
 
+    // The window comes first, in the splash's background; the fonts, the app library and
+    // its content follow its first frame, and the splash, on the same colour, takes over.
+    HostWindow window(kSplashBackground);
     AppLibrary app(QCoreApplication::applicationDirPath());
-    if (!app.load())
-        return fail(app.error());
-    app.registerPlugins();
-    QWidget* root = app.appMain(platform.arguments());
-    if (!root)
-        return fail(QStringLiteral("the app library's entry point gave no window content"));
-
-    HostWindow window(root);
+    window.afterFirstFrame([&] {
+        platform.waitForFonts();
+        if (!app.load()) {
+            QCoreApplication::exit(fail(app.error()));
+            return;
+        }
+        app.registerPlugins();
+        QWidget* root = app.appMain(platform.arguments());
+        if (!root) {
+            QCoreApplication::exit(fail(QStringLiteral("the app library's entry point gave no window content")));
+            return;
+        }
+        window.setContent(root);
+    });
     const QRect placement = HostWindow::firstPlacement(kSize);
     if (!window.open(placement.topLeft(), placement.size()))
         return fail(QStringLiteral("cannot create the main window"));

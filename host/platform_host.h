@@ -24,6 +24,8 @@ public:
 
     // Once the application object exists, before any window is created.
     void prepareWindows();
+    // Before the first text is drawn: the system's fonts are ready to be asked for.
+    void waitForFonts();
     // Once the main window's native window exists and before it is shown; origin and
     // size are those given to it, in logical pixels.
     void placeMainWindow(QWidget& window, QPoint origin, QSize size);

@@ -8,8 +8,8 @@
 #include <thread>
 
 // Qt places and scales the window itself here. Reading the system's font configuration
-// takes milliseconds of the start; it runs beside the application object's set-up,
-// which needs no fonts, and the first text finds it done.
+// takes milliseconds of the start; it runs beside the application object's set-up and
+// the window's first frame, which need no fonts, and the first text finds it done.
 struct PlatformHost::Native {
     std::thread fontConfiguration{[] { FcInit(); }};
 
@@ -32,7 +32,12 @@ void PlatformHost::prepareWindows()
 {
     // The desktop entry the folder ships: the desktop shows its name and icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("drive-selvane-admin"));
-    _native->fontConfiguration.join();
+}
+
+void PlatformHost::waitForFonts()
+{
+    if (_native->fontConfiguration.joinable())
+        _native->fontConfiguration.join();
 }
 
 void PlatformHost::placeMainWindow(QWidget&, QPoint, QSize) {}

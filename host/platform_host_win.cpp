@@ -59,6 +59,8 @@ void PlatformHost::prepareWindows()
     QCoreApplication::instance()->installNativeEventFilter(&_native->messages);
 }
 
+void PlatformHost::waitForFonts() {}
+
 // The toolkit's logical placement rounds; the system's is exact: the outer rectangle,
 // each product truncated, at the DPI of the monitor nearest the origin.
 void PlatformHost::placeMainWindow(QWidget& window, QPoint origin, QSize size)

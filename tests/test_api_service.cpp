@@ -20,6 +20,7 @@ private slots:
     void replyOutcomes_data();
     void replyOutcomes();
     void repeatedRepliesKeepTheirOutcomes();
+    void aRepeatedListSharesItsRowsOnlyWhileHeld();
     void unreachableHubFailsWithClientText();
     void logLineCarriesFullUrlBeforeSending();
     void queryIsFormEncodedInOrder();
@@ -167,6 +168,35 @@ void TestApiService::repeatedRepliesKeepTheirOutcomes()
         if (QTest::currentTestFailed())
             return;
     }
+}
+
+void TestApiService::aRepeatedListSharesItsRowsOnlyWhileHeld()
+{
+    const QString path = QStringLiteral("/api/admin/users");
+    _hub->setReply(path, {200, R"({"users":[{"id":1,"username":"ann"},{"id":2,"role":"admin"}]})"});
+    ApiService api(_hub->baseUrl());
+    const auto users = [&] {
+        return runToEnd(api.getList<hub_rows::User>(path, QLatin1StringView("users"))).value.value();
+    };
+    std::optional<hub_rows::ListReply<hub_rows::User>> first = users();
+    std::optional<hub_rows::ListReply<hub_rows::User>> again = users();
+    // The same bytes: the same rows, with what the parse found of them.
+    QCOMPARE(again->list.rows.get(), first->list.rows.get());
+    QVERIFY(again->list.listed);
+    QCOMPARE(*again->list.listed, std::vector<qsizetype>{0});
+    QCOMPARE(again->bytes, first->bytes);
+
+    // Held by nobody, they are gone: the reuse keeps none of its own (the requests' own
+    // shares go with their futures, on a later turn of the event loop).
+    const std::weak_ptr<const std::vector<hub_rows::User>> rows = first->list.rows;
+    first.reset();
+    QTest::qWait(50);
+    QVERIFY(!rows.expired());
+    again.reset();
+    QTRY_VERIFY(rows.expired());
+    const hub_rows::ListReply<hub_rows::User> anew = users();
+    QCOMPARE(anew.list.size(), 2);
+    QCOMPARE(anew.list[0].username, std::optional(QStringLiteral("ann")));
 }
 
 void TestApiService::unreachableHubFailsWithClientText()

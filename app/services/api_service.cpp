@@ -41,17 +41,21 @@ struct ApiService::Shared {
         std::any parse(const std::optional<QString>& getKey, const QByteArray& body, const Read& read)
         {
             if (!getKey)
-                return read(body);
+                return read.read(body);
             const size_t hash = qHash(body, QHashSeed::globalSeed());
             {
                 const QMutexLocker lock(&_mutex);
                 const auto last = _lastGets.constFind(*getKey);
-                if (last != _lastGets.cend() && last->size == body.size() && last->hash == hash)
-                    return last->parsed;
+                if (last != _lastGets.cend() && last->size == body.size() && last->hash == hash) {
+                    if (!read.recall)
+                        return last->parsed;
+                    if (std::optional<std::any> recalled = read.recall(last->parsed))
+                        return *std::move(recalled);
+                }
             }
-            std::any parsed = read(body);
+            std::any parsed = read.read(body);
             const QMutexLocker lock(&_mutex);
-            _lastGets.insert(*getKey, {hash, body.size(), parsed});
+            _lastGets.insert(*getKey, {hash, body.size(), read.keep ? read.keep(parsed) : parsed});
             return parsed;
         }
 
@@ -166,11 +170,45 @@ QCoro::Task<QJsonObject> ApiService::get(QString path, std::optional<Query> quer
     co_return reply;
 }
 
+namespace {
+
+// What the reply reuse keeps of a list reply: its rows while someone else holds them,
+// so that a reply no load shows costs nothing once it is dropped.
+template <class Row>
+struct KeptList {
+    std::weak_ptr<const std::vector<Row>> rows;
+    std::weak_ptr<const std::vector<qsizetype>> listed;
+    std::weak_ptr<const QSet<QString>> keys;
+    std::optional<QString> wrongKind;
+    qint64 bytes;
+};
+
+} // namespace
+
 template <class Row>
 QCoro::Task<hub_rows::ListReply<Row>> ApiService::getList(QString path, QLatin1StringView key,
                                                           std::optional<Query> query)
 {
-    const Read read = [key](const QByteArray& body) { return std::any(hub_rows::read<Row>(body, key)); };
+    using Reply = hub_rows::ListReply<Row>;
+    Read read;
+    read.read = [key](const QByteArray& body) { return std::any(hub_rows::read<Row>(body, key)); };
+    read.keep = [](const std::any& parsed) {
+        const auto& reply = std::any_cast<const Reply&>(parsed);
+        return std::any(
+            KeptList<Row>{reply.list.rows, reply.list.listed, reply.list.keys, reply.wrongKind, reply.bytes});
+    };
+    read.recall = [](const std::any& kept) -> std::optional<std::any> {
+        const auto& list = std::any_cast<const KeptList<Row>&>(kept);
+        Reply reply;
+        reply.list.rows = list.rows.lock();
+        if (!reply.list.rows)
+            return std::nullopt;
+        reply.list.listed = list.listed.lock();
+        reply.list.keys = list.keys.lock();
+        reply.wrongKind = list.wrongKind;
+        reply.bytes = list.bytes;
+        return std::any(std::move(reply));
+    };
     const std::any reply = co_await send("GET", urlFor(path, query), std::nullopt, read, key);
     co_return std::any_cast<hub_rows::ListReply<Row>>(reply);
 }
@@ -203,7 +241,7 @@ QCoro::Task<QJsonObject> ApiService::deleteResource(QString path)
 
 QCoro::Task<QJsonObject> ApiService::sendForObject(QByteArray method, QUrl url, std::optional<QByteArray> body)
 {
-    const Read read = [](const QByteArray& bytes) { return std::any(http_reply::parseObject(bytes)); };
+    const Read read{[](const QByteArray& bytes) { return std::any(http_reply::parseObject(bytes)); }};
     const std::any reply = co_await send(std::move(method), std::move(url), std::move(body), read, {});
     co_return std::any_cast<QJsonObject>(reply);
 }

@@ -28,8 +28,9 @@ using Query = QList<std::pair<QString, QString>>;
 // Each request is one HttpExchange, never sent twice (see there why not
 // QNetworkAccessManager). A GET whose reply has the length and the hash (64 bits,
 // seeded anew each run) of the last one for its URL completes with the object parsed
-// then, not parsed again, so loads that find nothing new share one copy of it; the
-// bytes themselves are not kept to compare. Large blocks are mapped apart (heap.h),
+// then, not parsed again, so loads that find nothing new share one copy of it (a
+// list's rows only while a load or the screen holds them); the bytes themselves are
+// not kept to compare. Large blocks are mapped apart (heap.h),
 // and once no request has been in flight for a moment the heap's free memory goes back
 // to the system.
 class ApiService {
@@ -69,8 +70,14 @@ public:
     QHash<QByteArray, QByteArray> headers() const;
 
 private:
-    // What a reply of status below 400 is read into, on a worker thread.
-    using Read = std::function<std::any(const QByteArray& body)>;
+    // What a reply of status below 400 is read into, on a worker thread, and what the
+    // reply reuse keeps of it: all of it when keep is empty; recall gives it back, or
+    // none when what was kept is gone.
+    struct Read {
+        std::function<std::any(const QByteArray& body)> read;
+        std::function<std::any(const std::any& parsed)> keep = {};
+        std::function<std::optional<std::any>(const std::any& kept)> recall = {};
+    };
     // listKey: the key of the list a GET's reply is read for; empty: the reply's object.
     QCoro::Task<std::any> send(QByteArray method, QUrl url, std::optional<QByteArray> body, Read read,
                                QLatin1StringView listKey);

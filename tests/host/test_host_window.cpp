@@ -48,7 +48,13 @@ private slots:
 void TestHostWindow::opensHiddenThenShowsNormally()
 {
     auto* content = new Content;
-    HostWindow window(content);
+    HostWindow window(QColor(0x0A, 0x0E, 0x1A));
+    // The content comes after the first frame, which shows the background alone.
+    QImage firstFrame;
+    window.afterFirstFrame([&] {
+        firstFrame = window.grab().toImage();
+        window.setContent(content);
+    });
     // A state asked for before the first frame does not stick: the window shows normally.
     window.setWindowState(Qt::WindowMinimized);
     QVERIFY(window.open(QPoint(10, 10), QSize(1280, 720)));
@@ -59,6 +65,8 @@ void TestHostWindow::opensHiddenThenShowsNormally()
     QCOMPARE(content->paints, 0);
 
     QTRY_VERIFY(window.windowHandle()->isVisible());
+    QTRY_VERIFY(!firstFrame.isNull());
+    QCOMPARE(firstFrame.pixelColor(firstFrame.rect().center()), QColor(0x0A, 0x0E, 0x1A));
     QCOMPARE(window.windowState(), Qt::WindowNoState);
     QCOMPARE(window.windowTitle(), QStringLiteral("velmora"));
     QCOMPARE(window.frameGeometry(), QRect(10, 10, 1280, 720));
@@ -71,7 +79,8 @@ void TestHostWindow::opensHiddenThenShowsNormally()
 void TestHostWindow::focusGoesToTheContentOnActivation()
 {
     auto* content = new Content;
-    HostWindow window(content);
+    HostWindow window(Qt::black);
+    window.setContent(content);
     QVERIFY(window.open(QPoint(10, 10), QSize(1280, 720)));
     QTRY_VERIFY(window.isActiveWindow());
     QTRY_VERIFY(focusIsIn(content));
@@ -119,7 +128,8 @@ void TestHostWindow::opensCentredOnThePointersScreen()
 
     const QRect placement = HostWindow::firstPlacement(QSize(1280, 720));
     QCOMPARE(placement, frame);
-    HostWindow window(new Content);
+    HostWindow window(Qt::black);
+    window.setContent(new Content);
     QVERIFY(window.open(placement.topLeft(), placement.size()));
     QTRY_VERIFY(window.isVisible());
     QCOMPARE(window.frameGeometry(), frame);

@@ -3,8 +3,8 @@
 #include "fixtures/records.h"
 
 #include "features/dashboard/tab_descriptions.h"
-#include "ui/find_bar.h"
 #include "ui/palette.h"
+#include "ui/record_filter_model.h"
 #include "ui/theme.h"
 
 #include <QCoreApplication>
@@ -38,9 +38,13 @@ void renderTab(const ShotWriter& write, const QString& name, TabDescription desc
     if (find.isEmpty())
         return;
     setRecords(*tab, filled);
-    tab->findChild<FindBar*>()->open();
+    tab->openFind();
     tab->findChild<QLineEdit*>()->setText(find);
-    QCoreApplication::processEvents(); // the find runs once the keystrokes are in
+    // The rows' texts are folded on a worker; the find applies once they are in.
+    const auto* shown = qobject_cast<const RecordFilterModel*>(tab->findChild<QListView*>()->model());
+    while (shown && shown->isFolding())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
     write(name + QStringLiteral("_find"), page);
 }
 

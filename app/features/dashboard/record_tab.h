@@ -63,6 +63,8 @@ public:
     BulkBar* bulkBar() const { return _bulkBar; }
     // Selects exactly the listed records with these keys (RecordListModel::KeyRole).
     void selectKeys(const QVariantList& keys);
+    // Opens the find bar, as Ctrl+F does, and starts reading the rows' texts for it.
+    void openFind();
 
 signals:
     // Once per press of an enabled action, numbered as in the description. id is ready to
@@ -78,7 +80,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void openFind();
     void find(const QString& text);
     void closeFind();
     // Down in the find field: the focus on the list's first row found, selected.
