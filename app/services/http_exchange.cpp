@@ -1,12 +1,16 @@
 #include "http_exchange.h"
 
 #include "core/constants.h"
+#include "core/thread_handoff.h"
 #include "http_reply.h"
 #include "hub_errors.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QNetworkProxy>
 
 #include <QFuture>
+#include <QPromise>
 #include <QThread>
 #include <QThreadPool>
 
@@ -14,6 +18,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 #include <variant>
 
 #include <algorithm>
@@ -66,6 +71,12 @@ QByteArray requestBytes(const HttpExchange::Request& request)
     return bytes + request.body;
 }
 
+using thread_handoff::handOff;
+using thread_handoff::takeOver;
+
+// Starts an exchange on its own thread.
+const QEvent::Type kStart = QEvent::Type(QEvent::registerEventType());
+
 // The thread every exchange runs on, from its first request to the program's end.
 class NetworkThread {
     Q_DISABLE_COPY_MOVE(NetworkThread)
@@ -90,9 +101,17 @@ Q_GLOBAL_STATIC(NetworkThread, networkThread)
 
 } // namespace
 
-HttpExchange::HttpExchange(Request request, Limits limits)
-    : _request(std::move(request)), _limits(std::move(limits)), _deadline(this), _silence(this), _socket(this)
+// Complete once `done` is finished.
+struct HttpExchange::Ending {
+    QPromise<void> done;
+    std::variant<std::any, std::exception_ptr> outcome;
+};
+
+HttpExchange::HttpExchange(Request request, Limits limits, Read read)
+    : _request(std::move(request)), _limits(std::move(limits)), _read(std::move(read)),
+      _ending(std::make_shared<Ending>()), _deadline(this), _silence(this), _socket(this)
 {
+    _ending->done.start();
     _deadline.setSingleShot(true);
     // A coarse timer may fire 5 % early; each limit is a minimum.
     _deadline.setTimerType(Qt::PreciseTimer);
@@ -119,6 +138,21 @@ HttpExchange::HttpExchange(Request request, Limits limits)
     _socket.setProxy(QNetworkProxy::NoProxy);
 }
 
+HttpExchange::~HttpExchange()
+{
+    takeOver();
+}
+
+bool HttpExchange::event(QEvent* event)
+{
+    // Before the event is read: the start event was made on the caller's thread.
+    takeOver();
+    if (event->type() != kStart)
+        return QObject::event(event);
+    start();
+    return true;
+}
+
 void HttpExchange::start()
 {
     if (_limits.connect)
@@ -131,29 +165,25 @@ void HttpExchange::start()
 QCoro::Task<std::any> HttpExchange::send(Request request, Limits limits, Read read)
 {
     // Deleted on its own thread once this request has ended.
-    const std::unique_ptr<HttpExchange, http_reply::DeleteLater> exchange(new HttpExchange(std::move(request), limits));
-    // What `read` raises comes back to this thread and is raised here.
-    using Outcome = std::variant<std::any, std::exception_ptr>;
-    QFuture<Outcome> outcome =
-        QtFuture::connect(exchange.get(), &HttpExchange::ended)
-            .then(
-                QThreadPool::globalInstance(),
-                [read = std::move(read)](const std::tuple<std::optional<QString>, int, QByteArray>& ended) -> Outcome {
-                    const auto& [failure, status, body] = ended;
-                    try {
-                        if (failure)
-                            throw TransportError(*failure);
-                        return read(Reply{status, body});
-                    } catch (...) {
-                        return std::current_exception();
-                    }
-                });
+    const std::unique_ptr<HttpExchange, http_reply::DeleteLater> exchange(
+        new HttpExchange(std::move(request), limits, std::move(read)));
+    const std::shared_ptr<Ending> ending = exchange->_ending;
+    const QFuture<void> done = ending->done.future();
     exchange->moveToThread(networkThread()->thread());
-    QMetaObject::invokeMethod(exchange.get(), &HttpExchange::start, Qt::QueuedConnection);
-    const Outcome ended = co_await outcome;
-    if (const auto* failure = std::get_if<std::exception_ptr>(&ended))
+    auto startEvent = std::make_unique<QEvent>(kStart);
+    handOff();
+    // An event made before the hand-off: Qt alone touches it after, until event() starts.
+    QCoreApplication::postEvent(exchange.get(), startEvent.release());
+    co_await done;
+    takeOver();
+    // Taken out, so that it ends on this thread, not with the exchange.
+    std::variant<std::any, std::exception_ptr> outcome = std::exchange(ending->outcome, {});
+    // For the exchange's deletion on its own thread.
+    handOff();
+    // What `read` raised comes back to this thread and is raised here.
+    if (const auto* failure = std::get_if<std::exception_ptr>(&outcome))
         std::rethrow_exception(*failure);
-    co_return std::get<std::any>(ended);
+    co_return std::get<std::any>(std::move(outcome));
 }
 
 // Neither connected nor readyRead comes once end() has aborted the socket; only its
@@ -358,5 +388,21 @@ void HttpExchange::end()
     _silence.stop();
     // What the abort reports comes back here, sees the end and does nothing.
     _socket.abort();
-    emit ended(_failure, _status, _body);
+    // Read on a worker as soon as it is in; the caller resumes once that is done. Made
+    // before the hand-off, so that the worker reads nothing written after it.
+    std::function<void()> readReply = [ending = _ending, read = _read, failure = _failure,
+                                       reply = Reply{_status, _body}] {
+        takeOver();
+        try {
+            if (failure)
+                throw TransportError(*failure);
+            ending->outcome = read(reply);
+        } catch (...) {
+            ending->outcome = std::current_exception();
+        }
+        handOff();
+        ending->done.finish();
+    };
+    handOff();
+    QThreadPool::globalInstance()->start(std::move(readReply));
 }

@@ -12,6 +12,7 @@
 #include <any>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // One HTTP/1.1 request to the hub on a connection of its own. The request is written
@@ -65,21 +66,19 @@ public:
     // Completes with what `read` made of the reply, or raises TransportError.
     static QCoro::Task<std::any> send(Request request, Limits limits, Read read);
 
-signals:
-    // With the failure's text, or none and the reply.
-    void ended(std::optional<QString> failure, int status, QByteArray body);
-
 private:
     enum class Stage { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, UntilClose, Ended };
     // Where one step through the received bytes leaves the exchange.
     enum class Step { NeedsMore, Goes, Ends };
 
-    HttpExchange(Request request, Limits limits);
-    // On the exchange's own thread.
+    HttpExchange(Request request, Limits limits, Read read);
+    ~HttpExchange() override;
+    // On the exchange's own thread, from the event send() posts.
+    bool event(QEvent* event) override;
     void start();
 
-    // Each handler below ends the exchange, if it does, as its very last act: once
-    // `ended` is out, nothing of the exchange changes again.
+    // Each handler below ends the exchange, if it does, as its very last act: once the
+    // reply is handed to its reader, nothing of the exchange changes again.
     void onConnected();
     void onReadyRead();
     void onClosed();
@@ -90,12 +89,16 @@ private:
     Step readHead(const QByteArray& head);
     // Moves `length` received bytes to the body, unless that makes it too large.
     Step takeBody(qint64 length);
-    // Records the end, with the reply or the failure's text; end() then tells it.
+    // Records the end, with the reply or the failure's text; end() then hands it on.
     Step conclude(std::optional<QString> failure = std::nullopt);
     void end();
 
     const Request _request;
     const Limits _limits;
+    const Read _read;
+    // What the reader made of the reply, shared with the caller and the worker.
+    struct Ending;
+    const std::shared_ptr<Ending> _ending;
     Stage _stage = Stage::Head;
     QByteArray _received; // not yet parsed
     qint64 _headBytes = 0;

@@ -3,9 +3,11 @@
 #include "record_list_model.h"
 
 #include "core/constants.h"
+#include "core/thread_handoff.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QPromise>
 #include <QThreadPool>
 
 namespace {
@@ -80,29 +82,43 @@ void RecordFilterModel::fold()
     _folded.reset();
     const auto* source = qobject_cast<const RecordListModel*>(sourceModel());
     RecordListModel::ShownRows rows = source ? source->shownRows() : RecordListModel::ShownRows();
+    // What the worker made, read here once `done` has finished.
+    struct Job {
+        QPromise<void> done;
+        std::shared_ptr<const Folded> folded;
+    };
+    const auto job = std::make_shared<Job>();
+    job->done.start();
     // The watcher is this model's child: a fold that ends after the model is gone finds
     // no one to tell (Qt 6.4's context continuation asserts on a destroyed context).
-    auto* watcher = new QFutureWatcher<std::shared_ptr<const Folded>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, job, generation] {
         watcher->deleteLater();
-        foldDone(generation, watcher->result());
+        thread_handoff::takeOver();
+        foldDone(generation, std::move(job->folded));
     });
-    watcher->setFuture(QtFuture::makeReadyFuture().then(
-        QThreadPool::globalInstance(),
-        [rows = std::move(rows), latest = _generation, generation]() -> std::shared_ptr<const Folded> {
-            auto folded = std::make_shared<Folded>();
-            folded->ends.reserve(rows.size());
-            for (size_t row = 0; row < rows.size(); ++row) {
-                if (row % kRowsBetweenChecks == 0 && *latest != generation)
-                    return nullptr;
-                const RecordRow shown = rows.at(row);
-                // The line breaks keep a find from matching across two texts.
-                for (const QString* text : {&shown.title, &shown.subtitle, &shown.badge})
-                    folded->texts += foldedForFind(*text) + QLatin1Char('\n');
-                folded->ends.push_back(folded->texts.size());
+    watcher->setFuture(job->done.future());
+    std::function<void()> fold = [job, rows = std::move(rows), latest = _generation, generation] {
+        thread_handoff::takeOver();
+        auto folded = std::make_shared<Folded>();
+        folded->ends.reserve(rows.size());
+        for (size_t row = 0; row < rows.size(); ++row) {
+            if (row % kRowsBetweenChecks == 0 && *latest != generation) {
+                folded.reset();
+                break;
             }
-            return folded;
-        }));
+            const RecordRow shown = rows.at(row);
+            // The line breaks keep a find from matching across two texts.
+            for (const QString* text : {&shown.title, &shown.subtitle, &shown.badge})
+                folded->texts += foldedForFind(*text) + QLatin1Char('\n');
+            folded->ends.push_back(folded->texts.size());
+        }
+        job->folded = std::move(folded);
+        thread_handoff::handOff();
+        job->done.finish();
+    };
+    thread_handoff::handOff();
+    QThreadPool::globalInstance()->start(std::move(fold));
 }
 
 void RecordFilterModel::foldDone(quint64 generation, std::shared_ptr<const Folded> folded)
