@@ -73,6 +73,7 @@ private slots:
     void childOutputAndExitAreRelayed();
     void failedStartIsReported();
     void launchGivesTheLoopBackUntilStarted();
+    void reportedPidIsTheHubs();
 
 private:
     QStringList _lines;
@@ -309,6 +310,29 @@ void TestHubLaunch::launchGivesTheLoopBackUntilStarted()
     QVERIFY2(_lines.first().startsWith(started), qPrintable(_lines.first()));
     _pids << _lines.first().mid(started.size()).toLongLong();
     QVERIFY(writeFile(QFileInfo(script).path() + QStringLiteral("/go"), ""));
+}
+
+void TestHubLaunch::reportedPidIsTheHubs()
+{
+    // The PID the debug console shows is the one to end the hub with: the shell hands
+    // its process over to node rather than waiting beside it.
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString script = temp.filePath(kEntry);
+    QVERIFY(writeFile(script, childScript(QStringLiteral("process.stdout.write(process.pid + '\\n');\nawait go();"))));
+    auto state = std::make_unique<AdminSplashScreenState>();
+    const auto outcome =
+        runToEnd(hub_launch::start({script, temp.path()}, QStringLiteral("node"), QPointer(state.get())));
+    QVERIFY(!outcome.error && outcome.value && *outcome.value);
+
+    const QString started = QStringLiteral("[BOOT] Node.js process started PID=");
+    QVERIFY2(!_lines.isEmpty() && _lines.first().startsWith(started), qPrintable(_lines.join(u'\n')));
+    const qint64 pid = _lines.first().mid(started.size()).toLongLong();
+    _pids << pid;
+    QTRY_COMPARE(piecesAfter(_lines, QStringLiteral("[SERVER] ")), QStringList{QString::number(pid)});
+
+    ::kill(pid_t(pid), SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT((*outcome.value)->exited, 10000);
 }
 
 QTEST_GUILESS_MAIN(TestHubLaunch)

@@ -17,9 +17,15 @@ namespace platform {
 void setShellCommand(QProcess& process, const QString& program, const QStringList& arguments)
 {
     // sh runs its fixed script; the program and its arguments arrive as the
-    // positional parameters $0, $1, ... and are never parsed as shell text.
+    // positional parameters $0, $1, ... and are never parsed as shell text. A program
+    // on disk takes over the shell's process, so that the PID reported is the program's;
+    // a built-in (`command`) cannot be exec'd and runs in the shell.
     process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments(QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\""), program} + arguments);
+    process.setArguments(
+        QStringList{QStringLiteral("-c"),
+                    QStringLiteral("case $(command -v \"$0\") in /*) exec \"$0\" \"$@\" ;; esac; \"$0\" \"$@\""),
+                    program}
+        + arguments);
 }
 
 QStringList commandLookup(const QString& name)
