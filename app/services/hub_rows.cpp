@@ -1,6 +1,7 @@
 #include "hub_rows.h"
 
 #include "core/heap.h"
+#include "core/thread_handoff.h"
 #include "http_reply.h"
 #include "hub_errors.h"
 #include "hub_record.h"
@@ -12,6 +13,7 @@
 #include <simdjson.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <type_traits>
 
@@ -227,10 +229,14 @@ struct FreeOffThread {
             delete rows;
             return;
         }
-        QThreadPool::globalInstance()->start([rows] {
+        // Made before the hand-off, so that the worker reads nothing written after it.
+        std::function<void()> free = [rows] {
+            thread_handoff::takeOver();
             delete rows;
             heap::trim();
-        });
+        };
+        thread_handoff::handOff();
+        QThreadPool::globalInstance()->start(std::move(free));
     }
 };
 
