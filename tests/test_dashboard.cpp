@@ -435,7 +435,8 @@ void TestDashboard::loadsPastTheMemoryBudgetWaitAsThePendingOne()
     // What one load of these lists holds, measured on a load held open.
     f.hub().hold(health);
     f.button(QStringLiteral("refreshButton"))->click();
-    QTRY_COMPARE(f.hub().requests().size(), 14);
+    // By path: on a slow build the update check's request may come in between.
+    QTRY_COMPARE(f.hub().requestCount(users), 2);
     QTRY_VERIFY(f.screen->loadBytesHeld() > 20 << 20);
     const qint64 oneLoad = f.screen->loadBytesHeld();
     const int fit = int((256LL << 20) / oneLoad);

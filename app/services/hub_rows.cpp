@@ -1,5 +1,6 @@
 #include "hub_rows.h"
 
+#include "core/thread_handoff.h"
 #include "http_reply.h"
 #include "hub_errors.h"
 #include "hub_record.h"
@@ -11,6 +12,7 @@
 #include <simdjson.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <type_traits>
 
@@ -223,8 +225,15 @@ struct FreeOffThread {
         constexpr size_t kLong = 1000;
         if (rows->size() < kLong || !QCoreApplication::instance())
             delete rows;
-        else
-            QThreadPool::globalInstance()->start([rows] { delete rows; });
+        else {
+            // Made before the hand-off, so that the worker reads nothing written after it.
+            std::function<void()> free = [rows] {
+                thread_handoff::takeOver();
+                delete rows;
+            };
+            thread_handoff::handOff();
+            QThreadPool::globalInstance()->start(std::move(free));
+        }
     }
 };
 
