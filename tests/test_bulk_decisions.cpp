@@ -137,6 +137,7 @@ private slots:
     void aPressRightAfterTheSelectionChangedIsIgnored();
     void theSelectionFollowsTheRecordsAcrossReloads();
     void eventsDuringARunLoadOneAtATime();
+    void theKeyboardStaysInTheBarThroughARun();
     void approveManyOnTheStandInHub();
 };
 
@@ -433,6 +434,29 @@ void TestBulkDecisions::eventsDuringARunLoadOneAtATime()
     QTRY_COMPARE(f.loadsStarted(), before + 2);
     QTest::qWait(300);
     QCOMPARE(f.loadsStarted(), before + 2);
+    f.hub().release();
+    QTRY_COMPARE(f.notices.size(), 1);
+}
+
+void TestBulkDecisions::theKeyboardStaysInTheBarThroughARun()
+{
+    // Started from the keyboard, the run's Stop takes the keys the pressed button had,
+    // and keeps them through the reloads its own events bring.
+    DashboardFixture f;
+    QVERIFY(openWithAllSelected(f, 6));
+    for (int id = 1; id <= 6; ++id)
+        f.hub().hold(QStringLiteral("/api/auth/approve/%1").arg(id));
+    QAbstractButton* approve = f.button(QStringLiteral("approveSelectedButton"));
+    approve->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(approve->hasFocus());
+    QTest::keyClick(approve, Qt::Key_Space);
+    QTRY_COMPARE(f.hub().held().size(), 4);
+    QAbstractButton* stop = f.button(QStringLiteral("approvalsBulkStop"));
+    QTRY_COMPARE(QApplication::focusWidget(), stop);
+    f.hub().sendToAll(QStringLiteral(R"({"type":"user_approved"})"));
+    QTRY_VERIFY(f.state().isLoading);
+    QTRY_VERIFY(!f.state().isLoading);
+    QCOMPARE(QApplication::focusWidget(), stop);
     f.hub().release();
     QTRY_COMPARE(f.notices.size(), 1);
 }

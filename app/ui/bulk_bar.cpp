@@ -90,12 +90,14 @@ void BulkBar::setListShown(bool shown)
 
 void BulkBar::setProgress(int action, int done, int total)
 {
-    // The buttons go; the keyboard stays in the bar.
-    if (!_running && isAncestorOf(focusWidget()))
-        _stop->setFocus(Qt::OtherFocusReason);
+    // The buttons go; the keyboard stays in the bar. Stop takes it once it is shown: a
+    // hidden widget keeps no focus.
+    const bool keysHere = !_running && isAncestorOf(focusWidget());
     _running = true;
     _text->setText(_actions[size_t(action)].progressFormat.arg(done).arg(total));
     follow();
+    if (keysHere)
+        _stop->setFocus(Qt::OtherFocusReason);
 }
 
 void BulkBar::setIdle()
