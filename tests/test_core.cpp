@@ -1,5 +1,6 @@
 #include "core/coro.h"
 #include "core/find_text.h"
+#include "core/heap.h"
 #include "core/screen_state.h"
 #include "core/shown_text.h"
 #include "fixtures/console_recorder.h"
@@ -11,7 +12,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -44,6 +50,7 @@ QJsonObject record(const char* json)
 class TestCore : public QObject {
     Q_OBJECT
 private slots:
+    void largeBlocksGoBackWhenFreed();
     void awaitAllWaitsForEveryTask_data();
     void awaitAllWaitsForEveryTask();
     void startDetachedLogsWhatEscapes_data();
@@ -350,6 +357,30 @@ void TestCore::textFinder()
     QFETCH(QString, text);
     QFETCH(bool, found);
     QCOMPARE(TextFinder(pattern).foundIn(text), found);
+}
+
+// glibc raises its mmap threshold to the largest mapped block freed so far, after which
+// a reply-sized block stays in the heap; past mapLargeBlocksApart it is mapped (and so
+// returned when freed) whatever came before.
+void TestCore::largeBlocksGoBackWhenFreed()
+{
+#if defined(__GLIBC__)
+    heap::mapLargeBlocksApart();
+    const auto mapped = [] { return mallinfo2().hblks; };
+    const size_t before = mapped();
+    void* large = std::malloc(8 << 20);
+    if (mapped() == before) {
+        std::free(large);
+        QSKIP("this allocator reports no mapped blocks (a sanitizer's)");
+    }
+    std::free(large);
+    void* reply = std::malloc(200 * 1024);
+    QCOMPARE(mapped(), before + 1);
+    std::free(reply);
+    QCOMPARE(mapped(), before);
+#else
+    QSKIP("glibc only");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCore)

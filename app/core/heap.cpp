@@ -1,5 +1,8 @@
 #include "heap.h"
 
+// Before the test below: a C library header is what defines __GLIBC__.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

@@ -1,5 +1,6 @@
 #include "hub_rows.h"
 
+#include "core/heap.h"
 #include "core/thread_handoff.h"
 #include "http_reply.h"
 #include "hub_errors.h"
@@ -217,23 +218,25 @@ Row record(dom::element element)
 }
 
 // Freeing a long list's texts takes milliseconds: not on the thread that drops it, which
-// may be the UI thread.
+// may be the UI thread. The heap keeps what they took unless it is trimmed after: a list
+// of that length took megabytes.
 struct FreeOffThread {
     template <class Row>
     void operator()(const std::vector<Row>* rows) const
     {
         constexpr size_t kLong = 1000;
-        if (rows->size() < kLong || !QCoreApplication::instance())
+        if (rows->size() < kLong || !QCoreApplication::instance()) {
             delete rows;
-        else {
-            // Made before the hand-off, so that the worker reads nothing written after it.
-            std::function<void()> free = [rows] {
-                thread_handoff::takeOver();
-                delete rows;
-            };
-            thread_handoff::handOff();
-            QThreadPool::globalInstance()->start(std::move(free));
+            return;
         }
+        // Made before the hand-off, so that the worker reads nothing written after it.
+        std::function<void()> free = [rows] {
+            thread_handoff::takeOver();
+            delete rows;
+            heap::trim();
+        };
+        thread_handoff::handOff();
+        QThreadPool::globalInstance()->start(std::move(free));
     }
 };
 
