@@ -218,13 +218,15 @@ Row record(dom::element element)
 }
 
 // Freeing a long list's texts takes milliseconds: not on the thread that drops it, which
-// may be the UI thread. The heap keeps what they took unless it is trimmed after: a list
-// of that length took megabytes.
+// may be the UI thread. The heap keeps what a very long one took unless it is trimmed
+// after.
 struct FreeOffThread {
     template <class Row>
     void operator()(const std::vector<Row>* rows) const
     {
         constexpr size_t kLong = 1000;
+        // A list this long leaves tens of megabytes to give back.
+        constexpr size_t kTrimAfter = 50000;
         if (rows->size() < kLong || !QCoreApplication::instance()) {
             delete rows;
             return;
@@ -232,8 +234,10 @@ struct FreeOffThread {
         // Made before the hand-off, so that the worker reads nothing written after it.
         std::function<void()> free = [rows] {
             thread_handoff::takeOver();
+            const bool trim = rows->size() >= kTrimAfter;
             delete rows;
-            heap::trim();
+            if (trim)
+                heap::trim();
         };
         thread_handoff::handOff();
         QThreadPool::globalInstance()->start(std::move(free));
