@@ -441,11 +441,13 @@ void TestBulkDecisions::eventsDuringARunLoadOneAtATime()
 void TestBulkDecisions::theKeyboardStaysInTheBarThroughARun()
 {
     // Started from the keyboard, the run's Stop takes the keys the pressed button had,
-    // and keeps them through the reloads its own events bring.
+    // keeps them through the reloads its own events bring, and gives them to the list.
     DashboardFixture f;
     QVERIFY(openWithAllSelected(f, 6));
-    for (int id = 1; id <= 6; ++id)
+    for (int id = 1; id <= 6; ++id) {
+        f.hub().setReply(QStringLiteral("/api/auth/approve/%1").arg(id), FakeHub::Reply{});
         f.hub().hold(QStringLiteral("/api/auth/approve/%1").arg(id));
+    }
     QAbstractButton* approve = f.button(QStringLiteral("approveSelectedButton"));
     approve->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(approve->hasFocus());
@@ -457,8 +459,29 @@ void TestBulkDecisions::theKeyboardStaysInTheBarThroughARun()
     QTRY_VERIFY(f.state().isLoading);
     QTRY_VERIFY(!f.state().isLoading);
     QCOMPARE(QApplication::focusWidget(), stop);
-    f.hub().release();
+    // The run ends while the next event's load is out: the list is under its placeholder.
+    f.hub().hold(dashboard_load::health);
+    f.hub().sendToAll(QStringLiteral(R"({"type":"user_approved"})"));
+    QTRY_VERIFY(f.state().isLoading);
+    const auto heldPost = [&f] {
+        const QList<FakeHub::Request> held = f.hub().held();
+        for (qsizetype n = 0; n < held.size(); ++n)
+            if (held[n].method == "POST")
+                return n;
+        return qsizetype(-1);
+    };
+    for (int n = 0; n < 6; ++n) {
+        QTRY_VERIFY(heldPost() >= 0);
+        f.hub().releaseAt(heldPost());
+    }
     QTRY_COMPARE(f.notices.size(), 1);
+    // The hub forgets those it approved, as the real one does.
+    servePending(f, {7});
+    f.hub().release();
+    QTRY_VERIFY(!f.state().isLoading);
+    // All done, the bar goes: the keys go back to the list, not out of the window.
+    QTRY_VERIFY(!bulkBar(f)->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), approvalsList(f));
 }
 
 void TestBulkDecisions::approveManyOnTheStandInHub()

@@ -571,7 +571,8 @@ void TestDashboard::findKeepsEveryKeyThroughALoad()
     QTRY_VERIFY(!f.state().isLoading);
     QCOMPARE(QApplication::focusWidget(), field);
     QTRY_COMPARE(f.find<QLabel>(QStringLiteral("filesFindCount"))->text(), QStringLiteral("1 of 1"));
-    QVERIFY(f.find(QStringLiteral("filesList"))->isVisible());
+    // The list comes back with the screen's next refresh.
+    QTRY_VERIFY(f.find(QStringLiteral("filesList"))->isVisible());
 }
 
 QTEST_MAIN(TestDashboard)

@@ -1225,7 +1225,8 @@ void TestDashboardTabs::findHoldsThroughReloads()
         {"id": 2, "display_name": "Ben"}, {"id": 3, "display_name": "Joanna"},
         {"id": 4, "display_name": "Hanna Ånnerud"}, {"id": 5, "display_name": "Cleo"}
     ])"));
-    QTRY_COMPARE(shownTitles(*tab), (QStringList{"Joanna", "Hanna Ånnerud"}));
+    // A short list is found again at once: no empty list or "No matches" in between.
+    QCOMPARE(shownTitles(*tab), (QStringList{"Joanna", "Hanna Ånnerud"}));
     QCOMPARE(tab->findChild<QLabel*>(QStringLiteral("approvalsFindCount"))->text(), QStringLiteral("2 of 4"));
     QCOMPARE(tab->findChild<QLineEdit*>()->text(), QStringLiteral("ann"));
 }

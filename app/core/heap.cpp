@@ -19,8 +19,11 @@ constexpr int kMmapThresholdBytes = 128 * 1024;
 void mapLargeBlocksApart()
 {
 #if defined(__GLIBC__)
-    // Set once: a fixed threshold also stops glibc from moving it.
-    [[maybe_unused]] static const bool set = mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes) != 0;
+    // Set once: a fixed threshold also stops glibc from moving it. glibc's mallopt takes
+    // the main arena's lock; what it marks unsafe is malloc's own first set-up, long done
+    // by the time a hub client exists.
+    [[maybe_unused]] static const bool set =
+        mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes) != 0; // NOLINT(concurrency-mt-unsafe)
 #endif
 }
 

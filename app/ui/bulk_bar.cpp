@@ -5,6 +5,7 @@
 #include "row_action_overlay.h"
 #include "theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -120,5 +121,9 @@ void BulkBar::follow()
     if (!_running && _stop->hasFocus() && !_buttons.empty())
         _buttons.front()->setFocus(Qt::OtherFocusReason);
     _stop->setVisible(_running);
-    setVisible(_listShown && (_running || _count >= 2));
+    const bool shown = _listShown && (_running || _count >= 2);
+    // Only while its list is in sight: another tab keeps the keys it was given.
+    if (_listShown && !shown && isVisible() && isAncestorOf(QApplication::focusWidget()))
+        emit keyboardLeaving();
+    setVisible(shown);
 }

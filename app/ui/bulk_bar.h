@@ -47,6 +47,9 @@ signals:
     void actionTriggered(int action);
     void clearRequested();
     void stopRequested();
+    // The bar goes out of sight with the keyboard in it (a run ended, Clear): the keys
+    // go back to the list.
+    void keyboardLeaving();
 
 private:
     void follow();

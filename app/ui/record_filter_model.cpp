@@ -15,6 +15,9 @@ namespace {
 // Stops once another fold has begun: at 100,000 rows a fold takes a while, and a list
 // that reloads often would otherwise keep workers busy with rows long gone.
 constexpr size_t kRowsBetweenChecks = 1024;
+// A short list is folded at once, in well under a frame even for the longest texts a row
+// shows, so that a reload while finding never shows an empty list in between.
+constexpr size_t kRowsFoldedAtOnce = 256;
 
 } // namespace
 
@@ -38,7 +41,8 @@ void RecordFilterModel::setSourceModel(QAbstractItemModel* source)
         connect(source, &QAbstractItemModel::layoutChanged, this, rowsChanged);
     }
     QSortFilterProxyModel::setSourceModel(source);
-    rowsChanged();
+    if (_finding)
+        refold();
 }
 
 void RecordFilterModel::setFinding(bool finding)
@@ -47,7 +51,7 @@ void RecordFilterModel::setFinding(bool finding)
         return;
     _finding = finding;
     if (finding) {
-        fold();
+        refold();
         return;
     }
     ++*_generation;
@@ -71,6 +75,13 @@ void RecordFilterModel::setFindText(const QString& text)
         invalidate();
 }
 
+void RecordFilterModel::refold()
+{
+    fold();
+    if (!isFolding() && !_find.isEmpty())
+        invalidate();
+}
+
 bool RecordFilterModel::isFolding() const
 {
     return _finding && !_folded;
@@ -82,6 +93,11 @@ void RecordFilterModel::fold()
     _folded.reset();
     const auto* source = qobject_cast<const RecordListModel*>(sourceModel());
     RecordListModel::ShownRows rows = source ? source->shownRows() : RecordListModel::ShownRows();
+    if (rows.size() <= kRowsFoldedAtOnce) {
+        // In before the base class filters the changed rows.
+        _folded = folded(rows, *_generation, generation);
+        return;
+    }
     // What the worker made, read here once `done` has finished.
     struct Job {
         QPromise<void> done;
@@ -100,25 +116,30 @@ void RecordFilterModel::fold()
     watcher->setFuture(job->done.future());
     std::function<void()> fold = [job, rows = std::move(rows), latest = _generation, generation] {
         thread_handoff::takeOver();
-        auto folded = std::make_shared<Folded>();
-        folded->ends.reserve(rows.size());
-        for (size_t row = 0; row < rows.size(); ++row) {
-            if (row % kRowsBetweenChecks == 0 && *latest != generation) {
-                folded.reset();
-                break;
-            }
-            const RecordRow shown = rows.at(row);
-            // The line breaks keep a find from matching across two texts.
-            for (const QString* text : {&shown.title, &shown.subtitle, &shown.badge})
-                folded->texts += foldedForFind(*text) + QLatin1Char('\n');
-            folded->ends.push_back(folded->texts.size());
-        }
-        job->folded = std::move(folded);
+        job->folded = folded(rows, *latest, generation);
         thread_handoff::handOff();
         job->done.finish();
     };
     thread_handoff::handOff();
     QThreadPool::globalInstance()->start(std::move(fold));
+}
+
+std::shared_ptr<const RecordFilterModel::Folded> RecordFilterModel::folded(const RecordListModel::ShownRows& rows,
+                                                                           const std::atomic<quint64>& latest,
+                                                                           quint64 generation)
+{
+    auto folded = std::make_shared<Folded>();
+    folded->ends.reserve(rows.size());
+    for (size_t row = 0; row < rows.size(); ++row) {
+        if (row % kRowsBetweenChecks == 0 && latest != generation)
+            return nullptr;
+        const RecordRow shown = rows.at(row);
+        // The line breaks keep a find from matching across two texts.
+        for (const QString* text : {&shown.title, &shown.subtitle, &shown.badge})
+            folded->texts += foldedForFind(*text) + QLatin1Char('\n');
+        folded->ends.push_back(folded->texts.size());
+    }
+    return folded;
 }
 
 void RecordFilterModel::foldDone(quint64 generation, std::shared_ptr<const Folded> folded)

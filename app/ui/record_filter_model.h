@@ -1,5 +1,7 @@
 #pragma once
 
+#include "record_list_model.h"
+
 #include "core/find_text.h"
 
 #include <QSortFilterProxyModel>
@@ -19,7 +21,7 @@ public:
     // While finding, the rows' texts are kept folded, so that a keystroke only compares.
     // They are read and folded on a worker, again whenever the rows change; until that
     // is done the rows stay as they were and, after a change of rows, none is shown
-    // for a non-empty find. The end of finding gives all the rows back.
+    // for a non-empty find. A short list's are folded at once. The end of finding gives all the rows back.
     void setFinding(bool finding);
     // Empty: every row. Finds from now on (or once the fold is in), in one change of
     // layout; only the first kFindTextMaxLength characters count.
@@ -40,8 +42,13 @@ private:
     };
 
     // Starts reading and folding the source's rows as they are now; an earlier fold
-    // still under way stops.
+    // still under way stops. A short list is folded at once, without filtering again.
     void fold();
+    // fold, and filter again when that was at once.
+    void refold();
+    // The rows' texts folded; null when a later fold began meanwhile.
+    static std::shared_ptr<const Folded> folded(const RecordListModel::ShownRows& rows,
+                                                const std::atomic<quint64>& latest, quint64 generation);
     void foldDone(quint64 generation, std::shared_ptr<const Folded> folded);
 
     bool _finding = false;

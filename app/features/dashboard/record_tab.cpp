@@ -32,6 +32,8 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findB
         _panel->setManySelectable();
         connect(_panel, &RecordListPanel::selectionChanged, this, &RecordTab::followSelection);
         connect(_bulkBar, &BulkBar::clearRequested, this, [this] { selectKeys({}); });
+        connect(_bulkBar, &BulkBar::keyboardLeaving, _panel->view(),
+                [view = _panel->view()] { view->setFocus(Qt::OtherFocusReason); });
         connect(_bulkBar, &BulkBar::actionTriggered, this, [this](int action) {
             QStringList ids;
             QVariantList keys;
