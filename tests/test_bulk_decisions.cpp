@@ -6,6 +6,7 @@
 #include "ui/record_list_model.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -137,6 +138,7 @@ private slots:
     void aPressRightAfterTheSelectionChangedIsIgnored();
     void theSelectionFollowsTheRecordsAcrossReloads();
     void eventsDuringARunLoadOneAtATime();
+    void loadsDuringARunStartASecondApart();
     void theKeyboardStaysInTheBarThroughARun();
     void approveManyOnTheStandInHub();
 };
@@ -413,6 +415,38 @@ void TestBulkDecisions::theSelectionFollowsTheRecordsAcrossReloads()
     QCOMPARE(barText(f)->text(), QStringLiteral("2 selected"));
 }
 
+void TestBulkDecisions::loadsDuringARunStartASecondApart()
+{
+    DashboardFixture f;
+    QVERIFY(openWithAllSelected(f, 6));
+    for (int id = 1; id <= 6; ++id) {
+        f.hub().setReply(QStringLiteral("/api/auth/approve/%1").arg(id), FakeHub::Reply{});
+        f.hub().hold(QStringLiteral("/api/auth/approve/%1").arg(id));
+    }
+    f.clickAt(f.button(QStringLiteral("approveSelectedButton")));
+    QTRY_COMPARE(f.hub().held().size(), 4);
+    const int before = f.loadsStarted();
+    QElapsedTimer sinceFirst;
+    f.hub().sendToAll(QStringLiteral(R"({"type":"user_approved"})"));
+    QTRY_COMPARE(f.loadsStarted(), before + 1);
+    sinceFirst.start();
+    QTRY_VERIFY(!f.state().isLoading);
+    // The next event's load waits for the second to pass, however many events come.
+    for (int n = 0; n < 5; ++n)
+        f.hub().sendToAll(QStringLiteral(R"({"type":"user_approved"})"));
+    QTest::qWait(500);
+    QCOMPARE(f.loadsStarted(), before + 1);
+    QTRY_COMPARE(f.loadsStarted(), before + 2);
+    // A second apart, less what the two polls that saw the loads start may lag.
+    QVERIFY2(sinceFirst.elapsed() >= 1000 - 100, qPrintable(QString::number(sinceFirst.elapsed())));
+    QTest::qWait(300);
+    QCOMPARE(f.loadsStarted(), before + 2);
+    // The run's own load at its end waits for no gap.
+    f.hub().release();
+    QTRY_COMPARE(f.notices.size(), 1);
+    QTRY_COMPARE(f.loadsStarted(), before + 3);
+}
+
 void TestBulkDecisions::eventsDuringARunLoadOneAtATime()
 {
     DashboardFixture f;
@@ -421,7 +455,9 @@ void TestBulkDecisions::eventsDuringARunLoadOneAtATime()
         f.hub().hold(QStringLiteral("/api/auth/approve/%1").arg(id));
     f.clickAt(f.button(QStringLiteral("approveSelectedButton")));
     QTRY_COMPARE(f.hub().held().size(), 4);
-    // Each decision brings an event; the loads they start wait for one another.
+    // Each decision brings an event; the loads they start wait for one another. (Past
+    // the second after the load that opened the dashboard, the first starts at once.)
+    QTest::qWait(1000);
     f.hub().hold(dashboard_load::health);
     const int before = f.loadsStarted();
     for (int n = 0; n < 5; ++n)
@@ -455,8 +491,9 @@ void TestBulkDecisions::theKeyboardStaysInTheBarThroughARun()
     QTRY_COMPARE(f.hub().held().size(), 4);
     QAbstractButton* stop = f.button(QStringLiteral("approvalsBulkStop"));
     QTRY_COMPARE(QApplication::focusWidget(), stop);
+    const int loadsBefore = f.loadsStarted();
     f.hub().sendToAll(QStringLiteral(R"({"type":"user_approved"})"));
-    QTRY_VERIFY(f.state().isLoading);
+    QTRY_COMPARE(f.loadsStarted(), loadsBefore + 1);
     QTRY_VERIFY(!f.state().isLoading);
     QCOMPARE(QApplication::focusWidget(), stop);
     // The run ends while the next event's load is out: the list is under its placeholder.

@@ -144,6 +144,9 @@ DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* pare
         feedTab(index);
         _tabPages->setCurrentIndex(index);
     });
+    _pendingLoadTimer.setSingleShot(true);
+    _pendingLoadTimer.setTimerType(Qt::PreciseTimer);
+    connect(&_pendingLoadTimer, &QTimer::timeout, this, &DashboardScreen::startPendingLoad);
     _feedTabsOutOfSight.setSingleShot(true);
     _feedTabsOutOfSight.setInterval(0);
     connect(&_feedTabsOutOfSight, &QTimer::timeout, this, &DashboardScreen::feedTabOutOfSight);
@@ -535,16 +538,26 @@ qint64 DashboardScreen::loadBytesCounted() const
 
 QCoro::Task<> DashboardScreen::_loadData()
 {
-    // Each decision of a bulk run brings an event: one load at a time then leaves the hub
-    // to the run's requests rather than to a reload per person.
+    // Each decision of a bulk run brings an event: one load at a time, a gap apart, then
+    // leaves the hub to the run's requests, and the rows in sight between the loads.
     const qint64 expected = _lastLoadBytes.value_or(kLoadMemoryBudget);
-    if (_loadsInFlight >= (_bulkRuns > 0 ? 1 : kMaxLoadsInFlight)
+    const std::chrono::milliseconds sinceLast(_lastLoadStart.isValid() ? _lastLoadStart.elapsed()
+                                                                       : kBulkLoadGap.count());
+    const bool inGap = _bulkRuns > 0 && sinceLast < kBulkLoadGap;
+    if (_loadsInFlight >= (_bulkRuns > 0 ? 1 : kMaxLoadsInFlight) || inGap
         || (_loadsInFlight > 0 && loadBytesCounted() + expected > kLoadMemoryBudget)) {
         // A hub flooding events must not open connections, nor take memory, without
-        // end; the load that starts when one ends still comes after this call.
+        // end; the load that starts when one ends (or the gap does) still comes after
+        // this call.
         _loadPending = true;
+        if (inGap && _loadsInFlight == 0 && !_pendingLoadTimer.isActive())
+            _pendingLoadTimer.start(kBulkLoadGap - sinceLast);
         co_return;
     }
+    // Sent after every trigger so far: none is left waiting for another load.
+    _loadPending = false;
+    _pendingLoadTimer.stop();
+    _lastLoadStart.start();
     QPointer self(this);
     const std::vector<dashboard_load::Request>& requests = dashboard_load::requests();
     const auto load = std::make_shared<LoadInFlight>(++_loadsStarted, expected, requests.size());
@@ -603,6 +616,11 @@ QCoro::Task<> DashboardScreen::_loadData()
             _showToast(QStringLiteral("Error loading data"), true);
         }
     }
+    startPendingLoad();
+}
+
+void DashboardScreen::startPendingLoad()
+{
     if (std::exchange(_loadPending, false))
         coro::startDetached(_loadData(), QStringLiteral("Load held back"));
 }

@@ -6,6 +6,7 @@
 #include "services/live_events.h"
 #include "tab_descriptions.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
@@ -13,6 +14,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +44,8 @@ public:
     static constexpr qint64 kLoadMemoryBudget = qint64{256} * 1024 * 1024;
     // At most this many requests of one bulk approve or deny at once.
     static constexpr int kMaxBulkInFlight = 4;
+    // During a bulk run, a load starts at least this long after the one before it began.
+    static constexpr std::chrono::milliseconds kBulkLoadGap{1000};
 
     // Later: the screen is styled at once and asks nothing of the hub until start(), so
     // that it can be made while the sign-in is still under way.
@@ -73,13 +77,13 @@ private:
     void initState();
     // Refreshes everything from the hub's replies to one set of requests sent at once;
     // never raises. At most kMaxLoadsInFlight run at once, one while a bulk run is in
-    // progress, and only as many as kLoadMemoryBudget allows, each counted at what the
-    // last complete load held (at the whole budget before one has) or at what it holds,
-    // if more: a call past that starts one more load as soon as one ends, however many
-    // such calls come. A load that can no longer be shown, because a load started after
-    // it has shown its replies or one of its requests failed, drops its replies at once
+    // progress (and kBulkLoadGap after the last began), and only as many as kLoadMemoryBudget allows, each counted at
+    // what the last complete load held (at the whole budget before one has) or at what it holds, if more: a call past
+    // that starts one more load as soon as one ends, however many such calls come. A load that can no longer be shown,
+    // because a load started after it has shown its replies or one of its requests failed, drops its replies at once
     // and each that comes later as it comes.
     QCoro::Task<> _loadData();
+    void startPendingLoad();
     qint64 loadBytesCounted() const;
     // One notice at the bottom of the screen, after those already waiting.
     void _showToast(const QString& message, bool isError = false);
@@ -153,9 +157,12 @@ private:
     quint64 _loadsStarted = 0;
     quint64 _newestLoadShown = 0;
     int _loadsInFlight = 0;
-    // Bulk runs in progress: loads go one at a time meanwhile.
+    // Bulk runs in progress: loads go one at a time meanwhile, kBulkLoadGap apart.
     int _bulkRuns = 0;
     bool _loadPending = false;
+    QElapsedTimer _lastLoadStart;
+    // Starts the pending load once the gap of a bulk run has passed.
+    QTimer _pendingLoadTimer;
     // The loads in flight, oldest first.
     std::vector<std::shared_ptr<LoadInFlight>> _loads;
     // What the last load that received all its replies held of them.
