@@ -1,4 +1,5 @@
 #include "fixtures/console_recorder.h"
+#include "fixtures/process_tree.h"
 
 #include "core/constants.h"
 #include "features/login/login_screen.h"
@@ -18,27 +19,6 @@
 
 #include <csignal>
 #include <memory>
-
-namespace {
-
-// Stops a process started by the console's shell and what the shell started.
-void stopProcessTree(qint64 pid)
-{
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == pid)
-            ::kill(entry.toInt(), SIGTERM);
-    }
-    ::kill(pid, SIGTERM);
-}
-
-} // namespace
 
 // The console as built, beside data/ and run from the checkout, boots the real
 // stand-in hub on the hub port and reaches the sign-in screen.
@@ -92,7 +72,7 @@ void TestBootEndToEnd::bootsTheHubAndReachesSignIn()
     QVERIFY(lines.contains(QStringLiteral("[BOOT] Health check OK — server is running")));
     QTRY_VERIFY(!lines.filter(QRegularExpression(QStringLiteral(R"(^\[SERVER\] Hub listening on )"))).isEmpty());
 
-    stopProcessTree(started.match(startLines.first()).captured(1).toLongLong());
+    signalProcessTree(started.match(startLines.first()).captured(1).toLongLong());
 }
 
 void TestBootEndToEnd::aTakenPortEndsTheBootAndTryAgainBootsAnew()
@@ -138,7 +118,7 @@ void TestBootEndToEnd::aTakenPortEndsTheBootAndTryAgainBootsAnew()
     const QStringList startLines = lines.filter(started);
     QCOMPARE(startLines.size(), 1);
     QVERIFY(lines.contains(QStringLiteral("[BOOT] Health check OK — server is running")));
-    stopProcessTree(started.match(startLines.first()).captured(1).toLongLong());
+    signalProcessTree(started.match(startLines.first()).captured(1).toLongLong());
 }
 
 QTEST_MAIN(TestBootEndToEnd)

@@ -2,6 +2,7 @@
 #include "fixtures/coro_test.h"
 #include "fixtures/dashboard_fixture.h"
 #include "fixtures/files.h"
+#include "fixtures/process_tree.h"
 #include "fixtures/settled_rows.h"
 #include "fixtures/stand_in_hub.h"
 #include "fixtures/typing.h"
@@ -50,23 +51,6 @@ Timings testTimings()
 }
 
 const QString kPendingName = QStringLiteral("Lena Fischer");
-
-// Signals a process started through the command shell and what the shell started.
-void stopProcessTree(qint64 pid, int signal)
-{
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold spaces, so read after its ')'.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == pid)
-            ::kill(entry.toInt(), signal);
-    }
-    ::kill(pid_t(pid), signal);
-}
 
 } // namespace
 
@@ -134,7 +118,7 @@ void TestHubStates::cleanup()
     _recorder.reset();
     // The hubs the console booted outlive it, as they are meant to.
     for (const qint64 pid : std::as_const(_bootedHubs))
-        stopProcessTree(pid, SIGKILL);
+        signalProcessTree(pid, SIGKILL);
     _bootedHubs.clear();
     QDir::setCurrent(_savedCurrent);
     qunsetenv("HUB_PORT");
@@ -352,7 +336,7 @@ void TestHubStates::startHubBringsTheHubBackOnce()
     auto* startHub = shown->findChild<QAbstractButton*>(QStringLiteral("startHubButton"));
     QVERIFY(!startHub->isVisibleTo(shown));
 
-    stopProcessTree(hubPids().first(), SIGKILL);
+    signalProcessTree(hubPids().first(), SIGKILL);
     QTRY_VERIFY_WITH_TIMEOUT(stripShown(), 15000);
     QVERIFY(startHub->isVisibleTo(shown));
     QStringList stripTexts;
@@ -431,7 +415,7 @@ void TestHubStates::startHubReloadsWhenTheTokenIsTaken()
     QCOMPARE(f.hub().requestCount(dashboard_load::users), loads + 1);
     const QStringList started = _lines.filter(QStringLiteral("[BOOT] Node.js process started PID="));
     QCOMPARE(started.size(), 1);
-    stopProcessTree(started.first().section(u'=', 1).toLongLong(), SIGKILL);
+    signalProcessTree(started.first().section(u'=', 1).toLongLong(), SIGKILL);
 }
 
 QTEST_MAIN(TestHubStates)
