@@ -131,8 +131,11 @@ void RecordListPanel::keepPlace()
 {
     _actions->rowsAboutToChange();
     const QModelIndex current = _view->currentIndex();
-    _kept = {_view->verticalScrollBar()->value(), current.isValid() ? current.row() : -1,
-             current.data(RecordListModel::KeyRole), _view->selectionModel()->isSelected(current)};
+    _kept = {_view->verticalScrollBar()->value(),
+             current.isValid() ? current.row() : -1,
+             current.data(RecordListModel::KeyRole),
+             _view->selectionModel()->isSelected(current),
+             {}};
     if (_view->selectionMode() == QAbstractItemView::ExtendedSelection) {
         for (const QModelIndex& index : selectedIndexes())
             _kept.selectedKeys << index.data(RecordListModel::KeyRole);
