@@ -185,20 +185,28 @@ std::pair<double, double> stallUntil(const std::function<void()>& begin, const s
     return {longest, readyAt - start};
 }
 
-// The longest stall in milliseconds, after printing the list's figures.
-double findOpenIn(const char* name, TabDescription (*describe)(), const QJsonArray& rows, const QString& typed)
+// Shows the tab with these rows in an active window of the tab area's size, the keyboard
+// on its list. The rows are read as a load reads them, before any timing: the list is
+// timed from its rows in hand.
+std::shared_ptr<const RecordRows> showForFind(RecordTab& tab, const QJsonArray& rows)
 {
-    RecordTab tab(describe());
-    // Read as a load reads them, before any timing: the list is timed from its rows in hand.
     const std::shared_ptr<const RecordRows> shownRows = tabRows(tab.objectName().chopped(3), rows);
     tab.resize(1280, 616);
     tab.setRows(shownRows);
     tab.show();
-    QListView* list = tab.findChild<QListView*>();
     tab.activateWindow();
     if (!QTest::qWaitForWindowActive(&tab))
         qFatal("the list's window is not active");
-    list->setFocus();
+    tab.findChild<QListView*>()->setFocus();
+    return shownRows;
+}
+
+// The longest stall in milliseconds, after printing the list's figures.
+double findOpenIn(const char* name, TabDescription (*describe)(), const QJsonArray& rows, const QString& typed)
+{
+    RecordTab tab(describe());
+    const std::shared_ptr<const RecordRows> shownRows = showForFind(tab, rows);
+    QListView* list = tab.findChild<QListView*>();
     RecordFilterModel& shown = shownBy(*list);
     const auto folded = [&shown] { return !shown.isFolding(); };
 
@@ -234,16 +242,8 @@ int findOpenBench()
 double findIn(const char* name, TabDescription (*describe)(), const QJsonArray& rows, const QString& typed)
 {
     RecordTab tab(describe());
-    // Read as a load reads them, before any timing: the list is timed from its rows in hand.
-    const std::shared_ptr<const RecordRows> shownRows = tabRows(tab.objectName().chopped(3), rows);
-    tab.resize(1280, 616);
-    tab.setRows(shownRows);
-    tab.show();
+    const std::shared_ptr<const RecordRows> shownRows = showForFind(tab, rows);
     QListView* list = tab.findChild<QListView*>();
-    tab.activateWindow();
-    if (!QTest::qWaitForWindowActive(&tab))
-        qFatal("the list's window is not active");
-    list->setFocus();
 
     double start = measure::nowMs();
     QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
