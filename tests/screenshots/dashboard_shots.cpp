@@ -9,7 +9,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -218,6 +220,21 @@ void renderDashboardShots(const ShotWriter& write)
         screen.findChild<QWidget*>(QString::fromLatin1(control))->setFocus(reason);
         QTest::qWait(20);
         write(QStringLiteral("dashboard_focus_%1").arg(QString::fromLatin1(control)), screen);
+    }
+    // The pointer over a tab, then over a row of the focused list beside its current row
+    // and over that row.
+    QTest::mouseMove(tabs, tabs->tabRect(2).center());
+    write(QStringLiteral("dashboard_hover_tab"), screen);
+    screen.activateWindow();
+    QTest::qWaitForWindowActive(&screen);
+    auto* users = screen.findChild<QAbstractItemView*>(QStringLiteral("usersList"));
+    users->setFocus(Qt::TabFocusReason);
+    users->setCurrentIndex(users->model()->index(1, 0));
+    for (const int row : {2, 1}) {
+        const QPoint at = users->visualRect(users->model()->index(row, 0)).center();
+        QHoverEvent hover(QEvent::HoverMove, at, users->viewport()->mapToGlobal(at), at);
+        QCoreApplication::sendEvent(users->viewport(), &hover);
+        write(QStringLiteral("dashboard_hover_row_%1").arg(row), screen);
     }
     screen.findChild<QAbstractButton*>(QStringLiteral("deleteUserButton"))->click();
     writeOpenDialog(write, QStringLiteral("dashboard_confirm_delete_user"), screen);
