@@ -7,8 +7,12 @@
 
 #include "core/shown_text.h"
 
+#include <QAbstractScrollArea>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -24,6 +28,63 @@ QString firstCharacter(const QString& text)
     return text.left(length);
 }
 
+// A row's card: inside the row's rectangle, with room below it for the shade.
+QRectF cardRect(const QRect& row)
+{
+    return QRectF(row).adjusted(CardDelegate::kMargin, CardDelegate::kGap, -CardDelegate::kMargin,
+                                -CardDelegate::kGap - palette::cardShadeOffset);
+}
+
+// The shade, the card and its rings for a row in these states.
+void drawCard(QPainter& painter, const QRect& row, QStyle::State state)
+{
+    using namespace palette;
+    // Raised by a shade painted under its lower edge: cheap, unlike a blurred shadow.
+    const QRectF card = cardRect(row);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(cardShade));
+    painter.drawRoundedRect(card.translated(0, cardShadeOffset), 12, 12);
+    painter.setPen(state & QStyle::State_Selected ? QPen(QColor::fromRgba(accent), 1.5) : Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(state & QStyle::State_MouseOver ? fieldFill : surface));
+    painter.drawRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
+    // The keyboard's place in a focused list: a white ring, as round the buttons.
+    if (state & QStyle::State_HasFocus) {
+        painter.setPen(QPen(QColor::fromRgba(bright), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(card.adjusted(-1, -1, 1, 1), 13, 13);
+    }
+}
+
+// The colour the rows lie on: that of the first widget behind the view that fills its
+// background, if it fills it with a plain opaque colour. A style sheet's background is
+// not known here.
+std::optional<QRgb> solidBackground(const QWidget* view)
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(view);
+    for (const QWidget* widget = area ? area->viewport() : view; widget; widget = widget->parentWidget()) {
+        if (widget->testAttribute(Qt::WA_StyledBackground))
+            return std::nullopt;
+        if (widget->autoFillBackground() || widget->isWindow()) {
+            const QBrush& brush = widget->palette().brush(widget->backgroundRole());
+            if (brush.style() != Qt::SolidPattern || !brush.isOpaque())
+                return std::nullopt;
+            return brush.color().rgba();
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether a picture made at the device's pixel ratio lands on whole device pixels, as the
+// painter maps: a scale by a whole ratio and a move by whole pixels.
+bool mapsToWholePixels(const QPainter& painter)
+{
+    const QTransform transform = painter.deviceTransform();
+    const qreal ratio = painter.device()->devicePixelRatio();
+    return transform.type() <= QTransform::TxScale && transform.m11() == ratio && transform.m22() == ratio
+           && ratio == std::floor(ratio) && transform.dx() == std::floor(transform.dx())
+           && transform.dy() == std::floor(transform.dy());
+}
+
 } // namespace
 
 CardDelegate::CardDelegate(CardLook look, QObject* parent) : QStyledItemDelegate(parent), _look(std::move(look)) {}
@@ -33,27 +94,45 @@ QSize CardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) co
     return {kMargin * 2 + kPadding * 2 + kLeadingSize, kRowHeight};
 }
 
+void CardDelegate::paintBackground(QPainter& painter, const QStyleOptionViewItem& option) const
+{
+    constexpr QStyle::State kShown = QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus;
+    const QStyle::State state = option.state & kShown;
+    const std::optional<QRgb> background = solidBackground(option.widget);
+    // Antialiased edges drawn on a see-through picture and then laid on the background come
+    // out a shade off those drawn on it; the picture is made on the background itself.
+    if (!background || !mapsToWholePixels(painter)) {
+        drawCard(painter, option.rect, state);
+        return;
+    }
+    const qreal ratio = painter.device()->devicePixelRatio();
+    const BackgroundKey key{option.rect.size(), int(state), *background, ratio};
+    auto known = _backgrounds.constFind(key);
+    if (known == _backgrounds.cend()) {
+        // Widths come and go as the window is resized; a few dozen pictures are plenty.
+        if (_backgrounds.size() >= kMaxBackgrounds)
+            _backgrounds.clear();
+        QPixmap picture(option.rect.size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(QColor::fromRgba(*background));
+        QPainter on(&picture);
+        on.setRenderHint(QPainter::Antialiasing);
+        on.translate(-option.rect.topLeft());
+        drawCard(on, option.rect, state);
+        on.end();
+        known = _backgrounds.insert(key, picture);
+    }
+    painter.drawPixmap(option.rect.topLeft(), *known);
+}
+
 void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     using namespace palette;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 
-    // Raised by a shade painted under its lower edge: cheap, unlike a blurred shadow.
-    const QRectF card = QRectF(option.rect).adjusted(kMargin, kGap, -kMargin, -kGap - cardShadeOffset);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor::fromRgba(cardShade));
-    painter->drawRoundedRect(card.translated(0, cardShadeOffset), 12, 12);
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->setPen(selected ? QPen(QColor::fromRgba(accent), 1.5) : Qt::NoPen);
-    painter->setBrush(QColor::fromRgba(option.state & QStyle::State_MouseOver ? fieldFill : surface));
-    painter->drawRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
-    // The keyboard's place in a focused list: a white ring, as round the buttons.
-    if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(QColor::fromRgba(bright), 2));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(card.adjusted(-1, -1, 1, 1), 13, 13);
-    }
+    const QRectF card = cardRect(option.rect);
+    paintBackground(*painter, option);
 
     const QRect content = card.toRect().adjusted(kPadding, 0, -kPadding, 0);
     const QString title = oneLine(index.data(Qt::DisplayRole).toString());

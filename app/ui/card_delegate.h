@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 // How the rows of one list look as cards.
@@ -34,9 +36,26 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // What a card's background picture depends on.
+    struct BackgroundKey {
+        QSize size;
+        int state; // selected, under the mouse, focused
+        QRgb background;
+        qreal ratio;
+        bool operator==(const BackgroundKey&) const = default;
+        friend size_t qHash(const BackgroundKey& key, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, key.size.width(), key.size.height(), key.state, key.background, key.ratio);
+        }
+    };
+
+    // The shade, card and rings of a row, from a picture made once per size and state.
+    void paintBackground(QPainter& painter, const QStyleOptionViewItem& option) const;
     void paintLeading(QPainter& painter, const QRect& rect, const QString& title) const;
     // Paints the badge ending at `right`; returns where it begins.
     int paintBadge(QPainter& painter, const QString& text, int right, int centreY) const;
 
     const CardLook _look;
+    static constexpr qsizetype kMaxBackgrounds = 32;
+    mutable QHash<BackgroundKey, QPixmap> _backgrounds;
 };
