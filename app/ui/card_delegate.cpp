@@ -1,6 +1,7 @@
 #include "card_delegate.h"
 
 #include "icons.h"
+#include "painting.h"
 #include "palette.h"
 #include "record_list_model.h"
 #include "theme.h"
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -74,17 +74,6 @@ std::optional<QRgb> solidBackground(const QWidget* view)
     return std::nullopt;
 }
 
-// Whether a picture made at the device's pixel ratio lands on whole device pixels, as the
-// painter maps: a scale by a whole ratio and a move by whole pixels.
-bool mapsToWholePixels(const QPainter& painter)
-{
-    const QTransform transform = painter.deviceTransform();
-    const qreal ratio = painter.device()->devicePixelRatio();
-    return transform.type() <= QTransform::TxScale && transform.m11() == ratio && transform.m22() == ratio
-           && ratio == std::floor(ratio) && transform.dx() == std::floor(transform.dx())
-           && transform.dy() == std::floor(transform.dy());
-}
-
 } // namespace
 
 CardDelegate::CardDelegate(CardLook look, QObject* parent) : QStyledItemDelegate(parent), _look(std::move(look)) {}
@@ -101,7 +90,7 @@ void CardDelegate::paintBackground(QPainter& painter, const QStyleOptionViewItem
     const std::optional<QRgb> background = solidBackground(option.widget);
     // Antialiased edges drawn on a see-through picture and then laid on the background come
     // out a shade off those drawn on it; the picture is made on the background itself.
-    if (!background || !mapsToWholePixels(painter)) {
+    if (!background || !painting::mapsToWholePixels(painter)) {
         drawCard(painter, option.rect, state);
         return;
     }

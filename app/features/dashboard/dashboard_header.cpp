@@ -7,12 +7,11 @@
 #include "ui/accessible.h"
 #include "ui/circular_progress.h"
 #include "ui/icons.h"
+#include "ui/label_tab_bar.h"
 #include "ui/palette.h"
 #include "ui/theme.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QTabBar>
 #include <QToolButton>
@@ -78,41 +77,11 @@ void setElidedText(QLabel* label, const QString& text)
         AppTheme::setFittedText(*label, text, kBadgeTextMaxLength, kBadgeTextWidth);
 }
 
-// A bar of text-only tabs, all in one box of the style sheet, that measures each text
-// once. A bar measures all its tabs on every label change, resize and size hint, and
-// shaping a text with an emoji takes a good part of a millisecond.
-class MeasuredTabBar : public QTabBar {
-    Q_DISABLE_COPY_MOVE(MeasuredTabBar)
-public:
-    MeasuredTabBar() = default;
-
-protected:
-    QSize tabSizeHint(int index) const override
-    {
-        const QString text = tabText(index);
-        if (const auto known = _sizes.constFind(text); known != _sizes.cend())
-            return *known;
-        // Counts in the labels come and go; a few dozen sizes are plenty.
-        if (_sizes.size() >= kMaxSizes)
-            _sizes.clear();
-        return *_sizes.insert(text, QTabBar::tabSizeHint(index));
-    }
-
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
-            _sizes.clear();
-        QTabBar::changeEvent(event);
-    }
-
-private:
-    static constexpr qsizetype kMaxSizes = 64;
-    mutable QHash<QString, QSize> _sizes;
-};
-
 } // namespace
 
-DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent) : QFrame(parent), _tabBar(new MeasuredTabBar)
+// The tab bar lies on the header, an app bar in the surface colour.
+DashboardHeader::DashboardHeader(const QString& baseUrl, QWidget* parent)
+    : QFrame(parent), _tabBar(new LabelTabBar(palette::surface))
 {
     setObjectName(QStringLiteral("dashboardHeader"));
     setProperty("appBar", true);
