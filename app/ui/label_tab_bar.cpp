@@ -3,22 +3,50 @@
 #include "painting.h"
 
 #include <QApplication>
-#include <QEvent>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QStyleOptionTab>
 
 namespace {
 
 // Counts in the labels come and go; a few dozen sizes and pictures are plenty.
 constexpr qsizetype kMaxKept = 64;
 
-QHash<QString, QSize>& knownSizes()
-{
-    static QHash<QString, QSize> sizes;
-    return sizes;
-}
+// What a tab's size depends on: its text, the bar's font and its style sheet.
+struct SizeKey {
+    QString text;
+    QFont font;
+    QString styleSheet;
+    bool operator==(const SizeKey&) const = default;
+    friend size_t qHash(const SizeKey& key, size_t seed = 0) noexcept
+    {
+        return qHashMulti(seed, key.text, key.font, key.styleSheet);
+    }
+};
+
+// Everything a tab's style option is made of while the pointer is away from the bar (no
+// tab hovered or pressed). The palette is compared but not hashed.
+struct OptionKey {
+    int index;
+    int count;
+    int current;
+    bool focused;
+    int widgetState;
+    QString text;
+    QRect rect;
+    QFont font;
+    QPalette palette;
+    int direction;
+    bool operator==(const OptionKey&) const = default;
+    friend size_t qHash(const OptionKey& key, size_t seed = 0) noexcept
+    {
+        return qHashMulti(seed, key.index, key.count, key.current, key.focused, key.widgetState, key.text, key.rect.x(),
+                          key.rect.width(), key.font, key.direction);
+    }
+};
 
 // What a label's picture depends on: the text and all that the style draws it with.
 struct LabelKey {
@@ -54,7 +82,7 @@ public:
     {
         const auto* bar = dynamic_cast<const LabelTabBar*>(painter->device());
         const QBrush ink = textRole == QPalette::NoRole ? painter->pen().brush() : pal.brush(textRole);
-        if (!bar || bar->underMouse() || !enabled || text.isEmpty() || ink.style() != Qt::SolidPattern
+        if (!bar || !bar->pointerAway() || !enabled || text.isEmpty() || ink.style() != Qt::SolidPattern
             || painter->opacity() != 1.0 || painter->compositionMode() != QPainter::CompositionMode_SourceOver
             || !painting::mapsToWholePixels(*painter)) {
             QProxyStyle::drawItemText(painter, rect, flags, pal, enabled, text, textRole);
@@ -113,20 +141,47 @@ LabelTabBar::LabelTabBar(QRgb background) : _background(background)
     setStyle(labelPictureStyle());
 }
 
+bool LabelTabBar::pointerAway() const
+{
+    return !underMouse() && QGuiApplication::mouseButtons() == Qt::NoButton;
+}
+
+void LabelTabBar::initStyleOption(QStyleOptionTab* option, int index) const
+{
+    // QTabBar shapes the text once more here to elide it, which this bar never does. The
+    // option of a tab with the same text, place and state is the same on every such bar.
+    QStyleOption widget;
+    widget.initFrom(this);
+    const bool plain = pointerAway() && index >= 0 && index < count() && isTabEnabled(index) && isTabVisible(index)
+                       && !tabTextColor(index).isValid() && tabIcon(index).isNull() && !tabButton(index, LeftSide)
+                       && !tabButton(index, RightSide);
+    if (!plain) {
+        QTabBar::initStyleOption(option, index);
+        return;
+    }
+    static QHash<OptionKey, QStyleOptionTab> options;
+    const OptionKey key{index,          count(),        currentIndex(), hasFocus(),     int(widget.state),
+                        tabText(index), tabRect(index), font(),         widget.palette, int(widget.direction)};
+    auto known = options.constFind(key);
+    if (known == options.cend()) {
+        QTabBar::initStyleOption(option, index);
+        if (option->state & (QStyle::State_MouseOver | QStyle::State_Sunken))
+            return;
+        if (options.size() >= kMaxKept)
+            options.clear();
+        known = options.insert(key, *option);
+    }
+    *option = *known;
+    option->styleObject = const_cast<LabelTabBar*>(this);
+}
+
 QSize LabelTabBar::tabSizeHint(int index) const
 {
-    const QString text = tabText(index);
-    QHash<QString, QSize>& sizes = knownSizes();
-    if (const auto known = sizes.constFind(text); known != sizes.cend())
+    static QHash<SizeKey, QSize> sizes;
+    const SizeKey key{tabText(index), font(), styleSheet()};
+    if (const auto known = sizes.constFind(key); known != sizes.cend())
         return *known;
     if (sizes.size() >= kMaxKept)
         sizes.clear();
-    return *sizes.insert(text, QTabBar::tabSizeHint(index));
-}
-
-void LabelTabBar::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
-        knownSizes().clear();
-    QTabBar::changeEvent(event);
+    return *sizes.insert(key, QTabBar::tabSizeHint(index));
 }
