@@ -23,16 +23,7 @@ packages=(xvfb xauth nodejs
 # shellcheck source=../debian_root.sh
 . tests/debian_root.sh
 
-work=$(mktemp -d /tmp/velmora-bundle-test.XXXXXX)
-cleanup() {
-    # Nothing is mounted in this namespace; should that ever change, do not delete through a mount.
-    if mounted_under "$work"; then
-        echo "run_bundle_test.sh: $work still has mounts; left in place" >&2
-    else
-        rm -rf "$work"
-    fi
-}
-trap cleanup EXIT
+scratch_folder velmora-bundle-test
 
 host_libraries=$(host/linux/bundle.sh --host-libraries)
 from_host() {
