@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run something on a minimal Debian 12 root: the root is made
 # once by debootstrap (minbase) from this machine's apt mirror and kept in a cache folder,
 # keyed by the packages it is made with. Needs root.

@@ -8,7 +8,6 @@
 # go when the test ends, however it ends.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-checkout=$PWD
 started=$SECONDS
 
 [ "$(id -u)" -eq 0 ] || { echo "run_bundle_test.sh: needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
