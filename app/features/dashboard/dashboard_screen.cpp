@@ -99,10 +99,10 @@ QCoro::Task<> gather(std::shared_ptr<LoadInFlight> load, size_t index, QCoro::Ta
 
 DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* parent, Start start)
     : QWidget(parent), _api(api), _timings(timings),
-      _channel(api.baseUrl(), timings.reconnectDelay, timings.liveHandshakeTimeout), _content(new QWidget(this)),
-      _header(new DashboardHeader(api.baseUrl(), _content)), _strip(new HubStrip(_content)),
-      _findBars(new QWidget(_content)), _tabArea(new QStackedWidget(_content)), _tabPages(new QStackedWidget(_tabArea)),
-      _refreshButton(new QToolButton(_content))
+      _channel(api.baseUrl(), timings.reconnectDelay, timings.liveHandshakeTimeout, timings.liveQuietLimit),
+      _content(new QWidget(this)), _header(new DashboardHeader(api.baseUrl(), _content)),
+      _strip(new HubStrip(_content)), _findBars(new QWidget(_content)), _tabArea(new QStackedWidget(_content)),
+      _tabPages(new QStackedWidget(_tabArea)), _refreshButton(new QToolButton(_content))
 {
     // Each part is made inside its parent: one moved into the screen afterwards would be
     // restyled under the application's style sheet once more.
