@@ -23,6 +23,7 @@
 #include "usb_overlay.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -488,14 +489,23 @@ void DashboardScreen::setOverlayShown(bool shown)
         return;
     // Nothing beneath the overlay can be reached, by pointer, Tab or shortcut.
     _content->setEnabled(!shown);
-    _overlay->setVisible(shown);
     if (shown) {
+        _overlay->show();
         _overlay->raise();
         _toast->raise();
         _overlay->setFocus();
-    } else {
-        _header->tabBar()->setFocus();
+        return;
     }
+    // The keyboard moves before the overlay goes, or the next widget in the chain would
+    // take it on the way (a field with its text all selected). A dialog the overlay
+    // covered gets it back where it was in it.
+    QWidget* next = _header->tabBar();
+    for (QDialog* dialog : findChildren<QDialog*>()) {
+        if (dialog->isVisible() && dialog->focusWidget())
+            next = dialog->focusWidget();
+    }
+    next->setFocus(Qt::OtherFocusReason);
+    _overlay->hide();
 }
 
 void DashboardScreen::focusInEvent(QFocusEvent* event)
