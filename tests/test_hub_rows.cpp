@@ -313,6 +313,22 @@ private slots:
         QCOMPARE(rows.size(), 2000);
         QCOMPARE(rows.text(rows[1999].filename), std::optional(QStringLiteral("f1999.txt")));
     }
+
+    // Numbers can show longer than they are written: the rows' texts outgrow the reply.
+    void textsLongerThanTheReplyRead()
+    {
+        QByteArray body = "{\"users\":[";
+        for (int i = 0; i < 1000; ++i)
+            body += "{\"id\":1e15},";
+        body += "{\"id\":1e15,\"username\":\"Zoë\"}]}";
+        const List<User> rows = rowsOf<User>(body, QLatin1StringView("users"));
+        QCOMPARE(rows.size(), 1001);
+        for (const qsizetype row : {qsizetype(0), qsizetype(1000)}) {
+            QCOMPARE(rows.text(rows[row].id.key), std::optional(QStringLiteral("1000000000000000")));
+            QCOMPARE(rows.text(rows[row].id.segment), std::optional(QStringLiteral("1000000000000000")));
+        }
+        QCOMPARE(rows.text(rows[1000].username), std::optional(QStringLiteral("Zoë")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHubRows)

@@ -95,46 +95,53 @@ class TextBlock {
 public:
     using Field = Text;
     // A reply is mostly its texts: about as many UTF-16 units as it has bytes.
-    explicit TextBlock(qsizetype replyBytes) { _texts.reserve(replyBytes); }
+    explicit TextBlock(qsizetype replyBytes) : _texts(replyBytes, Qt::Uninitialized) {}
 
     Field add(std::string_view utf8)
     {
-        // UTF-8 never takes more UTF-16 units than it has bytes.
+        // UTF-8 never takes more UTF-16 units than it has bytes. ASCII, most of a hub's
+        // texts, is widened here: Qt's decoder costs more than that on short texts.
         QChar* const start = room(qsizetype(utf8.size()));
-        const QChar* const end = _decoder.appendToBuffer(start, QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+        QChar* end = start;
+        for (const char byte : utf8) {
+            if (byte & 0x80) {
+                end = _decoder.appendToBuffer(start, QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+                break;
+            }
+            *end++ = QLatin1Char(byte);
+        }
         return placed(start, end);
     }
     Field add(const QString& text)
     {
         QChar* const start = room(text.size());
-        std::copy(text.cbegin(), text.cend(), start);
-        return placed(start, start + text.size());
+        return placed(start, std::copy(text.cbegin(), text.cend(), start));
     }
     QString text(Field field) const { return QStringView(_texts).sliced(field.offset, field.size).toString(); }
     QString take()
     {
+        _texts.truncate(_size);
         _texts.squeeze();
         return std::move(_texts);
     }
 
 private:
-    // Room for `units` more at the end, growing the block by half at least.
+    // Room for `units` more after the texts so far, growing the block by half at least.
     QChar* room(qsizetype units)
     {
-        const qsizetype size = _texts.size();
-        if (_texts.capacity() - size < units)
-            _texts.reserve(std::max(size + units, size + size / 2));
-        _texts.resize(size + units);
-        return _texts.data() + size;
+        if (_texts.size() - _size < units)
+            _texts.resize(std::max(_size + units, _size + _size / 2));
+        return _texts.data() + _size;
     }
     Field placed(const QChar* start, const QChar* end)
     {
         const auto offset = quint32(start - _texts.constData());
-        _texts.truncate(end - _texts.constData());
+        _size = end - _texts.constData();
         return {offset, qint32(end - start)};
     }
 
-    QString _texts;
+    QString _texts; // the texts so far, then room
+    qsizetype _size = 0;
     QStringDecoder _decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
 };
 
