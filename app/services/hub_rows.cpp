@@ -389,7 +389,7 @@ public:
 private:
     // The longest reply, in bytes, whose parser is kept: a users or files list of about
     // 25,000 records.
-    static constexpr size_t kMaxKeptCapacity = 4 * 1024 * 1024;
+    static constexpr size_t kMaxKeptCapacity = size_t(4) * 1024 * 1024;
 
     std::unique_ptr<dom::parser> take()
     {
