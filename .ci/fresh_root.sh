@@ -101,16 +101,7 @@ checkout=$PWD
 # shellcheck source=../tests/debian_root.sh
 . tests/debian_root.sh
 
-work=$(mktemp -d /tmp/velmora-fresh-root.XXXXXX)
-cleanup() {
-    # The mounts are in a namespace of their own; should one remain, do not delete through it.
-    if mounted_under "$work"; then
-        echo "fresh_root.sh: $work still has mounts; left in place" >&2
-    else
-        rm -rf "$work"
-    fi
-}
-trap cleanup EXIT
+scratch_folder velmora-fresh-root
 
 # The cache's lock is held to the end: the console and the tests use the host's port 8080.
 debian_root "${VELMORA_FRESH_ROOT_CACHE:-/var/cache/velmora-fresh-root}" "$work"

@@ -1,9 +1,27 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run something on a minimal Debian 12 root: the root is made
 # once by debootstrap (minbase) from this machine's apt mirror and kept in a cache folder,
 # keyed by the packages it is made with. Needs root.
 #   debian_root CACHE WORK [PACKAGE...]
 # sets $debian_root_path to the root and holds the cache's lock on descriptor 9 until the
 # caller closes it or ends; WORK is a scratch folder for debootstrap's log.
+
+# A scratch folder in $work, deleted when the script ends; left in place while anything is
+# mounted under it, so nothing is deleted through a mount.
+#   scratch_folder NAME
+scratch_folder() {
+    scratch_name=$1
+    work=$(mktemp -d "/tmp/$scratch_name.XXXXXX")
+    trap remove_scratch_folder EXIT
+}
+
+remove_scratch_folder() {
+    if mounted_under "$work"; then
+        echo "$scratch_name: $work still has mounts; left in place" >&2
+    else
+        rm -rf "$work"
+    fi
+}
 
 # Whether anything is mounted at or under a path.
 mounted_under() {

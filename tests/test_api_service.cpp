@@ -192,11 +192,13 @@ void TestApiService::aRepeatedListSharesItsRowsOnlyWhileHeld()
     first.reset();
     QTest::qWait(50);
     QVERIFY(!rows.expired());
+    // The repeat holds the rows' texts as well as the rows.
+    QCOMPARE(again->list.text(again->list[0].username), std::optional(QStringLiteral("ann")));
     again.reset();
     QTRY_VERIFY(rows.expired());
     const hub_rows::ListReply<hub_rows::User> anew = users();
     QCOMPARE(anew.list.size(), 2);
-    QCOMPARE(anew.list[0].username, std::optional(QStringLiteral("ann")));
+    QCOMPARE(anew.list.text(anew.list[0].username), std::optional(QStringLiteral("ann")));
 }
 
 void TestApiService::unreachableHubFailsWithClientText()

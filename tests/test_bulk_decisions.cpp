@@ -140,6 +140,7 @@ private slots:
     void eventsDuringARunLoadOneAtATime();
     void loadsDuringARunStartASecondApart();
     void theKeyboardStaysInTheBarThroughARun();
+    void theKeyboardGoesOnAfterTheDecidedRows();
     void approveManyOnTheStandInHub();
 };
 
@@ -519,6 +520,32 @@ void TestBulkDecisions::theKeyboardStaysInTheBarThroughARun()
     // All done, the bar goes: the keys go back to the list, not out of the window.
     QTRY_VERIFY(!bulkBar(f)->isVisible());
     QTRY_COMPARE(QApplication::focusWidget(), approvalsList(f));
+}
+
+void TestBulkDecisions::theKeyboardGoesOnAfterTheDecidedRows()
+{
+    // Sign-ups 3 to 6 selected with a click and a Shift+click, the keyboard on 6.
+    DashboardFixture f;
+    QVERIFY(openListing(f, 12));
+    clickRow(f, 2);
+    clickRow(f, 5, Qt::ShiftModifier);
+    QCOMPARE(selectedIds(f), range(3, 6));
+    QListView* list = approvalsList(f);
+    QCOMPARE(list->currentIndex().data(RecordListModel::KeyRole).toInt(), 6);
+    QTest::qWait(450);
+    QList<int> left = range(1, 12);
+    left.erase(left.begin() + 2, left.begin() + 6);
+    servePending(f, left);
+    for (int id = 3; id <= 6; ++id)
+        f.hub().setReply(QStringLiteral("/api/auth/approve/%1").arg(id), FakeHub::Reply{});
+    f.button(QStringLiteral("approveSelectedButton"))->click();
+    QTRY_VERIFY(runNoticeShown(f));
+    QTRY_COMPARE(list->model()->rowCount(), 8);
+    QTRY_VERIFY(!f.state().isLoading);
+
+    // Where the decided rows were: on the next one undecided, selecting nobody.
+    QCOMPARE(list->currentIndex().data(RecordListModel::KeyRole).toInt(), 7);
+    QVERIFY(selectedIds(f).isEmpty());
 }
 
 void TestBulkDecisions::approveManyOnTheStandInHub()

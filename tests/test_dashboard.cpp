@@ -56,6 +56,7 @@ private slots:
     void silentHubFailsTheLoad();
     void findIsTheShownTabsAndHoldsThroughReloads();
     void findKeepsEveryKeyThroughALoad();
+    void findOpensDuringALoad();
 };
 
 void TestDashboard::firstFrameBeforeAnyReply()
@@ -573,6 +574,34 @@ void TestDashboard::findKeepsEveryKeyThroughALoad()
     QTRY_COMPARE(f.find<QLabel>(QStringLiteral("filesFindCount"))->text(), QStringLiteral("1 of 1"));
     // The list comes back with the screen's next refresh.
     QTRY_VERIFY(f.find(QStringLiteral("filesList"))->isVisible());
+}
+
+void TestDashboard::findOpensDuringALoad()
+{
+    DashboardFixture f;
+    QVERIFY(f.openLoaded());
+    f.screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.screen.get()));
+    auto* tabs = f.find<QTabBar>(QStringLiteral("dashboardTabs"));
+    tabs->setCurrentIndex(2);
+    QTRY_VERIFY(f.find(QStringLiteral("filesList"))->isVisible());
+    tabs->setFocus();
+
+    f.hub().hold();
+    f.button(QStringLiteral("refreshButton"))->click();
+    auto* area = f.find<QStackedWidget>(QStringLiteral("tabArea"));
+    QTRY_COMPARE(area->currentWidget()->objectName(), QStringLiteral("loadingSkeleton"));
+    // The shown tab's bar opens in the placeholder's time, and no other tab's.
+    QTest::keyClick(tabs, Qt::Key_F, Qt::ControlModifier);
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(field && f.find(QStringLiteral("filesFindBar"))->isAncestorOf(field));
+    QVERIFY(field->isVisible());
+    QVERIFY(!f.find(QStringLiteral("usersFindBar"))->isVisible());
+    QTest::keyClicks(field, QStringLiteral("file1"));
+
+    f.hub().release();
+    QTRY_VERIFY(!f.state().isLoading);
+    QTRY_COMPARE(f.find<QLabel>(QStringLiteral("filesFindCount"))->text(), QStringLiteral("1 of 1"));
 }
 
 QTEST_MAIN(TestDashboard)

@@ -35,10 +35,11 @@ QString tokenFor(const QString& baseUrl, const QString& username, const QString&
     return reply.value ? reply.value->value(QStringLiteral("token")).toString() : QString();
 }
 
-template <class Row>
-bool hasRecord(const hub_rows::List<Row>& records, hub_rows::Shown Row::*field, const QString& value)
+template <class Row, class Field>
+bool hasRecord(const hub_rows::List<Row>& records, Field Row::*field, const QString& value)
 {
-    return std::any_of(records.begin(), records.end(), [&](const Row& row) { return row.*field == value; });
+    return std::any_of(records.begin(), records.end(),
+                       [&](const Row& row) { return records.text(row.*field) == value; });
 }
 
 } // namespace
@@ -150,7 +151,7 @@ void TestDashboardEndToEnd::runTheHubFromTheDashboard()
     // Break the first lock.
     tabs->setCurrentIndex(3);
     const qsizetype locks = state.locks.size();
-    const QString lockedFile = state.locks[0].filename.value_or(QString());
+    const QString lockedFile = state.locks.text(state.locks[0].filename).value_or(QString());
     QAbstractButton* breakLock = nullptr;
     QTRY_VERIFY((breakLock = visibleButton(QStringLiteral("Break lock on %1").arg(lockedFile))));
     QTRY_VERIFY(!state.isLoading);

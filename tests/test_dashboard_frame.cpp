@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace dashboard_load;
@@ -46,6 +47,7 @@ private slots:
     void safeEjectConfirmationAsShown();
     void ejectButtonOnlyWithUsbInfo();
     void overlayTakesPointerAndKeyboard();
+    void aDialogUnderTheOverlayGetsTheKeyboardBack();
     void noticesOneAfterAnotherAtRealPace();
     void changePasswordNotice_data();
     void changePasswordNotice();
@@ -274,6 +276,37 @@ void TestDashboardFrame::overlayTakesPointerAndKeyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
     QTRY_COMPARE(f.loadsStarted(), before + 1);
     QVERIFY(f.notices.isEmpty());
+}
+
+void TestDashboardFrame::aDialogUnderTheOverlayGetsTheKeyboardBack()
+{
+    DashboardFixture f;
+    QVERIFY(f.openLoaded());
+    f.screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.screen.get()));
+    f.button(QStringLiteral("changePasswordButton"))->click();
+    ChangePasswordDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = openDialog<ChangePasswordDialog>()));
+    typeInto(*dialog, QStringLiteral("currentPasswordField"), QStringLiteral("abcd"));
+    QWidget* typing = QApplication::focusWidget();
+    QVERIFY(dialog->isAncestorOf(typing));
+    QCOMPARE(qobject_cast<QLineEdit*>(typing)->text(), QStringLiteral("abcd"));
+
+    // The drive goes while the dialog is open, and comes back.
+    f.hub().setReply(usb, {200, R"({"connected":false,"info":{}})"});
+    f.hub().sendToAll(QStringLiteral(R"({"type":"hub_online"})"));
+    QTRY_VERIFY(overlay(f)->isVisible());
+    auto* checkAgain = f.find<QPushButton>(QStringLiteral("checkAgainButton"));
+    QTRY_COMPARE(QApplication::focusWidget(), checkAgain);
+    f.hub().setReply(usb, {200, R"({"connected":true,"info":{}})"});
+    f.clickAt(checkAgain);
+    QTRY_VERIFY(!overlay(f)->isVisible());
+
+    // The dialog, still open with what was typed, has the keyboard where it was.
+    QCOMPARE(openDialog<ChangePasswordDialog>(), dialog);
+    QCOMPARE(QApplication::focusWidget(), typing);
+    QTest::keyClick(typing, 'e');
+    QCOMPARE(qobject_cast<QLineEdit*>(typing)->text(), QStringLiteral("abcde"));
 }
 
 void TestDashboardFrame::noticesOneAfterAnotherAtRealPace()

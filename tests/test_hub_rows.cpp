@@ -12,21 +12,22 @@ using namespace hub_rows;
 namespace {
 
 template <class Row>
-std::vector<Row> rowsOf(const QByteArray& body, QLatin1StringView key)
+List<Row> rowsOf(const QByteArray& body, QLatin1StringView key)
 {
     const ListReply<Row> reply = read<Row>(body, key);
     if (reply.wrongKind)
         qFatal("unexpected wrong kind: %s", qPrintable(*reply.wrongKind));
-    return *reply.list.rows;
+    return reply.list;
 }
 
+// A list of the one row, with the texts it reads from.
 template <class Row>
-Row onlyRow(const QByteArray& record, QLatin1StringView key)
+List<Row> onlyRow(const QByteArray& record, QLatin1StringView key)
 {
-    const std::vector<Row> rows = rowsOf<Row>("{\"" + QByteArray(key.data(), key.size()) + "\":[" + record + "]}", key);
+    const List<Row> rows = rowsOf<Row>("{\"" + QByteArray(key.data(), key.size()) + "\":[" + record + "]}", key);
     if (rows.size() != 1)
         qFatal("expected one row of %s", record.constData());
-    return rows.front();
+    return rows;
 }
 
 // The failure a reply raises: its kind and text.
@@ -122,10 +123,10 @@ private slots:
 
     void rowsKeepTheHubsOrderAndEntriesThatAreNoRecords()
     {
-        const std::vector<Signup> rows = rowsOf<Signup>(
+        const List<Signup> rows = rowsOf<Signup>(
             R"({"count":3,"pending":[{"display_name":"Ann"},7,{"display_name":"Bo","extra":{"x":[1,{}]}},null]})",
             QLatin1StringView("pending"));
-        QCOMPARE(rows.size(), size_t(4));
+        QCOMPARE(rows.size(), 4);
         QCOMPARE(rows[0].displayName, std::optional(QStringLiteral("Ann")));
         QCOMPARE(rows[1].displayName, std::nullopt);
         QCOMPARE(rows[2].displayName, std::optional(QStringLiteral("Bo")));
@@ -162,18 +163,21 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(std::optional<QString>, shown);
         const QLatin1StringView key("users");
-        const User user = onlyRow<User>(R"({"display_name":)" + value + R"(,"file_count":)" + value + "}", key);
-        QCOMPARE(user.displayName, shown);
-        QCOMPARE(user.fileCount, shown);
-        const Lock lock = onlyRow<Lock>(R"({"locked_by_name":)" + value + R"(,"duration_minutes":)" + value + "}",
-                                        QLatin1StringView("locks"));
-        QCOMPARE(lock.lockedByName, shown);
-        QCOMPARE(lock.durationMinutes, shown);
-        const LogEntry entry = onlyRow<LogEntry>(R"({"timestamp":)" + value + R"(,"description":)" + value + "}",
-                                                 QLatin1StringView("logs"));
-        QCOMPARE(entry.timestamp, shown);
-        QCOMPARE(entry.description, shown);
-        QCOMPARE(onlyRow<User>("{}", key).displayName, std::nullopt);
+        const List<User> user = onlyRow<User>(R"({"display_name":)" + value + R"(,"file_count":)" + value + "}", key);
+        QCOMPARE(user.text(user[0].displayName), shown);
+        QCOMPARE(user.text(user[0].fileCount), shown);
+        const List<Lock> lock = onlyRow<Lock>(R"({"locked_by_name":)" + value + R"(,"duration_minutes":)" + value + "}",
+                                              QLatin1StringView("locks"));
+        QCOMPARE(lock.text(lock[0].lockedByName), shown);
+        QCOMPARE(lock.text(lock[0].durationMinutes), shown);
+        const List<LogEntry> entry = onlyRow<LogEntry>(R"({"timestamp":)" + value + R"(,"description":)" + value + "}",
+                                                       QLatin1StringView("logs"));
+        QCOMPARE(entry.text(entry[0].timestamp), shown);
+        QCOMPARE(entry.text(entry[0].description), shown);
+        const List<Signup> signup = onlyRow<Signup>(R"({"display_name":)" + value + "}", QLatin1StringView("pending"));
+        QCOMPARE(signup[0].displayName, shown);
+        const List<User> none = onlyRow<User>("{}", key);
+        QCOMPARE(none.text(none[0].displayName), std::nullopt);
     }
 
     // What the actions send: a whole number, or for users also a short text, as one path segment.
@@ -211,14 +215,15 @@ private slots:
         QFETCH(std::optional<QString>, wholeNumber);
         QFETCH(std::optional<QString>, segment);
         QFETCH(std::optional<QString>, key);
-        const Signup signup = onlyRow<Signup>(R"({"id":)" + id + "}", QLatin1StringView("pending"));
+        const Signup signup = onlyRow<Signup>(R"({"id":)" + id + "}", QLatin1StringView("pending"))[0];
         QCOMPARE(signup.id.segment, wholeNumber);
         QCOMPARE(signup.id.key, key);
-        const Lock lock = onlyRow<Lock>(R"({"id":99,"file_id":)" + id + "}", QLatin1StringView("locks"));
-        QCOMPARE(lock.id.segment, wholeNumber);
-        const User user = onlyRow<User>(R"({"id":)" + id + "}", QLatin1StringView("users"));
-        QCOMPARE(user.id.segment, segment);
-        QCOMPARE(user.id.key, key);
+        const List<Lock> lock = onlyRow<Lock>(R"({"id":99,"file_id":)" + id + "}", QLatin1StringView("locks"));
+        QCOMPARE(lock.text(lock[0].id.segment), wholeNumber);
+        QCOMPARE(lock.text(lock[0].id.key), key);
+        const List<User> user = onlyRow<User>(R"({"id":)" + id + "}", QLatin1StringView("users"));
+        QCOMPARE(user.text(user[0].id.segment), segment);
+        QCOMPARE(user.text(user[0].id.key), key);
     }
 
     void administratorsAreNotListed_data()
@@ -236,7 +241,7 @@ private slots:
     {
         QFETCH(QByteArray, record);
         QFETCH(bool, listed);
-        QCOMPARE(onlyRow<User>(record, QLatin1StringView("users")).listed, listed);
+        QCOMPARE(onlyRow<User>(record, QLatin1StringView("users"))[0].listed, listed);
     }
 
     void theListedUsersAreKnownWithTheRows()
@@ -278,7 +283,7 @@ private slots:
         QFETCH(QByteArray, record);
         QFETCH(std::optional<qint64>, size);
         QFETCH(bool, locked);
-        const File file = onlyRow<File>(record, QLatin1StringView("files"));
+        const File file = onlyRow<File>(record, QLatin1StringView("files"))[0];
         QCOMPARE(file.size, size);
         QCOMPARE(file.locked, locked);
     }
@@ -286,7 +291,9 @@ private slots:
     void theEventTypeIsReadOnlyAsText()
     {
         const auto type = [](const QByteArray& value) {
-            return onlyRow<LogEntry>(R"({"event_type":)" + value + "}", QLatin1StringView("logs")).eventType;
+            const List<LogEntry> entry =
+                onlyRow<LogEntry>(R"({"event_type":)" + value + "}", QLatin1StringView("logs"));
+            return entry.text(entry[0].eventType).value_or(QString());
         };
         QCOMPARE(type(R"("upload_failed")"), QStringLiteral("upload_failed"));
         QCOMPARE(type("404"), QString());
@@ -302,9 +309,25 @@ private slots:
                     + QByteArray::number(i) + ".txt\"}";
         body += "]}";
         body.squeeze();
-        const std::vector<File> rows = rowsOf<File>(body, QLatin1StringView("files"));
-        QCOMPARE(rows.size(), size_t(2000));
-        QCOMPARE(rows.back().filename, std::optional(QStringLiteral("f1999.txt")));
+        const List<File> rows = rowsOf<File>(body, QLatin1StringView("files"));
+        QCOMPARE(rows.size(), 2000);
+        QCOMPARE(rows.text(rows[1999].filename), std::optional(QStringLiteral("f1999.txt")));
+    }
+
+    // Numbers can show longer than they are written: the rows' texts outgrow the reply.
+    void textsLongerThanTheReplyRead()
+    {
+        QByteArray body = "{\"users\":[";
+        for (int i = 0; i < 1000; ++i)
+            body += "{\"id\":1e15},";
+        body += "{\"id\":1e15,\"username\":\"Zoë\"}]}";
+        const List<User> rows = rowsOf<User>(body, QLatin1StringView("users"));
+        QCOMPARE(rows.size(), 1001);
+        for (const qsizetype row : {qsizetype(0), qsizetype(1000)}) {
+            QCOMPARE(rows.text(rows[row].id.key), std::optional(QStringLiteral("1000000000000000")));
+            QCOMPARE(rows.text(rows[row].id.segment), std::optional(QStringLiteral("1000000000000000")));
+        }
+        QCOMPARE(rows.text(rows[1000].username), std::optional(QStringLiteral("Zoë")));
     }
 };
 

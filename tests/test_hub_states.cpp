@@ -44,6 +44,8 @@ Timings testTimings()
 {
     Timings timings;
     timings.reconnectDelay = kReconnectDelay;
+    timings.liveHandshakeTimeout = 2s;
+    timings.liveQuietLimit = 1s;
     timings.hubSilenceLimit = 2s;
     timings.toastDuration = 30ms;
     timings.updateCheckDelay = 10min;
@@ -179,8 +181,8 @@ void TestHubStates::consoleTellsWhatItKnows_data()
     QTest::newRow("killed, refresh") << S::Killed << A::Refresh << false << false << 7 << false;
     // The outcome of an approve that got no answer is unknown: a load follows.
     QTest::newRow("killed, approve") << S::Killed << A::Approve << false << false << 1 + 7 << false;
-    // Nothing the console does asks a frozen hub anything: the channel stays open.
-    QTest::newRow("frozen, nothing") << S::Frozen << A::Nothing << false << true << 0 << false;
+    // With nobody acting, the live channel's ping goes unanswered.
+    QTest::newRow("frozen, nothing") << S::Frozen << A::Nothing << false << false << 0 << false;
     QTest::newRow("frozen, refresh") << S::Frozen << A::Refresh << false << false << 7 << false;
     QTest::newRow("frozen, approve") << S::Frozen << A::Approve << false << false << 1 + 7 << false;
     // The channel connects again and its load is refused: one return, nothing sent again.

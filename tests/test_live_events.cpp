@@ -77,6 +77,8 @@ private slots:
     void hubPastTheChannelsBoundsIsDropped_data();
     void hubPastTheChannelsBoundsIsDropped();
     void hubNotListening();
+    void aHubThatAnswersPingsIsKept();
+    void aHubThatStopsAnsweringIsLeft();
     void speaksWebSocketWithARealPeer();
     void loadsNoTls();
     void framesOutsideTheProtocolAreDropped_data();
@@ -327,7 +329,7 @@ void TestLiveEvents::stalledHandshakeIsAbandoned()
     QList<QTcpSocket*> accepted;
     connect(&silent, &QTcpServer::newConnection, &silent, [&] { accepted << silent.nextPendingConnection(); });
 
-    LiveEvents events(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()), 100ms, 300ms);
+    LiveEvents events(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()), 100ms, 300ms, 1min);
     events.open();
     QTRY_COMPARE(accepted.size(), 1);
     // Abandoned after the handshake time, and tried again after the reconnect delay.
@@ -356,7 +358,7 @@ void TestLiveEvents::hubPastTheChannelsBoundsIsDropped()
     FakeHub hub;
     hub.enqueueRawSocket(raw, afterUpgrade);
     const auto reconnect = 200ms;
-    LiveEvents events(hub.baseUrl(), reconnect, 10s);
+    LiveEvents events(hub.baseUrl(), reconnect, 10s, 1min);
     QSignalSpy changed(&events, &LiveEvents::dataChanged);
     LoopWatchdog watchdog;
     events.open();
@@ -375,7 +377,7 @@ void TestLiveEvents::hubPastTheChannelsBoundsIsDropped()
 
 void TestLiveEvents::hubNotListening()
 {
-    LiveEvents events(unreachableBaseUrl(), 200ms, 10s);
+    LiveEvents events(unreachableBaseUrl(), 200ms, 10s, 1min);
     auto* socket = events.findChild<QAbstractSocket*>();
     QVERIFY(socket);
     QList<std::chrono::steady_clock::time_point> attempts;
@@ -391,10 +393,48 @@ void TestLiveEvents::hubNotListening()
     }
 }
 
+void TestLiveEvents::aHubThatAnswersPingsIsKept()
+{
+    FakeHub hub;
+    LiveEvents events(hub.baseUrl(), 100ms, 300ms, 200ms);
+    QSignalSpy unreachable(&events, &LiveEvents::hubUnreachable);
+    events.open();
+    QTRY_COMPARE(hub.openSockets().size(), 1);
+    // Seven quiet spells, each ended by the peer's pong.
+    QTest::qWait(1500);
+    QCOMPARE(hub.socketAttempts().size(), 1);
+    QCOMPARE(hub.openSockets().size(), 1);
+    QCOMPARE(unreachable.size(), 0);
+}
+
+void TestLiveEvents::aHubThatStopsAnsweringIsLeft()
+{
+    // Frozen: the connection upgraded, then not a byte, not even a pong; the next
+    // connections are taken and never answered.
+    FakeHub hub;
+    const FakeHub::Pieces silence{[](qint64) { return QByteArray(); }, 0ms, FakeHub::Pieces::End::StayOpen};
+    hub.enqueueRawSocket(silence, true);
+    hub.enqueueRawSocket(silence);
+    hub.enqueueRawSocket(silence);
+    LiveEvents events(hub.baseUrl(), 100ms, 300ms, 400ms);
+    QSignalSpy unreachable(&events, &LiveEvents::hubUnreachable);
+    events.open();
+    QTRY_COMPARE(hub.socketAttempts().size(), 1);
+    const auto opened = std::chrono::steady_clock::now();
+
+    // Pinged after 400 ms of quiet and left 400 ms later; tried again after the delay.
+    QTRY_COMPARE_WITH_TIMEOUT(hub.socketAttempts().size(), 2, 3000);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened);
+    QVERIFY2(left >= 900ms && left < 2000ms, qPrintable(QString::number(left.count())));
+    QCOMPARE(unreachable.size(), 0);
+    // The unanswered ping and the unanswered handshake after it: two attempts unheard.
+    QTRY_COMPARE_WITH_TIMEOUT(unreachable.size(), 1, 2000);
+}
+
 void TestLiveEvents::speaksWebSocketWithARealPeer()
 {
     FakeHub hub;
-    LiveEvents events(hub.baseUrl(), 200ms, 10s);
+    LiveEvents events(hub.baseUrl(), 200ms, 10s, 1min);
     QSignalSpy changed(&events, &LiveEvents::dataChanged);
     events.open();
     QTRY_COMPARE(hub.openSockets().size(), 1);
@@ -440,7 +480,7 @@ void TestLiveEvents::loadsNoTls()
     }
     QTcpServer hub;
     QVERIFY(hub.listen(QHostAddress::LocalHost));
-    LiveEvents events(QStringLiteral("http://127.0.0.1:%1").arg(hub.serverPort()), 100ms, 10s);
+    LiveEvents events(QStringLiteral("http://127.0.0.1:%1").arg(hub.serverPort()), 100ms, 10s, 1min);
     events.open();
     QTRY_VERIFY(hub.hasPendingConnections());
     // The ws:// channel needs no TLS library, and OpenSSL takes megabytes.
@@ -485,7 +525,7 @@ void TestLiveEvents::framesOutsideTheProtocolAreDropped()
     hub.enqueueRawSocket(
         {[raw](qint64 index) { return index == 0 ? raw : QByteArray(); }, 0ms, FakeHub::Pieces::End::StayOpen},
         afterUpgrade);
-    LiveEvents events(hub.baseUrl(), 200ms, 10s);
+    LiveEvents events(hub.baseUrl(), 200ms, 10s, 1min);
     QSignalSpy changed(&events, &LiveEvents::dataChanged);
     events.open();
     if (dropped) {

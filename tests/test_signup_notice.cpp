@@ -52,6 +52,24 @@ QJsonObject pendingRecord(int id)
             {QStringLiteral("created_at"), QStringLiteral("2025-01-01 10:00:00")}};
 }
 
+// Another program's window made the active one, so the console is in the background.
+bool activateOther(QWidget& other)
+{
+    other.setWindowTitle(QStringLiteral("another application"));
+    other.show();
+    other.activateWindow();
+    return QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; });
+}
+
+// A Refresh whose load lists sign-ups 1 and 2.
+void refreshWithTwoSignups(DashboardFixture& f, int generation)
+{
+    QMap<QString, QJsonObject> replies = loadReplies(generation);
+    replies[dashboard_load::pending] = QJsonObject{{"pending", QJsonArray{pendingRecord(1), pendingRecord(2)}}};
+    f.serve(replies);
+    f.button(QStringLiteral("refreshButton"))->click();
+}
+
 // The seven replies of a load with these pending ids; `broken` gives a locks reply
 // of the wrong kind, which makes the load raise.
 dashboard_load::Replies load(const QList<int>& pendingIds, bool usbConnected, bool broken)
@@ -351,16 +369,10 @@ void TestSignupNotice::reviewRaisesApprovals()
     auto* tabs = f.find<QTabBar>(QStringLiteral("dashboardTabs"));
     tabs->setCurrentIndex(1);
     QWidget other;
-    other.setWindowTitle(QStringLiteral("another application"));
-    other.show();
-    other.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    QVERIFY(activateOther(other));
 
     // A new sign-up and a reload: the notice of the first load, if any, came before it.
-    QMap<QString, QJsonObject> replies = loadReplies(1);
-    replies[dashboard_load::pending] = QJsonObject{{"pending", QJsonArray{pendingRecord(1), pendingRecord(2)}}};
-    f.serve(replies);
-    f.button(QStringLiteral("refreshButton"))->click();
+    refreshWithTwoSignups(f, 1);
     QTRY_COMPARE(_service->calls.size(), 1);
     QCOMPARE(_service->calls.first().body, QStringLiteral("Name 2 (@user2)"));
     const uint id = _service->calls.first().id + (ofThisNotice ? 0 : 1000);
@@ -390,12 +402,9 @@ void TestSignupNotice::aStaleLoadAnnouncesNobody()
     QVERIFY(f.openLoaded());
     f.hub().hold();
     // A refresh sees sign-up 2; a later one, after 2 was approved, does not.
-    QMap<QString, QJsonObject> replies = loadReplies(2);
-    replies[dashboard_load::pending] = QJsonObject{{"pending", QJsonArray{pendingRecord(1), pendingRecord(2)}}};
-    f.serve(replies);
-    f.button(QStringLiteral("refreshButton"))->click();
+    refreshWithTwoSignups(f, 2);
     QTRY_COMPARE(f.hub().held().size(), 7);
-    replies = loadReplies(3);
+    QMap<QString, QJsonObject> replies = loadReplies(3);
     replies[dashboard_load::pending] = QJsonObject{{"pending", QJsonArray{pendingRecord(1)}}};
     f.serve(replies);
     f.button(QStringLiteral("refreshButton"))->click();
@@ -569,14 +578,9 @@ void TestSignupNotice::noneWhileTheSignupsAreInView()
         f.screen->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), f.screen.get());
     } else {
-        other.show();
-        other.activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &other);
+        QVERIFY(activateOther(other));
     }
-    QMap<QString, QJsonObject> replies = loadReplies(1);
-    replies[dashboard_load::pending] = QJsonObject{{"pending", QJsonArray{pendingRecord(1), pendingRecord(2)}}};
-    f.serve(replies);
-    f.button(QStringLiteral("refreshButton"))->click();
+    refreshWithTwoSignups(f, 1);
     QTRY_COMPARE(f.state().pendingUsers.size(), 2);
     QTest::qWait(100);
     QVERIFY(roundTrip());
@@ -618,9 +622,7 @@ void TestSignupNotice::reviewShowsTheNewPeople()
     auto* tabs = f.find<QTabBar>(QStringLiteral("dashboardTabs"));
     tabs->setCurrentIndex(2);
     QWidget other;
-    other.show();
-    other.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    QVERIFY(activateOther(other));
 
     servePending(f, ids << 61 << 62);
     f.button(QStringLiteral("refreshButton"))->click();
@@ -658,9 +660,7 @@ void TestSignupNotice::aSignUpOnTheHubIsAnnounced()
     dashboard.show();
     QTRY_VERIFY(!dashboard.state().isLoading);
     QWidget other;
-    other.show();
-    other.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    QVERIFY(activateOther(other));
     // The dashboard listens once the hub counts its live channel.
     QTRY_VERIFY_WITH_TIMEOUT(
         runToEnd(api.get(QStringLiteral("/api/health"))).value.value_or(QJsonObject()).value("connectedUsers").toInt()

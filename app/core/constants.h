@@ -99,6 +99,8 @@ struct Timings {
     // A hub that takes the event connection but never completes the handshake must
     // not stop the reconnecting.
     ms liveHandshakeTimeout{10000};
+    // A hub silent on the event connection this long is pinged, and given as long again.
+    ms liveQuietLimit{15000};
     ms toastDuration{3000};
     // Update dialog
     ms updateProgressTick{300};

@@ -82,9 +82,14 @@ struct ApiService::Shared {
         trim.setSingleShot(true);
         trim.setInterval(kTrimDelay);
         // The heap keeps what the replies' parsing freed, in the worker threads' arenas
-        // too; giving it back can take milliseconds, so not on this thread.
-        QObject::connect(&trim, &QTimer::timeout, &trim,
-                         [] { QThreadPool::globalInstance()->start([] { heap::trim(); }); });
+        // too, and the parsers their buffers; giving it back can take milliseconds, so
+        // not on this thread.
+        QObject::connect(&trim, &QTimer::timeout, &trim, [] {
+            QThreadPool::globalInstance()->start([] {
+                hub_rows::releaseParsers();
+                heap::trim();
+            });
+        });
     }
 
     // Counts a request in flight while it lives; the last to end starts the trim's delay.
@@ -177,6 +182,7 @@ namespace {
 template <class Row>
 struct KeptList {
     std::weak_ptr<const std::vector<Row>> rows;
+    std::weak_ptr<const QString> texts; // gone with the rows
     std::weak_ptr<const std::vector<qsizetype>> listed;
     std::weak_ptr<const QSet<QString>> keys;
     std::optional<QString> wrongKind;
@@ -194,8 +200,8 @@ QCoro::Task<hub_rows::ListReply<Row>> ApiService::getList(QString path, QLatin1S
     read.read = [key](const QByteArray& body) { return std::any(hub_rows::read<Row>(body, key)); };
     read.keep = [](const std::any& parsed) {
         const auto& reply = std::any_cast<const Reply&>(parsed);
-        return std::any(
-            KeptList<Row>{reply.list.rows, reply.list.listed, reply.list.keys, reply.wrongKind, reply.bytes});
+        return std::any(KeptList<Row>{reply.list.rows, reply.list.texts, reply.list.listed, reply.list.keys,
+                                      reply.wrongKind, reply.bytes});
     };
     read.recall = [](const std::any& kept) -> std::optional<std::any> {
         const auto& list = std::any_cast<const KeptList<Row>&>(kept);
@@ -203,6 +209,7 @@ QCoro::Task<hub_rows::ListReply<Row>> ApiService::getList(QString path, QLatin1S
         reply.list.rows = list.rows.lock();
         if (!reply.list.rows)
             return std::nullopt;
+        reply.list.texts = list.texts.lock();
         reply.list.listed = list.listed.lock();
         reply.list.keys = list.keys.lock();
         reply.wrongKind = list.wrongKind;

@@ -7,14 +7,17 @@
 #include "hub_record.h"
 
 #include <QCoreApplication>
+#include <QStringDecoder>
 #include <QThreadPool>
 #include <QUrl>
 
 #include <simdjson.h>
 
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <type_traits>
 
 namespace hub_rows {
@@ -61,11 +64,6 @@ Number number(dom::element element)
     }
 }
 
-QString text(dom::element element)
-{
-    return utf8(element.get_string().value_unsafe());
-}
-
 // The kind's name in failure texts, as hub_record::kindOf names Qt's values.
 QString kindName(Type type)
 {
@@ -82,42 +80,107 @@ QString kindName(Type type)
     return QStringLiteral("null");
 }
 
-Shown shown(dom::element element)
+// Where a kind's shown fields go: into texts of the rows' own (Shown), or end to end
+// into one block of the list's (Text). Both take a field's text as UTF-8 or UTF-16.
+class OwnTexts {
+public:
+    using Field = Shown;
+    explicit OwnTexts(qsizetype /*replyBytes*/) {}
+    Field add(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+    Field add(const QString& text) { return text; }
+    const QString& text(const Field& field) const { return *field; }
+};
+
+class TextBlock {
+public:
+    using Field = Text;
+    // A reply is mostly its texts: about as many UTF-16 units as it has bytes.
+    explicit TextBlock(qsizetype replyBytes) : _texts(replyBytes, Qt::Uninitialized) {}
+
+    Field add(std::string_view utf8)
+    {
+        // UTF-8 never takes more UTF-16 units than it has bytes. ASCII, most of a hub's
+        // texts, is widened here: Qt's decoder costs more than that on short texts.
+        QChar* const start = room(qsizetype(utf8.size()));
+        QChar* end = start;
+        for (const char byte : utf8) {
+            if (byte & 0x80) {
+                end = _decoder.appendToBuffer(start, QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+                break;
+            }
+            *end++ = QLatin1Char(byte);
+        }
+        return placed(start, end);
+    }
+    Field add(const QString& text)
+    {
+        QChar* const start = room(text.size());
+        return placed(start, std::copy(text.cbegin(), text.cend(), start));
+    }
+    QString text(Field field) const { return QStringView(_texts).sliced(field.offset, field.size).toString(); }
+    QString take()
+    {
+        _texts.truncate(_size);
+        _texts.squeeze();
+        return std::move(_texts);
+    }
+
+private:
+    // Room for `units` more after the texts so far, growing the block by half at least.
+    QChar* room(qsizetype units)
+    {
+        if (_texts.size() - _size < units)
+            _texts.resize(std::max(_size + units, _size + _size / 2));
+        return _texts.data() + _size;
+    }
+    Field placed(const QChar* start, const QChar* end)
+    {
+        const auto offset = quint32(start - _texts.constData());
+        _size = end - _texts.constData();
+        return {offset, qint32(end - start)};
+    }
+
+    QString _texts; // the texts so far, then room
+    qsizetype _size = 0;
+    QStringDecoder _decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+};
+
+template <class Texts>
+typename Texts::Field shown(dom::element element, Texts& texts)
 {
     const Type type = element.type();
     if (type == Type::STRING)
-        return text(element);
+        return texts.add(element.get_string().value_unsafe());
     if (isNumber(type)) {
         const Number value = number(element);
-        return decimalText(value.value, value.exact);
+        if (value.exact && isExactWholeNumber(value.value)) {
+            // The common case, without a string of its own: what decimalText gives.
+            char digits[24];
+            const std::to_chars_result end = std::to_chars(std::begin(digits), std::end(digits), *value.exact);
+            return texts.add(std::string_view(digits, size_t(end.ptr - digits)));
+        }
+        return texts.add(decimalText(value.value, value.exact));
     }
     if (type == Type::BOOL)
-        return element.get_bool().value_unsafe() ? QStringLiteral("true") : QStringLiteral("false");
-    return std::nullopt;
+        return texts.add(element.get_bool().value_unsafe() ? std::string_view("true") : std::string_view("false"));
+    return {};
 }
 
-// A whole number's segment is its shown text, shared.
-std::optional<QString> wholeSegment(dom::element element, const Shown& shownText)
+// The id's shown text is also its segment when it is a whole number; a text, when
+// `texts` ask for it, is encoded as one.
+template <class Texts>
+IdOf<typename Texts::Field> id(dom::element element, Texts& texts, bool textIds)
 {
-    if (!isNumber(element.type()))
-        return std::nullopt;
-    const Number value = number(element);
-    return wholeId(value.value, value.exact) ? shownText : std::nullopt;
-}
-
-Id wholeNumberId(dom::element element)
-{
-    Shown key = shown(element);
-    return {wholeSegment(element, key), std::move(key)};
-}
-
-Id segmentId(dom::element element)
-{
-    Shown key = shown(element);
-    std::optional<QString> segment = wholeSegment(element, key);
-    if (!segment && element.type() == Type::STRING)
-        segment = textSegment(*key);
-    return {std::move(segment), std::move(key)};
+    IdOf<typename Texts::Field> id{{}, shown(element, texts)};
+    if (isNumber(element.type())) {
+        const Number value = number(element);
+        if (wholeId(value.value, value.exact))
+            id.segment = id.key;
+    } else if (textIds && element.type() == Type::STRING) {
+        if (const std::optional<QString> segment = textSegment(texts.text(id.key)))
+            id.segment = texts.add(*segment);
+    }
+    return id;
 }
 
 std::optional<qint64> byteCount(dom::element element)
@@ -139,72 +202,72 @@ std::optional<qint64> byteCount(dom::element element)
 }
 
 // Each kind's fields; the others are not looked at.
-void assign(Signup& row, std::string_view key, dom::element value)
+void assign(Signup& row, std::string_view key, dom::element value, OwnTexts& texts)
 {
     if (key == "id")
-        row.id = wholeNumberId(value);
+        row.id = id(value, texts, false);
     else if (key == "display_name")
-        row.displayName = shown(value);
+        row.displayName = shown(value, texts);
     else if (key == "username")
-        row.username = shown(value);
+        row.username = shown(value, texts);
     else if (key == "created_at")
-        row.createdAt = shown(value);
+        row.createdAt = shown(value, texts);
 }
 
-void assign(User& row, std::string_view key, dom::element value)
+void assign(User& row, std::string_view key, dom::element value, TextBlock& texts)
 {
     if (key == "id")
-        row.id = segmentId(value);
+        row.id = id(value, texts, true);
     else if (key == "display_name")
-        row.displayName = shown(value);
+        row.displayName = shown(value, texts);
     else if (key == "username")
-        row.username = shown(value);
+        row.username = shown(value, texts);
     else if (key == "file_count")
-        row.fileCount = shown(value);
+        row.fileCount = shown(value, texts);
     else if (key == "role")
         row.listed = !(value.type() == Type::STRING && value.get_string().value_unsafe() == "admin");
 }
 
-void assign(File& row, std::string_view key, dom::element value)
+void assign(File& row, std::string_view key, dom::element value, TextBlock& texts)
 {
     if (key == "id")
-        row.id = wholeNumberId(value);
+        row.id = id(value, texts, false);
     else if (key == "filename")
-        row.filename = shown(value);
+        row.filename = shown(value, texts);
     else if (key == "owner_name")
-        row.ownerName = shown(value);
+        row.ownerName = shown(value, texts);
     else if (key == "file_size")
         row.size = byteCount(value);
     else if (key == "is_locked")
         row.locked = isNumber(value.type()) && number(value).value == 1;
 }
 
-void assign(Lock& row, std::string_view key, dom::element value)
+void assign(Lock& row, std::string_view key, dom::element value, TextBlock& texts)
 {
     if (key == "file_id")
-        row.id = wholeNumberId(value);
+        row.id = id(value, texts, false);
     else if (key == "filename")
-        row.filename = shown(value);
+        row.filename = shown(value, texts);
     else if (key == "locked_by_name")
-        row.lockedByName = shown(value);
+        row.lockedByName = shown(value, texts);
     else if (key == "duration_minutes")
-        row.durationMinutes = shown(value);
+        row.durationMinutes = shown(value, texts);
 }
 
-void assign(LogEntry& row, std::string_view key, dom::element value)
+void assign(LogEntry& row, std::string_view key, dom::element value, TextBlock& texts)
 {
     if (key == "id")
-        row.id = wholeNumberId(value);
+        row.id = id(value, texts, false);
     else if (key == "timestamp")
-        row.timestamp = shown(value);
+        row.timestamp = shown(value, texts);
     else if (key == "description")
-        row.description = shown(value);
+        row.description = shown(value, texts);
     else if (key == "event_type")
-        row.eventType = value.type() == Type::STRING ? text(value) : QString();
+        row.eventType = value.type() == Type::STRING ? shown(value, texts) : Text();
 }
 
-template <class Row>
-Row record(dom::element element)
+template <class Row, class Texts>
+Row record(dom::element element, Texts& texts)
 {
     Row row;
     if (element.type() != Type::OBJECT)
@@ -213,29 +276,36 @@ Row record(dom::element element)
     const dom::object object = element.get_object().value_unsafe();
     // A key given twice counts with its last value, as Qt's reader keeps it.
     for (const dom::key_value_pair member : object)
-        assign(row, member.key, member.value);
+        assign(row, member.key, member.value, texts);
     return row;
 }
+
+// A list's rows and their texts, freed together.
+template <class Row>
+struct Held {
+    std::vector<Row> rows;
+    QString texts;
+};
 
 // Freeing a long list's texts takes milliseconds: not on the thread that drops it, which
 // may be the UI thread. The heap keeps what a very long one took unless it is trimmed
 // after.
 struct FreeOffThread {
     template <class Row>
-    void operator()(const std::vector<Row>* rows) const
+    void operator()(const Held<Row>* held) const
     {
         constexpr size_t kLong = 1000;
         // A list this long leaves tens of megabytes to give back.
         constexpr size_t kTrimAfter = 50000;
-        if (rows->size() < kLong || !QCoreApplication::instance()) {
-            delete rows;
+        if (held->rows.size() < kLong || !QCoreApplication::instance()) {
+            delete held;
             return;
         }
         // Made before the hand-off, so that the worker reads nothing written after it.
-        std::function<void()> free = [rows] {
+        std::function<void()> free = [held] {
             thread_handoff::takeOver();
-            const bool trim = rows->size() >= kTrimAfter;
-            delete rows;
+            const bool trim = held->rows.size() >= kTrimAfter;
+            delete held;
             if (trim)
                 heap::trim();
         };
@@ -245,10 +315,12 @@ struct FreeOffThread {
 };
 
 template <class Row>
-ListReply<Row> readObject(dom::object object, std::string_view listKey)
+ListReply<Row> readObject(dom::object object, std::string_view listKey, qsizetype bytes)
 {
+    using Texts = std::conditional_t<std::is_same_v<Row, Signup>, OwnTexts, TextBlock>;
     ListReply<Row> reply;
     std::vector<Row> rows;
+    Texts texts(bytes);
     for (const dom::key_value_pair member : object) {
         if (member.key != listKey)
             continue;
@@ -259,7 +331,7 @@ ListReply<Row> readObject(dom::object object, std::string_view listKey)
             const dom::array list = member.value.get_array().value_unsafe();
             rows.reserve(list.size());
             for (const dom::element item : list)
-                rows.push_back(record<Row>(item));
+                rows.push_back(record<Row>(item, texts));
         } else if (type != Type::NULL_VALUE) {
             reply.wrongKind = hub_record::mismatchText(utf8(listKey), kindName(type), QStringLiteral("a list"));
         }
@@ -279,8 +351,71 @@ ListReply<Row> readObject(dom::object object, std::string_view listKey)
             keys->insert(row.id.key.value_or(QString()));
         reply.list.keys = std::move(keys);
     }
-    reply.list.rows = std::shared_ptr<const std::vector<Row>>(new std::vector<Row>(std::move(rows)), FreeOffThread{});
+    auto* held = new Held<Row>{std::move(rows), {}};
+    if constexpr (std::is_same_v<Texts, TextBlock>)
+        held->texts = texts.take();
+    const std::shared_ptr<const Held<Row>> shared(held, FreeOffThread{});
+    reply.list.rows = std::shared_ptr<const std::vector<Row>>(shared, &held->rows);
+    if constexpr (std::is_same_v<Texts, TextBlock>)
+        reply.list.texts = std::shared_ptr<const QString>(shared, &held->texts);
     return reply;
+}
+
+// Parsers kept between replies, so that the replies of a load, and of the loads of a
+// burst, parse into buffers whose pages are already in. A parser that read a long reply
+// is not kept: it would hold tens of megabytes.
+class Parsers {
+public:
+    // A parser of the pool's, or a new one; back to the pool when it is dropped.
+    class Lent {
+        Q_DISABLE_COPY_MOVE(Lent)
+    public:
+        explicit Lent(Parsers& pool) : _pool(pool), _parser(pool.take()) {}
+        ~Lent() { _pool.give(std::move(_parser)); }
+        dom::parser& operator*() const { return *_parser; }
+
+    private:
+        Parsers& _pool;
+        std::unique_ptr<dom::parser> _parser;
+    };
+
+    void release()
+    {
+        std::vector<std::unique_ptr<dom::parser>> idle;
+        const std::lock_guard lock(_mutex);
+        idle.swap(_idle);
+    }
+
+private:
+    // The longest reply, in bytes, whose parser is kept: a users or files list of about
+    // 25,000 records.
+    static constexpr size_t kMaxKeptCapacity = size_t(4) * 1024 * 1024;
+
+    std::unique_ptr<dom::parser> take()
+    {
+        const std::lock_guard lock(_mutex);
+        if (_idle.empty())
+            return std::make_unique<dom::parser>();
+        std::unique_ptr<dom::parser> parser = std::move(_idle.back());
+        _idle.pop_back();
+        return parser;
+    }
+    void give(std::unique_ptr<dom::parser> parser)
+    {
+        if (parser->capacity() > kMaxKeptCapacity)
+            return;
+        const std::lock_guard lock(_mutex);
+        _idle.push_back(std::move(parser));
+    }
+
+    std::mutex _mutex; // seen by ThreadSanitizer, unlike QMutex
+    std::vector<std::unique_ptr<dom::parser>> _idle;
+};
+
+Parsers& parsers()
+{
+    static Parsers pool;
+    return pool;
 }
 
 } // namespace
@@ -288,13 +423,13 @@ ListReply<Row> readObject(dom::object object, std::string_view listKey)
 template <class Row>
 ListReply<Row> read(const QByteArray& body, QLatin1StringView key)
 {
-    // A parser of its own: its buffers, the size of the reply, go back when it is done.
-    dom::parser parser;
+    // Into the parser's own copy of the reply, padded for its reads ahead.
+    const Parsers::Lent parser(parsers());
     dom::element root;
-    const simdjson::error_code error = parser.parse(body.constData(), size_t(body.size())).get(root);
+    const simdjson::error_code error = (*parser).parse(body.constData(), size_t(body.size())).get(root);
     if (!error && root.type() == Type::OBJECT) {
         const dom::object object = root.get_object().value_unsafe();
-        ListReply<Row> reply = readObject<Row>(object, std::string_view(key.data(), size_t(key.size())));
+        ListReply<Row> reply = readObject<Row>(object, std::string_view(key.data(), size_t(key.size())), body.size());
         reply.bytes = 3 * qint64(body.size()) + qint64(reply.list.rows->size() * sizeof(Row));
         return reply;
     }
@@ -326,6 +461,11 @@ std::optional<qint64> wholeId(double number, std::optional<qint64> exact)
     if (id > qint64(kExactIntegers) || id < -qint64(kExactIntegers))
         return std::nullopt;
     return id;
+}
+
+void releaseParsers()
+{
+    parsers().release();
 }
 
 std::optional<QString> textSegment(const QString& text)

@@ -20,28 +20,38 @@ namespace hub_rows {
 // as "true" or "false"; none when the field is absent, null, a list or an object.
 using Shown = std::optional<QString>;
 
-// How a record is told from the others and what its actions send.
-struct Id {
-    std::optional<QString> segment; // ready to stand as one path segment; none: nothing to send
-    Shown key; // the field as shown, for finding the record again after a reload
+// A shown field of a row in a list's texts, which its list's `text` gives; none when
+// `size` is negative. The rows of a long list hold their texts end to end in one block
+// of the list's, not a string each.
+struct Text {
+    quint32 offset = 0;
+    qint32 size = -1;
 };
 
-// A sign-up that waits for approval; its id is a whole number.
+// How a record is told from the others and what its actions send.
+template <class Field>
+struct IdOf {
+    Field segment; // ready to stand as one path segment; none: nothing to send
+    Field key; // the field as shown, for finding the record again after a reload
+};
+
+// A sign-up that waits for approval; its id is a whole number. Sign-ups are few and are
+// kept apart from their list (the sign-up notice names them): each holds its own texts.
 struct Signup {
-    Id id;
+    IdOf<Shown> id;
     Shown displayName, username, createdAt;
 };
 
 // A registered user; its id is a whole number or a short text.
 struct User {
-    Id id;
-    Shown displayName, username, fileCount;
+    IdOf<Text> id;
+    Text displayName, username, fileCount;
     bool listed = true; // false for an administrator ("role" is the text "admin")
 };
 
 struct File {
-    Id id;
-    Shown filename, ownerName;
+    IdOf<Text> id;
+    Text filename, ownerName;
     // Whole bytes, held at the ends of the signed 64-bit range; absent or null is 0,
     // none is a "file_size" that is not a number.
     std::optional<qint64> size = 0;
@@ -50,22 +60,24 @@ struct File {
 
 // A lock, told by its file's id, a whole number.
 struct Lock {
-    Id id;
-    Shown filename, lockedByName, durationMinutes;
+    IdOf<Text> id;
+    Text filename, lockedByName, durationMinutes;
 };
 
 struct LogEntry {
-    Id id;
-    Shown timestamp, description;
-    QString eventType; // only when it is a text
+    IdOf<Text> id;
+    Text timestamp, description;
+    Text eventType; // only when it is a text
 };
 
 // A list of rows in the hub's order. Shared, never changed once made: loads that repeat
-// a reply hold the same rows. A long list read by `read` is freed on a worker thread,
-// wherever its last share goes.
+// a reply hold the same rows. The rows and their texts go together, when the last share
+// of either goes; a long list read by `read` is freed on a worker thread.
 template <class Row>
 struct List {
     std::shared_ptr<const std::vector<Row>> rows = std::make_shared<const std::vector<Row>>();
+    // The rows' texts end to end; none: the rows hold no Text.
+    std::shared_ptr<const QString> texts = {};
     // The rows a tab lists, where the kind leaves some out (users: not administrators);
     // none: all of them.
     std::shared_ptr<const std::vector<qsizetype>> listed = {};
@@ -78,6 +90,14 @@ struct List {
     const Row& operator[](qsizetype index) const { return (*rows)[size_t(index)]; }
     auto begin() const { return rows->cbegin(); }
     auto end() const { return rows->cend(); }
+
+    // A field of one of these rows as shown.
+    Shown text(Text field) const
+    {
+        return field.size < 0 ? Shown() : Shown(QStringView(*texts).sliced(field.offset, field.size).toString());
+    }
+    // A field a row holds itself, as it is.
+    const Shown& text(const Shown& field) const { return field; }
 };
 
 // A list reply read into rows. When the list is of another kind than a list, `list` is
@@ -97,6 +117,10 @@ struct ListReply {
 // strict UTF-8 JSON or not an object. Each kind instantiated in hub_rows.cpp.
 template <class Row>
 ListReply<Row> read(const QByteArray& body, QLatin1StringView key);
+
+// Gives back the buffers the parsers keep between replies; the next reply makes them
+// anew.
+void releaseParsers();
 
 // The text form of a JSON number, as a row shows it: a whole number of at most 2^53 in
 // magnitude in decimal (`exact` when the reader kept it), any other the shortest text

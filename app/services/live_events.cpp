@@ -47,7 +47,8 @@ bool listsToken(const QByteArray& value, const QByteArray& token)
 } // namespace
 
 LiveEvents::LiveEvents(const QString& baseUrl, std::chrono::milliseconds reconnectDelay,
-                       std::chrono::milliseconds handshakeTimeout, QObject* parent)
+                       std::chrono::milliseconds handshakeTimeout, std::chrono::milliseconds quietLimit,
+                       QObject* parent)
     : QObject(parent), _url(urlFor(baseUrl)), _socket(this)
 {
     // The delay is a minimum: a coarse timer may fire early.
@@ -56,6 +57,8 @@ LiveEvents::LiveEvents(const QString& baseUrl, std::chrono::milliseconds reconne
     _reconnect.setInterval(reconnectDelay);
     _handshakeDeadline.setSingleShot(true);
     _handshakeDeadline.setInterval(handshakeTimeout);
+    _quiet.setSingleShot(true);
+    _quiet.setInterval(quietLimit);
 
     connect(&_socket, &QTcpSocket::connected, this, &LiveEvents::onConnected);
     connect(&_socket, &QTcpSocket::readyRead, this, &LiveEvents::onReadyRead);
@@ -63,6 +66,7 @@ LiveEvents::LiveEvents(const QString& baseUrl, std::chrono::milliseconds reconne
     connect(&_socket, &QTcpSocket::stateChanged, this, &LiveEvents::onStateChanged);
     connect(&_reconnect, &QTimer::timeout, this, &LiveEvents::open);
     connect(&_handshakeDeadline, &QTimer::timeout, this, &LiveEvents::drop);
+    connect(&_quiet, &QTimer::timeout, this, &LiveEvents::onQuiet);
 }
 
 LiveEvents::~LiveEvents()
@@ -91,6 +95,7 @@ void LiveEvents::open()
     }
     ++_attempts;
     _heard = false;
+    _pinged = false;
     _upgraded = false;
     _unread.clear();
     _message.clear();
@@ -121,6 +126,23 @@ void LiveEvents::onReadyRead()
         return;
     while (_socket.state() == QAbstractSocket::ConnectedState && readFrame()) {
     }
+    if (_upgraded && _socket.state() == QAbstractSocket::ConnectedState) {
+        _pinged = false;
+        _quiet.start();
+    }
+}
+
+void LiveEvents::onQuiet()
+{
+    if (_pinged) {
+        drop();
+        return;
+    }
+    // Unheard until the hub answers: a hub that stopped counts towards unreachable.
+    _pinged = true;
+    _heard = false;
+    send(kPing, {});
+    _quiet.start();
 }
 
 bool LiveEvents::readHandshake()
@@ -264,6 +286,7 @@ void LiveEvents::onStateChanged(QAbstractSocket::SocketState state)
     if (state != QAbstractSocket::UnconnectedState)
         return;
     _handshakeDeadline.stop();
+    _quiet.stop();
     // One attempt after each end, however it ended.
     _reconnect.start();
     _unheardInARow = _heard ? 0 : _unheardInARow + 1;

@@ -2,12 +2,10 @@
 
 #include "core/paths.h"
 #include "icon_label.h"
-#include "palette.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 
 namespace icons {
@@ -96,24 +94,9 @@ QIcon icon(const QString& name, int pixelSize, const QColor& color, const QColor
     return result;
 }
 
-QImage appImage(int size)
+QImage appImage()
 {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const qreal unit = size;
-    const QPointF centre(unit / 2, unit / 2);
-    painter.setBrush(QColor::fromRgba(palette::pageBackground));
-    painter.drawRoundedRect(QRectF(0.03 * unit, 0.03 * unit, 0.94 * unit, 0.94 * unit), 0.12 * unit, 0.12 * unit);
-    painter.setBrush(QColor::fromRgba(palette::accent));
-    QPainterPath ring;
-    ring.addEllipse(centre, 0.34 * unit, 0.34 * unit);
-    ring.addEllipse(centre, 0.24 * unit, 0.24 * unit);
-    painter.drawPath(ring);
-    painter.drawEllipse(centre, 0.11 * unit, 0.11 * unit);
-    return image;
+    return QImage(QStringLiteral(":/icons/drive-selvane-admin.png"));
 }
 
 } // namespace icons

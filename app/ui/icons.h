@@ -38,8 +38,8 @@ void draw(QPainter& painter, const QRectF& rect, const QString& name, int pixelS
 // One icon as a QIcon for buttons, in its colour and, while disabled, in another.
 QIcon icon(const QString& name, int pixelSize, const QColor& color, const QColor& disabledColor);
 
-// The console's own icon, as the program's icon file draws it: a cyan ring round a hub
-// dot on a dark rounded tile, `size` pixels square.
-QImage appImage(int size);
+// The console's own icon at 64 pixels square, the desktop menu's picture of it (drawn
+// by host/win/make_icon.py, as every size of the program's icon is).
+QImage appImage();
 
 } // namespace icons

@@ -134,6 +134,7 @@ void RecordListPanel::keepPlace()
     _kept = {_view->verticalScrollBar()->value(),
              current.isValid() ? current.row() : -1,
              current.data(RecordListModel::KeyRole),
+             current.siblingAtRow(current.row() + 1).data(RecordListModel::KeyRole),
              _view->selectionModel()->isSelected(current),
              {}};
     if (_view->selectionMode() == QAbstractItemView::ExtendedSelection) {
@@ -147,17 +148,14 @@ void RecordListPanel::restorePlace()
     QAbstractItemModel* model = _view->model();
     const int rows = model->rowCount();
     if (_kept.row >= 0 && rows > 0) {
-        QModelIndex index;
         const bool keyed = _kept.key.isValid() && !_kept.key.isNull();
-        if (keyed) {
-            const QModelIndexList found =
-                model->match(model->index(0, 0), RecordListModel::KeyRole, _kept.key, 1, Qt::MatchExactly);
-            if (!found.isEmpty())
-                index = found.first();
-        }
-        // The record gone, the keyboard stays in its place but selects nobody: a key
-        // pressed again must not act on the next person.
+        QModelIndex index = rowOf(_kept.key);
+        // The record gone, the keyboard goes on to the one that followed it (the next
+        // undecided after rows decided together), else stays in its place, and selects
+        // nobody: a key pressed again must not act on the next person.
         const bool selected = _kept.selected && (index.isValid() || !keyed);
+        if (!index.isValid() && keyed)
+            index = rowOf(_kept.nextKey);
         if (!index.isValid())
             index = model->index(qMin(_kept.row, rows - 1), 0);
         // Selecting would scroll to the row, at once or, while the list is hidden, when
@@ -174,15 +172,21 @@ void RecordListPanel::restorePlace()
     _view->verticalScrollBar()->setValue(_kept.scroll);
 }
 
+QModelIndex RecordListPanel::rowOf(const QVariant& key) const
+{
+    if (!key.isValid() || key.isNull())
+        return {};
+    QAbstractItemModel* model = _view->model();
+    const QModelIndexList found = model->match(model->index(0, 0), RecordListModel::KeyRole, key, 1, Qt::MatchExactly);
+    return found.isEmpty() ? QModelIndex() : found.first();
+}
+
 void RecordListPanel::reveal(const QVariantList& keys)
 {
-    QAbstractItemModel* model = _view->model();
     for (const QVariant& key : keys) {
-        const QModelIndexList found =
-            model->match(model->index(0, 0), RecordListModel::KeyRole, key, 1, Qt::MatchExactly);
-        if (!found.isEmpty()) {
-            _view->selectionModel()->setCurrentIndex(found.first(), QItemSelectionModel::ClearAndSelect);
-            _view->scrollTo(found.first(), QAbstractItemView::PositionAtTop);
+        if (const QModelIndex found = rowOf(key); found.isValid()) {
+            _view->selectionModel()->setCurrentIndex(found, QItemSelectionModel::ClearAndSelect);
+            _view->scrollTo(found, QAbstractItemView::PositionAtTop);
             _view->setFocus(Qt::OtherFocusReason);
             return;
         }

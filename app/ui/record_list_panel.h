@@ -64,6 +64,7 @@ private:
         int scroll = 0;
         int row = -1;
         QVariant key;
+        QVariant nextKey; // of the row after it, where the keyboard goes should it go
         bool selected = false;
         QVariantList selectedKeys; // where several rows may be selected
     };
@@ -71,6 +72,8 @@ private:
     void followRows();
     void keepPlace();
     void restorePlace();
+    // The first row holding the record with this key; none for a null key.
+    QModelIndex rowOf(const QVariant& key) const;
 
     const QString _emptyWording;
     QStackedLayout* _stack;

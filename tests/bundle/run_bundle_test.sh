@@ -8,7 +8,6 @@
 # go when the test ends, however it ends.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-checkout=$PWD
 started=$SECONDS
 
 [ "$(id -u)" -eq 0 ] || { echo "run_bundle_test.sh: needs root (debootstrap, chroot, mounts)" >&2; exit 1; }
@@ -23,16 +22,7 @@ packages=(xvfb xauth nodejs
 # shellcheck source=../debian_root.sh
 . tests/debian_root.sh
 
-work=$(mktemp -d /tmp/velmora-bundle-test.XXXXXX)
-cleanup() {
-    # Nothing is mounted in this namespace; should that ever change, do not delete through a mount.
-    if mounted_under "$work"; then
-        echo "run_bundle_test.sh: $work still has mounts; left in place" >&2
-    else
-        rm -rf "$work"
-    fi
-}
-trap cleanup EXIT
+scratch_folder velmora-bundle-test
 
 host_libraries=$(host/linux/bundle.sh --host-libraries)
 from_host() {

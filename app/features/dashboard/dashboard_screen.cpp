@@ -23,6 +23,7 @@
 #include "usb_overlay.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -99,10 +100,10 @@ QCoro::Task<> gather(std::shared_ptr<LoadInFlight> load, size_t index, QCoro::Ta
 
 DashboardScreen::DashboardScreen(ApiService& api, Timings timings, QWidget* parent, Start start)
     : QWidget(parent), _api(api), _timings(timings),
-      _channel(api.baseUrl(), timings.reconnectDelay, timings.liveHandshakeTimeout), _content(new QWidget(this)),
-      _header(new DashboardHeader(api.baseUrl(), _content)), _strip(new HubStrip(_content)),
-      _findBars(new QWidget(_content)), _tabArea(new QStackedWidget(_content)), _tabPages(new QStackedWidget(_tabArea)),
-      _refreshButton(new QToolButton(_content))
+      _channel(api.baseUrl(), timings.reconnectDelay, timings.liveHandshakeTimeout, timings.liveQuietLimit),
+      _content(new QWidget(this)), _header(new DashboardHeader(api.baseUrl(), _content)),
+      _strip(new HubStrip(_content)), _findBars(new QWidget(_content)), _tabArea(new QStackedWidget(_content)),
+      _tabPages(new QStackedWidget(_tabArea)), _refreshButton(new QToolButton(_content))
 {
     // Each part is made inside its parent: one moved into the screen afterwards would be
     // restyled under the application's style sheet once more.
@@ -488,14 +489,23 @@ void DashboardScreen::setOverlayShown(bool shown)
         return;
     // Nothing beneath the overlay can be reached, by pointer, Tab or shortcut.
     _content->setEnabled(!shown);
-    _overlay->setVisible(shown);
     if (shown) {
+        _overlay->show();
         _overlay->raise();
         _toast->raise();
         _overlay->setFocus();
-    } else {
-        _header->tabBar()->setFocus();
+        return;
     }
+    // The keyboard moves before the overlay goes, or the next widget in the chain would
+    // take it on the way (a field with its text all selected). A dialog the overlay
+    // covered gets it back where it was in it.
+    QWidget* next = _header->tabBar();
+    for (QDialog* dialog : findChildren<QDialog*>()) {
+        if (dialog->isVisible() && dialog->focusWidget())
+            next = dialog->focusWidget();
+    }
+    next->setFocus(Qt::OtherFocusReason);
+    _overlay->hide();
 }
 
 void DashboardScreen::focusInEvent(QFocusEvent* event)

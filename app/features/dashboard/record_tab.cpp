@@ -73,13 +73,14 @@ RecordTab::RecordTab(TabDescription description, QWidget* parent, QWidget* findB
     connect(_shown, &QAbstractItemModel::rowsRemoved, this, &RecordTab::followRows);
     followRows();
 
-    // Only the shown tab's shortcut answers: a hidden or disabled widget's does not.
-    auto* find = new QShortcut(this);
+    // The shortcut sits with the find bar, so it answers while a load's placeholder hides
+    // the page too; only the page in sight has it enabled.
+    _findShortcut = new QShortcut(findBarPlace ? findBarPlace : this);
     QList<QKeySequence> findKeys = QKeySequence::keyBindings(QKeySequence::Find);
     if (!findKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_F)))
         findKeys << QKeySequence(Qt::CTRL | Qt::Key_F);
-    find->setKeys(findKeys);
-    connect(find, &QShortcut::activated, this, &RecordTab::openFind);
+    _findShortcut->setKeys(findKeys);
+    connect(_findShortcut, &QShortcut::activated, this, &RecordTab::openFind);
     connect(_findBar, &FindBar::textChanged, this, &RecordTab::find);
     connect(_findBar, &FindBar::closed, this, &RecordTab::closeFind);
     connect(_findBar, &FindBar::resultsWanted, this, &RecordTab::toFirstResult);
@@ -99,6 +100,7 @@ bool RecordTab::event(QEvent* event)
     // A stack hides the pages out of sight; a page hidden with its whole stack (the
     // dashboard's tab area during a load) is still the page in sight.
     if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+        _findShortcut->setEnabled(event->type() == QEvent::ShowToParent);
         _findBar->setListShown(event->type() == QEvent::ShowToParent);
         if (_bulkBar)
             _bulkBar->setListShown(event->type() == QEvent::ShowToParent);

@@ -14,6 +14,7 @@
 class FindBar;
 class QAbstractItemDelegate;
 class QListView;
+class QShortcut;
 class RecordFilterModel;
 class RecordListPanel;
 
@@ -90,6 +91,7 @@ private:
     RecordListModel* _model;
     RecordFilterModel* _shown;
     FindBar* _findBar;
+    QShortcut* _findShortcut;
     RecordListPanel* _panel;
     BulkBar* _bulkBar = nullptr;
     // The keys of the rows selected when the bar was last told.

@@ -17,7 +17,7 @@ constexpr qsizetype kMaxNamed = 1000;
 
 std::unique_ptr<DesktopNotice> SignupNotice::systemNotice()
 {
-    return DesktopNotice::system(icons::appImage(64));
+    return DesktopNotice::system(icons::appImage());
 }
 
 SignupNotice::SignupNotice(QWidget* dashboard, std::function<bool()> inView, bool enabled,

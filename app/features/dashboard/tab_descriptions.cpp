@@ -21,16 +21,16 @@ QString sizeText(const File& file)
 
 // "HH:MM:SS" out of "YYYY-MM-DD HH:MM:SS" (or with a T between). A text too short to
 // hold a date before the time is shown whole.
-QString timeText(const LogEntry& entry)
+QString timeText(const List<LogEntry>& logs, const LogEntry& entry)
 {
-    const QString stamp = entry.timestamp.value_or(QString());
+    const QString stamp = logs.text(entry.timestamp).value_or(QString());
     return stamp.size() > 11 ? stamp.mid(11, 8) : stamp;
 }
 
 // The first matching rule decides; the tests are case-sensitive.
-QColor entryColor(const LogEntry& entry)
+QColor entryColor(const List<LogEntry>& logs, const LogEntry& entry)
 {
-    const QString& type = entry.eventType;
+    const QString type = logs.text(entry.eventType).value_or(QString());
     if (type.contains(QLatin1String("error")) || type.contains(QLatin1String("fail")))
         return QColor::fromRgba(palette::danger);
     if (type.contains(QLatin1String("upload")) || type.contains(QLatin1String("approve")))
@@ -38,55 +38,56 @@ QColor entryColor(const LogEntry& entry)
     return QColor::fromRgba(palette::bodyText);
 }
 
-RecordRow signupRow(const Signup& signup)
+RecordRow signupRow(const List<Signup>& /*signups*/, const Signup& signup)
 {
     return {.title = personName(signup.displayName, signup.username),
             .subtitle = handlePrefix(signup.username) + signup.createdAt.value_or(QString())};
 }
 
-RecordRow userRow(const User& user)
+RecordRow userRow(const List<User>& users, const User& user)
 {
-    return {.title = personName(user.displayName, user.username),
+    const Shown username = users.text(user.username);
+    return {.title = personName(users.text(user.displayName), username),
             .subtitle = QStringLiteral("%1%2 files")
-                            .arg(handlePrefix(user.username), user.fileCount.value_or(QStringLiteral("0")))};
+                            .arg(handlePrefix(username), users.text(user.fileCount).value_or(QStringLiteral("0")))};
 }
 
-RecordRow fileRow(const File& file)
+RecordRow fileRow(const List<File>& files, const File& file)
 {
-    return {.title = file.filename.value_or(QStringLiteral("Unnamed file")),
-            .subtitle =
-                QStringLiteral("%1 • %2").arg(file.ownerName.value_or(QStringLiteral("Unknown")), sizeText(file)),
+    return {.title = files.text(file.filename).value_or(QStringLiteral("Unnamed file")),
+            .subtitle = QStringLiteral("%1 • %2").arg(files.text(file.ownerName).value_or(QStringLiteral("Unknown")),
+                                                      sizeText(file)),
             .badge = file.locked ? QStringLiteral("Locked") : QString()};
 }
 
-RecordRow lockRow(const Lock& lock)
+RecordRow lockRow(const List<Lock>& locks, const Lock& lock)
 {
-    return {.title = lock.filename.value_or(QStringLiteral("Unnamed file")),
+    return {.title = locks.text(lock.filename).value_or(QStringLiteral("Unnamed file")),
             .subtitle = QStringLiteral("Edited by %1 • %2m ago")
-                            .arg(lock.lockedByName.value_or(QStringLiteral("Unknown")),
-                                 lock.durationMinutes.value_or(QStringLiteral("0")))};
+                            .arg(locks.text(lock.lockedByName).value_or(QStringLiteral("Unknown")),
+                                 locks.text(lock.durationMinutes).value_or(QStringLiteral("0")))};
 }
 
-RecordRow logRow(const LogEntry& entry)
+RecordRow logRow(const List<LogEntry>& logs, const LogEntry& entry)
 {
-    return {.title = QStringLiteral("[%1]").arg(timeText(entry)),
-            .subtitle = entry.description.value_or(QString()),
-            .color = entryColor(entry)};
+    return {.title = QStringLiteral("[%1]").arg(timeText(logs, entry)),
+            .subtitle = logs.text(entry.description).value_or(QString()),
+            .color = entryColor(logs, entry)};
 }
 
 // A state's list as a tab shows it: its listed rows, each described when asked for.
 template <class Row>
 class TabRows final : public RecordRows {
 public:
-    using Describe = RecordRow (*)(const Row&);
+    using Describe = RecordRow (*)(const List<Row>&, const Row&);
     TabRows(List<Row> list, Describe describe) : _list(std::move(list)), _describe(describe) {}
 
     int size() const override { return int(_list.listed ? _list.listed->size() : _list.rows->size()); }
-    RecordRow row(int index) const override { return _describe(at(index)); }
-    QString id(int index) const override { return at(index).id.segment.value_or(QString()); }
+    RecordRow row(int index) const override { return _describe(_list, at(index)); }
+    QString id(int index) const override { return _list.text(at(index).id.segment).value_or(QString()); }
     QVariant key(int index) const override
     {
-        const Shown& key = at(index).id.key;
+        const Shown& key = _list.text(at(index).id.key);
         return key ? QVariant(*key) : QVariant();
     }
 
@@ -99,7 +100,8 @@ private:
 
 // The tab's list from the hub's reply into the state and on to the tab.
 template <class Row>
-DashboardTab listTab(DashboardTab tab, List<Row> DashboardScreenState::*records, RecordRow (*describe)(const Row&))
+DashboardTab listTab(DashboardTab tab, List<Row> DashboardScreenState::*records,
+                     typename TabRows<Row>::Describe describe)
 {
     const QString key = tab.replyKey;
     tab.request.fetch = [key](ApiService& api, dashboard_load::Request request) -> QCoro::Task<std::any> {
