@@ -33,6 +33,23 @@ QString shownText(const QLabel* label)
     return label->isVisibleTo(label->window()) ? label->text() : QString();
 }
 
+// A loaded dashboard, its window active, on the Files tab with the tab bar focused; the
+// bar, or null when it did not get there.
+QTabBar* openOnFiles(DashboardFixture& f)
+{
+    if (!f.openLoaded())
+        return nullptr;
+    f.screen->activateWindow();
+    if (!QTest::qWaitForWindowActive(f.screen.get()))
+        return nullptr;
+    auto* tabs = f.find<QTabBar>(QStringLiteral("dashboardTabs"));
+    tabs->setCurrentIndex(2);
+    if (!QTest::qWaitFor([&] { return f.find(QStringLiteral("filesList"))->isVisible(); }))
+        return nullptr;
+    tabs->setFocus();
+    return tabs;
+}
+
 } // namespace
 
 class TestDashboard : public QObject {
@@ -542,13 +559,8 @@ void TestDashboard::findIsTheShownTabsAndHoldsThroughReloads()
 void TestDashboard::findKeepsEveryKeyThroughALoad()
 {
     DashboardFixture f;
-    QVERIFY(f.openLoaded());
-    f.screen->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(f.screen.get()));
-    auto* tabs = f.find<QTabBar>(QStringLiteral("dashboardTabs"));
-    tabs->setCurrentIndex(2);
-    QTRY_VERIFY(f.find(QStringLiteral("filesList"))->isVisible());
-    tabs->setFocus();
+    QTabBar* tabs = openOnFiles(f);
+    QVERIFY(tabs);
     QTest::keyClick(tabs, Qt::Key_F, Qt::ControlModifier);
     auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     QVERIFY(field && f.find(QStringLiteral("filesFindBar"))->isAncestorOf(field));
@@ -579,13 +591,8 @@ void TestDashboard::findKeepsEveryKeyThroughALoad()
 void TestDashboard::findOpensDuringALoad()
 {
     DashboardFixture f;
-    QVERIFY(f.openLoaded());
-    f.screen->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(f.screen.get()));
-    auto* tabs = f.find<QTabBar>(QStringLiteral("dashboardTabs"));
-    tabs->setCurrentIndex(2);
-    QTRY_VERIFY(f.find(QStringLiteral("filesList"))->isVisible());
-    tabs->setFocus();
+    QTabBar* tabs = openOnFiles(f);
+    QVERIFY(tabs);
 
     f.hub().hold();
     f.button(QStringLiteral("refreshButton"))->click();
