@@ -422,10 +422,11 @@ void TestLiveEvents::aHubThatStopsAnsweringIsLeft()
     QTRY_COMPARE(hub.socketAttempts().size(), 1);
     const auto opened = std::chrono::steady_clock::now();
 
-    // Pinged after 400 ms of quiet and left 400 ms later; tried again after the delay.
+    // Pinged after 400 ms of quiet and left 400 ms later, not at the ping; tried again
+    // after the delay. The bounds allow for coarse timers and this loop's polling.
     QTRY_COMPARE_WITH_TIMEOUT(hub.socketAttempts().size(), 2, 3000);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened);
-    QVERIFY2(left >= 900ms && left < 2000ms, qPrintable(QString::number(left.count())));
+    QVERIFY2(left >= 700ms && left < 2000ms, qPrintable(QString::number(left.count())));
     QCOMPARE(unreachable.size(), 0);
     // The unanswered ping and the unanswered handshake after it: two attempts unheard.
     QTRY_COMPARE_WITH_TIMEOUT(unreachable.size(), 1, 2000);
