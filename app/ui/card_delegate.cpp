@@ -96,8 +96,8 @@ void CardDelegate::paintBackground(QPainter& painter, const QStyleOptionViewItem
     }
     const qreal ratio = painter.device()->devicePixelRatio();
     const BackgroundKey key{option.rect.size(), int(state), *background, ratio};
-    auto known = _backgrounds.constFind(key);
-    if (known == _backgrounds.cend()) {
+    auto known = _backgrounds.find(key);
+    if (known == _backgrounds.end()) {
         // Widths come and go as the window is resized; a few dozen pictures are plenty.
         if (_backgrounds.size() >= kMaxBackgrounds)
             _backgrounds.clear();

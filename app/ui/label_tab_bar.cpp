@@ -99,8 +99,8 @@ public:
                            int(painter->renderHints()),
                            int(painter->layoutDirection())};
         static QHash<LabelKey, QPixmap> pictures;
-        auto known = pictures.constFind(key);
-        if (known == pictures.cend()) {
+        auto known = pictures.find(key);
+        if (known == pictures.end()) {
             if (pictures.size() >= kMaxKept)
                 pictures.clear();
             const QRect area = rect.adjusted(-kGlyphOverhang, -kGlyphOverhang, kGlyphOverhang, kGlyphOverhang);
@@ -162,8 +162,8 @@ void LabelTabBar::initStyleOption(QStyleOptionTab* option, int index) const
     static QHash<OptionKey, QStyleOptionTab> options;
     const OptionKey key{index,          count(),        currentIndex(), hasFocus(),     int(widget.state),
                         tabText(index), tabRect(index), font(),         widget.palette, int(widget.direction)};
-    auto known = options.constFind(key);
-    if (known == options.cend()) {
+    auto known = options.find(key);
+    if (known == options.end()) {
         QTabBar::initStyleOption(option, index);
         if (option->state & (QStyle::State_MouseOver | QStyle::State_Sunken))
             return;

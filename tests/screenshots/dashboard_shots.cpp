@@ -226,7 +226,8 @@ void renderDashboardShots(const ShotWriter& write)
     QTest::mouseMove(tabs, tabs->tabRect(2).center());
     write(QStringLiteral("dashboard_hover_tab"), screen);
     screen.activateWindow();
-    QTest::qWaitForWindowActive(&screen);
+    if (!QTest::qWaitForWindowActive(&screen))
+        qWarning("the dashboard's window did not become active: its focused rows may show unfocused");
     auto* users = screen.findChild<QAbstractItemView*>(QStringLiteral("usersList"));
     users->setFocus(Qt::TabFocusReason);
     users->setCurrentIndex(users->model()->index(1, 0));
