@@ -414,8 +414,10 @@ private:
 
 Parsers& parsers()
 {
-    static Parsers pool;
-    return pool;
+    // Never destroyed: the thread pool's workers may still parse, or release it, while
+    // the program's statics go at exit.
+    static Parsers* const pool = new Parsers;
+    return *pool;
 }
 
 } // namespace
